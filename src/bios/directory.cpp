@@ -1,0 +1,273 @@
+#include "bios/directory.h"
+
+#include "bios/image.h"
+#include "bios/register_layout.h"
+
+namespace kesta {
+
+namespace {
+
+std::uint16_t at(std::uint16_t base, int delta) { return static_cast<std::uint16_t>(base + delta); }
+
+// A NUL-terminated name of at most `limit` + 1 characters; `tooLong` tells
+// whether it went on past `limit`.
+std::string readName(const BiosImage& image, std::uint16_t offset, std::size_t limit,
+                     bool& tooLong) {
+    std::string name = image.readText(offset, false, limit + 1);
+    tooLong = name.size() > limit;
+    return name;
+}
+
+bool isUnsettledLayout(const RegisterGroup& group) {
+    std::uint8_t kind = group.layoutKind();
+    if (kind >= 0x84) return true;  // 84h..9Ch have no defined layout
+    return kind == 0x80 && group.valueTableOffset == 0xFFFF;
+}
+
+}  // namespace
+
+std::array<RegisterGroup, kGroupSlotCount> Directory::initialSlots() {
+    std::array<RegisterGroup, kGroupSlotCount> slots {};
+    for (std::size_t i = 0; i < kBuiltInGroupCount; ++i) {
+        const GroupCatalogue& cat = BuiltInGroups[i];
+        RegisterGroup& g = slots[i];
+        g.groupName = std::string(cat.groupName);
+        g.groupDescription = cat.groupDescription;
+        g.groupFields = cat.groupFields;
+        g.fieldCount = static_cast<int>(cat.groupFields.size());
+        g.fieldBytes = cat.fieldBytes;
+        g.builtIn = true;
+        g.entryCount = 1;
+    }
+    for (std::size_t i = kBuiltInGroupCount; i < kGroupSlotCount; ++i) slots[i].entryCount = 0;
+    return slots;
+}
+
+std::uint16_t groupTableOffset(const BiosImage& image) {
+    return image.readWord(at(image.readWord(4), 2));
+}
+std::uint16_t oemItemTableOffset(const BiosImage& image) {
+    return image.readWord(at(image.readWord(4), 4));
+}
+std::uint16_t chipListOffset(const BiosImage& image) {
+    return image.readWord(oemItemTableOffset(image));
+}
+
+std::string joinChipList(const BiosImage& image, Directory& dir, std::uint16_t& length) {
+    std::string text;
+    std::uint32_t count = 0;
+    const std::uint16_t start = chipListOffset(image);
+    // The walk ends at the double NUL, or at the end of the window.
+    for (std::uint32_t pos = start; pos < kWindowSize; ++pos) {
+        std::uint8_t byte = image.readByte(static_cast<std::uint16_t>(pos));
+        ++count;
+        if (byte != 0) {
+            text.push_back(static_cast<char>(byte));
+            continue;
+        }
+        if (pos + 1 >= kWindowSize || image.readByte(static_cast<std::uint16_t>(pos + 1)) == 0) {
+            ++count;
+            break;
+        }
+        text.push_back(',');
+        dir.singleChipList = false;
+    }
+    length = static_cast<std::uint16_t>(count);
+    return text;
+}
+
+std::uint16_t chipListEnd(const BiosImage& image, Directory& dir) {
+    std::uint16_t length = 0;
+    (void)joinChipList(image, dir, length);
+    return at(chipListOffset(image), length);
+}
+
+void locateOemData(const BiosImage& image, Directory& dir) {
+    std::uint16_t trailer = chipListEnd(image, dir);
+    std::uint16_t fontTable = image.readWord(at(trailer, 1));
+    dir.versionTextOffset = image.readWord(at(trailer, 4));
+    for (std::size_t i = 0; i < kFontCount; ++i)
+        dir.fontOffsets[i] = image.readWord(at(fontTable, static_cast<int>(4 * i)));
+    std::uint16_t p = image.readWord(21);
+    dir.extendedParmOffset = image.readWord(at(p, -8));
+    dir.extendedModeCount = image.readWord(at(p, -4));
+    dir.standardParmOffset = image.readWord(p);
+    dir.standardModeCount = kStandardModeCount;
+}
+
+std::vector<OemItemEntry> oemItemEntries(const BiosImage& image) {
+    std::vector<OemItemEntry> entries;
+    std::uint16_t pos = at(oemItemTableOffset(image), 2);
+    while (entries.size() < kMaxItemEntries + 1) {
+        std::uint8_t type = image.readByte(pos);
+        if (type == 0xFF) break;
+        entries.push_back({type, image.readWord(at(pos, 1)), image.readWord(at(pos, 3))});
+        pos = at(pos, 5);
+    }
+    return entries;
+}
+
+ErrorCode findOrAllocGroupSlot(Directory& dir, std::string_view name, int& slot) {
+    for (std::size_t i = 0; i < kGroupSlotCount; ++i) {
+        if (dir.slots[i].groupName.empty() || dir.slots[i].groupName == name) {
+            slot = static_cast<int>(i);
+            return err::ok;
+        }
+    }
+    return err::badConfigTable;
+}
+
+bool findGroupByName(const Directory& dir, std::string_view name, int& slot) {
+    for (std::size_t i = 0; i < kGroupSlotCount; ++i) {
+        if (!dir.slots[i].groupName.empty() && dir.slots[i].groupName == name) {
+            slot = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+ErrorCode countGroupRegisters(const BiosImage& image, const RegisterGroup& group,
+                              std::uint16_t& count) {
+    const std::uint16_t list = group.registerListOffset;
+    const bool inlineValues = group.valueTableOffset == 0xFFFF;
+    const std::uint8_t kind = group.layoutKind();
+    if ((group.groupFlags & 0x40) != 0) {
+        count = image.readWord(at(list, -1));
+        return err::ok;
+    }
+    if (kind == 0x0C || kind == 0x1C) {
+        count = image.readWord(group.valueTableOffset);
+        return err::ok;
+    }
+    int step = 0;
+    switch (kind) {
+    case 0x00: step = inlineValues ? 3 : 2; break;
+    case 0x04:
+    case 0x08: step = inlineValues ? 2 : 1; break;
+    case 0x10: step = inlineValues ? 5 : 4; break;
+    case 0x14:
+    case 0x18: step = inlineValues ? 4 : 3; break;
+    case 0x80: step = inlineValues ? 3 : 2; break;
+    default: step = 0; break;
+    }
+    constexpr std::uint16_t kLimit = 1024;
+    std::uint16_t n = 0;
+    std::uint16_t pos = list;
+    while (n < kLimit) {
+        bool endMark = kind == 0x80 ? image.readByte(pos) == 0 : image.readWord(pos) == 0;
+        if (endMark) break;
+        ++n;
+        pos = at(pos, step);
+    }
+    if (n >= kLimit) return err::badConfigTable;
+    count = n;
+    return err::ok;
+}
+
+ErrorCode readOemDirectory(const BiosImage& image, Directory& dir) {
+    bool tooLong = false;
+    std::string firstChip = readName(image, chipListOffset(image), 8, tooLong);
+    if (firstChip != "RX2210" && firstChip != "RX22XX") return err::badOemData;
+
+    std::uint16_t pos = at(oemItemTableOffset(image), 2);
+    for (std::size_t n = 1;; ++n) {
+        std::uint8_t type = image.readByte(pos);
+        if (type == 0xFF) break;
+        if (type != STRING) {
+            int row = 0;
+            if (findItemTypeByCode(type, row) == nullptr) return err::badOemData;
+            dir.items[static_cast<std::size_t>(row)] = {image.readWord(at(pos, 1)),
+                                                        image.readWord(at(pos, 3))};
+        }
+        pos = at(pos, 5);
+        if (n > kMaxItemEntries) return err::badOemData;
+    }
+
+    std::uint16_t record = groupTableOffset(image);
+    if (readName(image, record, kMaxGroupNameLength, tooLong) != "XMODE") return err::badConfigTable;
+    int n = 0;
+    for (; n <= static_cast<int>(kGroupSlotCount); ++n) {
+        std::string name = readName(image, record, kMaxGroupNameLength, tooLong);
+        if (name.empty()) break;
+        if (tooLong) return err::badConfigTable;
+        int slotIndex = 0;
+        if (findOrAllocGroupSlot(dir, name, slotIndex) != err::ok) return err::badConfigTable;
+        RegisterGroup& g = dir.slots[static_cast<std::size_t>(slotIndex)];
+        g.groupName = name;
+        g.listed = true;
+        std::uint16_t p = at(record, static_cast<int>(name.size()) + 1);
+        g.groupFlags = image.readByte(p);
+        g.headerBytes = image.readByte(at(p, 1));
+        g.entryCount = image.readSignedByte(at(p, 2));
+        p = at(p, 3);
+        if (g.layoutKind() == 0x0C) {
+            g.registerCount = image.readWord(p);
+            g.registerListOffset = 0xFFFF;
+            g.valueTableOffset = image.readWord(at(p, 2));
+            p = at(p, 4);
+        } else {
+            g.registerListOffset = image.readWord(p);
+            g.valueTableOffset = image.readWord(at(p, 2));
+            p = at(p, 4);
+            if ((g.groupFlags & 0x20) != 0) {
+                g.groupModeCount = image.readByte(p);
+                dir.directoryModeCount = g.groupModeCount;
+                p = at(p, 1);
+            }
+            if (isUnsettledLayout(g)) return err::badConfigTable;
+            if (ErrorCode rc = countGroupRegisters(image, g, g.registerCount); rc != err::ok)
+                return rc;
+        }
+        if (!g.builtIn) g.groupDescription = kAdditionalGroupDescription;
+        record = p;
+    }
+    return n == static_cast<int>(kGroupSlotCount) ? err::badConfigTable : err::ok;
+}
+
+ErrorCode collectXmodeNumbers(const BiosImage& image, Directory& dir) {
+    int slot = 0;
+    if (!findGroupByName(dir, "XMODE", slot)) return err::badConfigTable;
+    const RegisterGroup& xmode = dir.slots[static_cast<std::size_t>(slot)];
+    if (static_cast<std::uint16_t>(xmode.entryCount) != dir.extendedModeCount)
+        return err::extendedModeCount;
+    dir.xmodeNumbers.clear();
+    for (int i = 0; i < xmode.entryCount; ++i) {
+        std::uint16_t offset =
+            entryFieldOffset(xmode, image.legacyXmodeLayout, i, 0, FieldWhat::namedField);
+        dir.xmodeNumbers.push_back(static_cast<std::uint16_t>(image.readSignedByte(offset)));
+    }
+    return err::ok;
+}
+
+ErrorCode findStringItem(const BiosImage& image, int n, std::uint16_t& offset,
+                         std::uint16_t& length) {
+    int strings = 0;
+    std::uint16_t pos = at(oemItemTableOffset(image), 2);
+    for (std::size_t entries = 1;; ++entries) {
+        std::uint8_t type = image.readByte(pos);
+        if (type == 0xFF) return err::badOemData;
+        std::uint16_t count = image.readWord(at(pos, 3));
+        // Strings with no room are not exported, so they are not counted.
+        if (type == STRING && count != 0 && strings++ == n) {
+            offset = image.readWord(at(pos, 1));
+            length = count;
+            return err::ok;
+        }
+        if (entries > kMaxItemEntries) return err::badOemData;
+        pos = at(pos, 5);
+    }
+}
+
+std::uint32_t countSupplementRecords(const BiosImage& image, std::uint16_t offset, int glyphBytes) {
+    // Records are counted only while they lie wholly inside the window.
+    std::uint32_t count = 0;
+    const std::uint32_t step = static_cast<std::uint32_t>(glyphBytes) + 1;
+    for (std::uint32_t at = offset; at + step <= kWindowSize; at += step) {
+        if (image.readByte(static_cast<std::uint16_t>(at)) == 0) break;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace kesta

@@ -1,0 +1,195 @@
+#include "datafile/values.h"
+
+#include "bios/catalogue.h"
+#include "bios/image.h"
+
+namespace kesta {
+
+namespace {
+
+std::uint16_t wordIndex(std::uint16_t base, int index) {
+    return static_cast<std::uint16_t>(base + 2 * index);
+}
+std::uint16_t byteIndex(std::uint16_t base, int index) {
+    return static_cast<std::uint16_t>(base + index);
+}
+
+}  // namespace
+
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string formatBinaryByte(std::uint8_t value, std::uint8_t mask) {
+    std::string out;
+    out.reserve(9);
+    for (int bit = 7; bit >= 0; --bit) {
+        if (bit == 3) out.push_back('-');
+        if ((mask >> bit) & 1)
+            out.push_back('x');
+        else
+            out.push_back(((value >> bit) & 1) ? '1' : '0');
+    }
+    return out;
+}
+
+std::string formatBitRow(std::uint8_t value) {
+    std::string out(8, '0');
+    for (int bit = 0; bit < 8; ++bit)
+        if ((value >> bit) & 1) out[static_cast<std::size_t>(7 - bit)] = '1';
+    return out;
+}
+
+std::string formatNumber(std::uint16_t value, int radix) {
+    std::string out;
+    if (radix == 10) {
+        out = std::to_string(static_cast<std::int16_t>(value));
+    } else {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        do {
+            out.insert(out.begin(), kDigits[value % 16]);
+            value = static_cast<std::uint16_t>(value / 16);
+        } while (value != 0);
+    }
+    if (out.size() == 1) out.insert(out.begin(), '0');
+    return out;
+}
+
+void formatValue(const BiosImage& image, int type, std::uint16_t base, int index,
+                 std::string& out) {
+    switch (type) {
+    case BIN_BYTE:
+        out = formatBinaryByte(image.readByte(byteIndex(base, index)), 0);
+        break;
+    case BIN_WORD: {
+        std::uint16_t word = image.readWord(wordIndex(base, index));
+        out = formatBinaryByte(static_cast<std::uint8_t>(word), 0) + " " +
+              formatBinaryByte(static_cast<std::uint8_t>(word >> 8), 0);
+        break;
+    }
+    case DEC_BYTE: {
+        std::uint8_t byte = image.readByte(byteIndex(base, index));
+        out = byte == 0xFF ? "ff" : formatNumber(byte, 10);
+        break;
+    }
+    case DEC_WORD: {
+        std::uint16_t word = image.readWord(wordIndex(base, index));
+        out = word == 0xFFFF ? "ffff" : formatNumber(word, 10);
+        break;
+    }
+    case HEX_BYTE:
+        out = formatNumber(image.readByte(byteIndex(base, index)), 16);
+        break;
+    case HEX_WORD:
+        out = formatNumber(image.readWord(wordIndex(base, index)), 16);
+        break;
+    case Y_OR_N:
+        out = image.readByte(byteIndex(base, index)) != 0 ? "Y" : "N";
+        break;
+    case STRING:
+        out = image.readText(wordIndex(base, index), false, kWindowSize);
+        break;
+    default:
+        break;
+    }
+}
+
+std::uint16_t bitTextValue(std::string_view text) {
+    std::uint16_t value = 0;
+    for (char c : text) value = static_cast<std::uint16_t>((value << 1) | (c == '1' ? 1 : 0));
+    return value;
+}
+
+ErrorCode parseBinaryText(std::string_view text, std::uint16_t& value) {
+    constexpr std::size_t kMaxKept = 30;
+    std::string kept;
+    for (char c : text) {
+        if (kept.size() == kMaxKept) break;
+        if (c == '0' || c == '1' || c == 'x' || c == 'X') kept.push_back(c);
+    }
+    if (kept.size() != 8 && kept.size() != 16) return err::binaryDigits;
+    value = bitTextValue(kept);
+    return err::ok;
+}
+
+ErrorCode parseValue(std::string_view text, int type, std::uint16_t& value) {
+    switch (type) {
+    case BIN_BYTE:
+    case BIN_WORD:
+        return parseBinaryText(text, value);
+    case DEC_BYTE:
+    case DEC_WORD: {
+        if (text == "ff" || text == "FF") {
+            value = 0x00FF;
+            return err::ok;
+        }
+        if (text == "ffff" || text == "FFFF") {
+            value = 0xFFFF;
+            return err::ok;
+        }
+        std::size_t i = 0;
+        bool negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        // Only the low 16 bits are kept, so accumulating in 16 bits is exact.
+        std::uint32_t number = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            number = (number * 10 + static_cast<std::uint32_t>(text[i] - '0')) & 0xFFFF;
+        if (negative) number = (0x10000 - number) & 0xFFFF;
+        value = static_cast<std::uint16_t>(number);
+        return err::ok;
+    }
+    case HEX_BYTE:
+    case HEX_WORD: {
+        if (text.size() > 4) return err::badHex;
+        std::uint16_t sum = 0;
+        for (char c : text) {
+            int digit;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return err::badHex;
+            sum = static_cast<std::uint16_t>(sum * 16 + digit);
+        }
+        value = sum;
+        return err::ok;
+    }
+    case Y_OR_N:
+        if (!text.empty() && text[0] == 'Y') {
+            value = 1;
+            return err::ok;
+        }
+        if (!text.empty() && text[0] == 'N') {
+            value = 0;
+            return err::ok;
+        }
+        return err::yesOrNoExpected;
+    default:
+        return err::ok;
+    }
+}
+
+ErrorCode storeValue(BiosImage& image, std::uint16_t base, int index, int type,
+                     std::uint16_t value) {
+    switch (type) {
+    case BIN_BYTE:
+    case DEC_BYTE:
+    case HEX_BYTE:
+    case Y_OR_N:
+        return image.writeByte(byteIndex(base, index), static_cast<std::uint8_t>(value))
+                   ? err::ok
+                   : err::invalidDataFormat;
+    case BIN_WORD:
+    case DEC_WORD:
+    case HEX_WORD:
+        return image.writeWord(wordIndex(base, index), value) ? err::ok : err::invalidDataFormat;
+    default:
+        return err::badOemData;
+    }
+}
+
+}  // namespace kesta

@@ -1,0 +1,39 @@
+// The text forms of values in the data file, and how they are read back and
+// stored into the image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/errors.h"
+
+namespace kesta {
+
+struct BiosImage;
+
+// Nine characters: bits 7..4, '-', bits 3..0, with 'x' where the mask is set.
+std::string formatBinaryByte(std::uint8_t value, std::uint8_t mask);
+// Eight characters '0' or '1', bit 7 first.
+std::string formatBitRow(std::uint8_t value);
+// Radix 10: signed decimal; radix 16: lower-case hexadecimal. At least two
+// characters.
+std::string formatNumber(std::uint16_t value, int radix);
+// The text form of the value of `type` at (base, index); nothing for an
+// unknown type.
+void formatValue(const BiosImage& image, int type, std::uint16_t base, int index,
+                 std::string& out);
+
+[[nodiscard]] ErrorCode parseValue(std::string_view text, int type, std::uint16_t& value);
+[[nodiscard]] ErrorCode parseBinaryText(std::string_view text, std::uint16_t& value);
+[[nodiscard]] std::uint16_t bitTextValue(std::string_view text);
+
+// Stores a value into the image: 26 for a type that has no image form, 146
+// when the location lies outside the loaded bytes.
+[[nodiscard]] ErrorCode storeValue(BiosImage& image, std::uint16_t base, int index, int type,
+                                   std::uint16_t value);
+
+// ASCII upper case of a text.
+std::string upperCase(std::string_view text);
+
+}  // namespace kesta

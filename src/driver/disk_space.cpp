@@ -1,0 +1,29 @@
+#include "driver/disk_space.h"
+
+#include "driver/context.h"
+
+namespace kesta {
+
+ErrorCode diskSpaceVerdict(std::optional<std::uint64_t> freeBytes, int runMode,
+                           std::uint16_t exportSelection) {
+    if (!freeBytes) return err::diskQuery;
+    if (runMode != exportFromFile && runMode != exportFromRom) return err::ok;
+    const std::uint64_t free = *freeBytes;
+    if (free <= 20000) return err::diskForAny;
+    switch (exportSelection) {
+    case selectOem | selectParameters | selectFonts:
+        return free <= 330000 ? err::diskForAll : err::ok;
+    case selectParameters:
+        return free <= 50000 ? err::diskForParameters : err::ok;
+    case selectFonts:
+        return free < 260000 ? err::diskForFonts : err::ok;
+    default:
+        return err::ok;
+    }
+}
+
+ErrorCode checkDiskSpace(Context& ctx) {
+    return diskSpaceVerdict(ctx.platform.freeBytes(), ctx.run.runMode, ctx.run.exportSelection);
+}
+
+}  // namespace kesta

@@ -1,0 +1,10 @@
+// kesta: exports the OEM data of a Movara VGA BIOS image to an editable data
+// file, or imports an edited data file back into the BIOS binary file.
+#include "driver/run.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+    auto platform = kesta::makeSystemPlatform();
+    // The system keeps the low 8 bits of the status.
+    return kesta::runProgram(*platform, argc, argv) & 0xFF;
+}

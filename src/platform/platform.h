@@ -1,0 +1,162 @@
+// The seam between the program and the machine it runs on: console, files,
+// clock, free disk space and the video ROM. Everything that touches the
+// operating system is reached through here, so that a test or a fuzzer can
+// substitute the console, the clock, the free space and the ROM source.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesta {
+
+// A cursor position on the console, counted from 1. {0, 0} means "unknown"
+// and is ignored by cursor moves.
+struct CursorPos {
+    int column = 0;
+    int row = 0;
+    bool operator==(const CursorPos&) const = default;
+};
+
+struct LocalTime {
+    int weekday = 0;  // 0 Sunday .. 6 Saturday
+    int month = 0;    // 0 January .. 11 December
+    int day = 1;
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    int year = 1970;
+};
+
+// The replaceable services. The system's own implementation is made by
+// makeSystemPlatform(); tests derive from this to inject what they need.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Console: text goes to standard output as it is, byte for byte.
+    virtual void consoleWrite(std::string_view text) = 0;
+    // The cursor's position, or {0, 0} when it cannot be known (not a terminal).
+    virtual CursorPos cursorPosition() = 0;
+    // Moves the cursor; does nothing for a position with a 0 coordinate.
+    virtual void moveCursor(CursorPos pos) = 0;
+
+    // Free bytes on the file system of the current directory; nothing when
+    // the query failed.
+    virtual std::optional<std::uint64_t> freeBytes() = 0;
+
+    virtual LocalTime localTime() = 0;
+
+    // The 64 KB of the video ROM at the given segment (C000h or E000h).
+    // Bytes past the end of the source read as 0. False when the source
+    // cannot be opened or holds no byte at the segment's address.
+    virtual bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) = 0;
+
+    // Called with the path of a freshly written temporary file just before
+    // it is verified and put in place. Tests use it to damage the file.
+    virtual void temporaryFileWritten(const std::string& /*path*/) {}
+};
+
+std::unique_ptr<Platform> makeSystemPlatform();
+
+// ---------------------------------------------------------------------------
+// Files. These are the same on every machine of one kind, so they are plain
+// classes rather than parts of the replaceable Platform.
+
+// The data file being written by an export. It is written to a temporary file
+// beside the target name and only takes that name on commit(); destroying an
+// uncommitted output removes the temporary file, leaving any older file of
+// that name as it was. A target that exists and is not a regular file (a
+// device such as /dev/full or /dev/stdout) is written in place.
+// Writing turns each LF into CR LF.
+class TextOutput {
+public:
+    enum class OpenResult { ok, failed, sameAsOther };
+    // Opens the output for `path`. When `mustDiffer` names an existing file
+    // that is the same file as `path`, the result is sameAsOther.
+    static OpenResult open(const std::string& path, const std::string& mustDiffer,
+                           std::unique_ptr<TextOutput>& out);
+
+    ~TextOutput();
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+
+    // Appends text; false once any write to the file has failed.
+    [[nodiscard]] bool write(std::string_view text);
+    // Flushes everything, makes it durable and gives the file its name.
+    [[nodiscard]] bool commit();
+
+private:
+    TextOutput() = default;
+    [[nodiscard]] bool flushBuffer();
+
+    int fd_ = -1;
+    bool inPlace_ = false;
+    bool failed_ = false;
+    bool committed_ = false;
+    std::string target_;
+    std::string temporary_;
+    std::string buffer_;
+};
+
+// The data file being read by an import, as a DOS text stream: every CR is
+// dropped and a byte 1Ah ends the file.
+class TextInput {
+public:
+    static std::unique_ptr<TextInput> open(const std::string& path);
+    ~TextInput();
+    TextInput(const TextInput&) = delete;
+    TextInput& operator=(const TextInput&) = delete;
+
+    // Reads characters up to and including the next LF, at most maxChars.
+    // Returns false, leaving `line` empty, when the file has ended.
+    [[nodiscard]] bool readLine(std::string& line, std::size_t maxChars);
+
+private:
+    TextInput() = default;
+    [[nodiscard]] int nextByte();
+
+    int fd_ = -1;
+    bool ended_ = false;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+};
+
+// The BIOS binary file, opened for reading (export) or for reading and
+// writing (import).
+class BinaryFile {
+public:
+    static std::unique_ptr<BinaryFile> open(const std::string& path, bool forUpdate);
+    ~BinaryFile();
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+
+    [[nodiscard]] std::int64_t size() const;
+    // Reads up to `count` whole blocks of `blockSize` bytes from the start of
+    // the file into `out`; returns the number of whole blocks read.
+    [[nodiscard]] std::size_t readBlocks(std::span<std::uint8_t> out, std::size_t blockSize,
+                                         std::size_t count);
+    const std::string& path() const { return path_; }
+
+    // Replaces the file's contents: `head`, then the file's own bytes from
+    // head.size() to its end, written to a temporary file in the same
+    // directory, flushed, read back and compared, checked by `verify`, and
+    // renamed over the file, keeping its permissions. On any failure the
+    // temporary file is removed and the file is left as it was.
+    [[nodiscard]] bool replaceContents(std::span<const std::uint8_t> head, Platform& platform,
+                                       bool (*verify)(std::span<const std::uint8_t> head,
+                                                      const void* context),
+                                       const void* context);
+
+private:
+    BinaryFile() = default;
+    int fd_ = -1;
+    std::string path_;
+};
+
+}  // namespace kesta

@@ -1,0 +1,154 @@
+// The system's own platform on Linux and other POSIX systems.
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/statvfs.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kesta {
+
+namespace {
+
+void writeOut(std::string_view text) {
+    const char* data = text.data();
+    std::size_t size = text.size();
+    while (size > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Asks the terminal where its cursor is (the ANSI device status report).
+CursorPos queryTerminalCursor() {
+    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return {};
+    CursorPos result;
+    termios saved {};
+    if (::tcgetattr(tty, &saved) == 0) {
+        termios raw = saved;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        if (::tcsetattr(tty, TCSANOW, &raw) == 0) {
+            if (::write(tty, "\x1b[6n", 4) == 4) {
+                char reply[32] = {};
+                std::size_t got = 0;
+                while (got + 1 < sizeof reply) {
+                    pollfd p {tty, POLLIN, 0};
+                    if (::poll(&p, 1, 500) <= 0) break;
+                    ssize_t n = ::read(tty, reply + got, 1);
+                    if (n <= 0) break;
+                    if (reply[got++] == 'R') break;
+                }
+                int row = 0, column = 0;
+                if (std::sscanf(reply, "\x1b[%d;%dR", &row, &column) == 2 && row > 0 &&
+                    column > 0)
+                    result = {column, row};
+            }
+            ::tcsetattr(tty, TCSANOW, &saved);
+        }
+    }
+    ::close(tty);
+    return result;
+}
+
+class SystemPlatform final : public Platform {
+public:
+    SystemPlatform() : terminal_(::isatty(STDOUT_FILENO) == 1), utf8_(terminal_ && utf8Locale()) {}
+
+    void consoleWrite(std::string_view text) override {
+        if (!utf8_ || text.find('\xE1') == std::string_view::npos) {
+            writeOut(text);
+            return;
+        }
+        // The version's beta sign is the code page 437 byte E1h, which a
+        // UTF-8 terminal shows as the German sharp s.
+        std::string shown;
+        for (char c : text) {
+            if (c == '\xE1')
+                shown += "\xC3\x9F";
+            else
+                shown.push_back(c);
+        }
+        writeOut(shown);
+    }
+
+    CursorPos cursorPosition() override {
+        if (!terminal_) return {};
+        return queryTerminalCursor();
+    }
+
+    void moveCursor(CursorPos pos) override {
+        if (!terminal_ || pos.column <= 0 || pos.row <= 0) return;
+        char seq[32];
+        int n = std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", pos.row, pos.column);
+        if (n > 0) writeOut(std::string_view(seq, static_cast<std::size_t>(n)));
+    }
+
+    std::optional<std::uint64_t> freeBytes() override {
+        struct statvfs fs {};
+        if (::statvfs(".", &fs) != 0) return std::nullopt;
+        return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
+    }
+
+    LocalTime localTime() override {
+        std::time_t now = std::time(nullptr);
+        std::tm tm {};
+        ::localtime_r(&now, &tm);
+        return {tm.tm_wday, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                tm.tm_year + 1900};
+    }
+
+    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) override {
+        const char* source = std::getenv("KESTA_ROM_SOURCE");
+        std::string path = source != nullptr ? source : "/dev/mem";
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        auto base = static_cast<off_t>(segment) * 16;
+        std::size_t got = 0;
+        while (got < out.size()) {
+            ssize_t n = ::pread(fd, out.data() + got, out.size() - got,
+                                base + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        if (got == 0) return false;
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::uint8_t {0});
+        return true;
+    }
+
+private:
+    static bool utf8Locale() {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = std::getenv(name);
+            if (value != nullptr && *value != '\0') {
+                std::string v(value);
+                for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+            }
+        }
+        return false;
+    }
+
+    bool terminal_;
+    bool utf8_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> makeSystemPlatform() { return std::make_unique<SystemPlatform>(); }
+
+}  // namespace kesta
