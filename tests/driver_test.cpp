@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "driver/command_line.h"
+#include "driver/context.h"
+#include "driver/disk_space.h"
+#include "driver/messages.h"
+#include "support/files.h"
+
+namespace kesta {
+namespace {
+
+using test::FakePlatform;
+using test::runKesta;
+
+struct OptionCase {
+    std::vector<std::string> args;
+    ErrorCode code;
+    int runMode;
+    std::uint16_t selection;
+    std::string dataFile;
+    std::string biosFile;
+    std::uint16_t segment;
+};
+
+class CommandLine : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(CommandLine, FillsTheRunState) {
+    const OptionCase& c = GetParam();
+    std::vector<const char*> argv {"kesta"};
+    for (const auto& a : c.args) argv.push_back(a.c_str());
+    RunState run;
+    EXPECT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), run), c.code);
+    EXPECT_EQ(run.runMode, c.runMode);
+    EXPECT_EQ(run.exportSelection, c.selection);
+    EXPECT_EQ(run.dataFileName, c.dataFile);
+    EXPECT_EQ(run.biosFileName, c.biosFile);
+    EXPECT_EQ(run.romSegment, c.segment);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLine,
+    testing::Values(
+        OptionCase {{}, err::noArguments, 0, 0, "", "", 0},
+        OptionCase {{"-b", "D", "B"}, 0, 1, 1, "D", "B", 0},
+        OptionCase {{"-B", "D", "B"}, 0, 1, 1, "D", "B", 0},
+        OptionCase {{"/b", "D", "B"}, 0, 1, 1, "D", "B", 0},
+        OptionCase {{"/BO", "D", "B"}, 0, 1, 1, "D", "B", 0},
+        OptionCase {{"-BA", "D", "B"}, 0, 1, 7, "D", "B", 0},
+        OptionCase {{"-bp", "D", "B"}, 0, 1, 2, "D", "B", 0},
+        OptionCase {{"-bpx", "D", "B"}, 0, 1, 2, "D", "B", 0},
+        OptionCase {{"-bF", "D", "B"}, 0, 1, 4, "D", "B", 0},
+        OptionCase {{"-bq", "D", "B"}, 0, 1, 0, "D", "B", 0},
+        OptionCase {{"-ia", "D", "B"}, 0, 2, 0, "D", "B", 0},
+        OptionCase {{"-i", "D", "B", "X"}, 0, 2, 0, "D", "B", 0},
+        OptionCase {{"-b"}, err::noFileNamed, 1, 1, "", "", 0},
+        OptionCase {{"-b", "D"}, err::noBiosFileNamed, 1, 1, "D", "", 0},
+        OptionCase {{"-c"}, err::noDataFileNamed, 3, 1, "", "", 0xC000},
+        OptionCase {{"-c", "D", "B"}, err::oneDataFileOnly, 0, 0, "", "", 0},
+        OptionCase {{"-ca", "D"}, 0, 3, 7, "D", "", 0xC000},
+        OptionCase {{"/Ep", "D"}, 0, 3, 2, "D", "", 0xE000},
+        OptionCase {{"-e", "D"}, 0, 3, 1, "D", "", 0xE000},
+        OptionCase {{"-x", "D", "B"}, err::badOption, 0, 0, "", "", 0},
+        OptionCase {{"D", "-b", "D", "B"}, err::badOption, 0, 0, "", "", 0},
+        OptionCase {{"-", "-b", "D", "B"}, 0, 1, 1, "D", "B", 0},
+        OptionCase {{"-", "-b", "D"}, 0, 1, 1, "D", "", 0},
+        OptionCase {{"-", "-c", "D"}, err::oneDataFileOnly, 0, 0, "", "", 0},
+        OptionCase {{"-"}, 0, 0, 0, "", "", 0}));
+
+TEST(MessageIndex, FollowsTheCodeRanges) {
+    struct Case {
+        ErrorCode code;
+        int index;
+        bool lineReport;
+    } cases[] = {{0, 0, false},     {1, 1, false},    {12, 12, false},  {28, 28, false},
+                 {144, 29, true},   {146, 31, true},  {162, 47, true},  {256, 48, true},
+                 {257, 49, true},   {258, 50, true},  {464, 0, false},  {496, 0, false}};
+    for (const Case& c : cases) {
+        MessageIndex m = messageIndexOf(c.code);
+        EXPECT_EQ(m.index, c.index) << c.code;
+        EXPECT_EQ(m.lineReport, c.lineReport) << c.code;
+    }
+    EXPECT_EQ(MessageTable[49], "Missing register.");
+    EXPECT_EQ(MessageTable[41], "Invalid hexadecimal data value");
+}
+
+TEST(ReportError, PrintsTheMessageAndTheLine) {
+    FakePlatform platform;
+    Context ctx(platform);
+    ctx.imp.importLineNumber = 37;
+    ctx.imp.importRawLine = "USER_OPTION_1=[0g]\n";
+    reportError(ctx, err::badHex);
+    EXPECT_EQ(platform.console,
+              "Error: Invalid hexadecimal data value\a\nLine #37: USER_OPTION_1=[0g]\n\n");
+    platform.console.clear();
+    reportError(ctx, err::biosFileOpen);
+    EXPECT_EQ(platform.console, "Error: BIOS binary file open failure.\a\n");
+    platform.console.clear();
+    reportError(ctx, err::noArguments);
+    reportError(ctx, 0);
+    EXPECT_EQ(platform.console, "");
+}
+
+TEST(Progress, ShowsEveryForm) {
+    ProgressState s;
+    EXPECT_EQ(progressStep(s, -2, 5), 5);  // adds to 0 before any set
+    EXPECT_EQ(progressStep(s, -1, 10), 10);
+    EXPECT_EQ(progressStep(s, -2, 2), 12);
+    EXPECT_EQ(progressStep(s, 0, 0), 10);
+    EXPECT_EQ(progressStep(s, 0, 0), 20);
+    EXPECT_EQ(progressStep(s, 0, 0), 35);
+    EXPECT_EQ(progressStep(s, 2, 1), 47);
+    EXPECT_EQ(progressStep(s, 0, 0), 60);
+    EXPECT_EQ(progressStep(s, 9, 4), 73);
+    EXPECT_EQ(progressStep(s, 9, 9), 90);
+    EXPECT_EQ(progressStep(s, 0, 0), 90);
+    EXPECT_EQ(progressStep(s, 0, 0), 100);
+    EXPECT_EQ(progressStep(s, 0, 0), 100);  // no stage beyond the last
+    EXPECT_EQ(s.progressValue, 12);
+}
+
+TEST(Progress, WritesAtTheCapturedPosition) {
+    FakePlatform platform;
+    platform.cursor = {1, 5};
+    Context ctx(platform);
+    showProgress(ctx, -1, 10);
+    platform.cursor = {30, 9};
+    showProgress(ctx, -2, 2);
+    EXPECT_EQ(platform.console, "10% Done.   12% Done.   ");
+    EXPECT_EQ(platform.moves, (std::vector<CursorPos> {{1, 5}, {1, 5}}));
+}
+
+TEST(DiskSpace, AppliesTheThresholdsInOrder) {
+    struct Case {
+        std::optional<std::uint64_t> free;
+        int mode;
+        std::uint16_t selection;
+        ErrorCode code;
+    } cases[] = {
+        {20000, 1, 1, err::diskForAny},       {20001, 1, 1, 0},
+        {20000, 3, 0, err::diskForAny},       {15000, 1, 7, err::diskForAny},
+        {330000, 1, 7, err::diskForAll},      {330001, 1, 7, 0},
+        {50000, 1, 2, err::diskForParameters}, {50001, 3, 2, 0},
+        {259999, 1, 4, err::diskForFonts},    {260000, 1, 4, 0},
+        {100, 2, 0, 0},                       {std::nullopt, 2, 0, err::diskQuery},
+        {std::nullopt, 1, 1, err::diskQuery}, {5'000'000'000'000ull, 1, 7, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(diskSpaceVerdict(c.free, c.mode, c.selection), c.code)
+            << (c.free ? *c.free : 0) << " " << c.mode << " " << c.selection;
+}
+
+std::string usageText() {
+    std::string text;
+    for (std::string_view line : UsageLines) text += line;
+    return text;
+}
+
+const std::string kBanner =
+    "KESTA, KESTA Utility, Version 2.10 \xE1" "1\n"
+    "Copyright (C) the KESTA developers. For Movara VGA BIOS images.\n\n";
+
+TEST(RunSequence, CommandLineFailures) {
+    struct Case {
+        std::initializer_list<std::string> args;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, 496, ""},
+        {{"-x"}, 10, "Error: Invalid command line option.\a\n"},
+        {{"D", "-b"}, 10, "Error: Invalid command line option.\a\n"},
+        {{"-b"}, 9, "Error: Neither BIOS binary or input data file specified.\a\n"},
+        {{"-b", "D"}, 7, "Error: There is no BIOS binary file specified in command line.\a\n"},
+        {{"-c"}, 8, "Error: There is no input data file specified in command line.\a\n"},
+        {{"-c", "D", "B"}, 28, "Error: Need one data file only.\a\n"},
+        {{"-", "-c", "D"}, 28, "Error: Need one data file only.\a\n"},
+    };
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        EXPECT_EQ(runKesta(platform, c.args), c.status);
+        EXPECT_EQ(platform.console, kBanner + c.error + usageText());
+    }
+}
+
+TEST(RunSequence, UsageLinesEndInCrLf) {
+    ASSERT_EQ(UsageLines.size(), 19u);
+    for (std::string_view line : UsageLines) EXPECT_TRUE(line.ends_with("\r\n")) << line;
+    EXPECT_EQ(UsageLines[7], std::string(34, ' ') + "or\r\n");
+}
+
+TEST(RunSequence, BarePrefixAloneIsUnrecognized) {
+    FakePlatform platform;
+    EXPECT_EQ(runKesta(platform, {"-"}), 13);
+    EXPECT_EQ(platform.console, kBanner + "Error: Unrecognized error.\a\n");
+}
+
+}  // namespace
+}  // namespace kesta

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "support/files.h"
+
+namespace kesta {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+TEST(TextOutput, TurnsLfIntoCrLfAndAppearsOnlyOnCommit) {
+    TempDir dir;
+    const std::string path = dir.file("DATA.TXT");
+    std::unique_ptr<TextOutput> out;
+    ASSERT_EQ(TextOutput::open(path, "", out), TextOutput::OpenResult::ok);
+    ASSERT_TRUE(out->write("REM\n\nA=[1]\n"));
+    EXPECT_FALSE(test::exists(path));
+    ASSERT_TRUE(out->commit());
+    out.reset();
+    EXPECT_EQ(readFile(path), "REM\r\n\r\nA=[1]\r\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string> {"DATA.TXT"});
+}
+
+TEST(TextOutput, UncommittedOutputLeavesTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("DATA.TXT");
+    writeFile(path, "old");
+    std::unique_ptr<TextOutput> out;
+    ASSERT_EQ(TextOutput::open(path, "", out), TextOutput::OpenResult::ok);
+    ASSERT_TRUE(out->write("new\n"));
+    out.reset();
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(dir.entries(), std::vector<std::string> {"DATA.TXT"});
+}
+
+TEST(TextOutput, RefusesADirectoryAndTheOtherFile) {
+    TempDir dir;
+    std::unique_ptr<TextOutput> out;
+    EXPECT_EQ(TextOutput::open(dir.path().string(), "", out), TextOutput::OpenResult::failed);
+    EXPECT_EQ(TextOutput::open(dir.file("no/such/dir/D.TXT"), "", out),
+              TextOutput::OpenResult::failed);
+    writeFile(dir.file("B.BIN"), "bios");
+    EXPECT_EQ(TextOutput::open(dir.file("B.BIN"), dir.file("./B.BIN"), out),
+              TextOutput::OpenResult::sameAsOther);
+    EXPECT_EQ(readFile(dir.file("B.BIN")), "bios");
+}
+
+TEST(TextOutput, AFullDeviceFailsTheWrite) {
+    std::unique_ptr<TextOutput> out;
+    ASSERT_EQ(TextOutput::open("/dev/full", "", out), TextOutput::OpenResult::ok);
+    bool ok = true;
+    for (int i = 0; i < 10000 && ok; ++i) ok = out->write("0123456789012345678901234567890\n");
+    EXPECT_FALSE(ok && out->commit());
+}
+
+TEST(TextInput, DropsCrEndsAt1AhAndSplitsLongLines) {
+    TempDir dir;
+    const std::string path = dir.file("IN.TXT");
+    writeFile(path, "AB\r\nC\rD\n" + std::string(250, 'x') + "\nlast\x1A" "after\n");
+    auto in = TextInput::open(path);
+    ASSERT_TRUE(in);
+    std::string line;
+    std::vector<std::string> lines;
+    while (in->readLine(line, 199)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "AB\n");
+    EXPECT_EQ(lines[1], "CD\n");
+    EXPECT_EQ(lines[2], std::string(199, 'x'));
+    EXPECT_EQ(lines[3], std::string(51, 'x') + "\n");
+    EXPECT_EQ(lines[4], "last");
+    EXPECT_FALSE(in->readLine(line, 199));
+    EXPECT_EQ(line, "");
+}
+
+TEST(BinaryFile, ReadsWholeBlocksOnly) {
+    TempDir dir;
+    const std::string path = dir.file("B.BIN");
+    writeFile(path, std::string(2500, 'b'));
+    auto file = BinaryFile::open(path, false);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size(), 2500);
+    std::vector<std::uint8_t> buffer(4096);
+    EXPECT_EQ(file->readBlocks(buffer, 1024, 4), 2u);
+    EXPECT_FALSE(BinaryFile::open(dir.file("missing"), false));
+    EXPECT_FALSE(BinaryFile::open(dir.path().string(), false));
+}
+
+}  // namespace
+}  // namespace kesta
