@@ -10,7 +10,9 @@
 // Every call writes into the image at once, so later calls overwrite earlier ones. Replacing a
 // structure (chipList, itemTable, groupTable, versionText) first clears the bytes the previous
 // version of it occupied. No call checks that the data makes sense: malformed tables are as
-// easy to write as good ones. A write outside the file throws std::out_of_range.
+// easy to write as good ones. A write outside the file throws std::out_of_range, so the file
+// must hold at least the default structures (2 KB); tests of shorter files need no builder.
+// The size byte is file size / 512 as a byte (a 64 KB file gives 80h); sizeByte overrides it.
 //
 // Default layout (Layout below; every offset is an image offset):
 //   0000h  55 AA, size byte (file size / 512)

@@ -34,7 +34,9 @@ ErrorCode openDataFile(Context& ctx) {
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
-ErrorCode loadFromFile(Context& ctx) {
+}  // namespace
+
+ErrorCode loadImageFile(Context& ctx) {
     RunState& run = ctx.run;
     BiosImage& image = ctx.image;
     run.biosFile = BinaryFile::open(run.biosFileName, run.runMode == importToFile);
@@ -50,8 +52,6 @@ ErrorCode loadFromFile(Context& ctx) {
     if (image.readWord(0) != 0xAA55) return err::notBiosBinary;
     return err::ok;
 }
-
-}  // namespace
 
 std::string BiosImage::readText(std::uint16_t offset, bool stopAtLineEnd,
                                 std::size_t maxChars) const {
@@ -96,10 +96,15 @@ ErrorCode loadBiosImage(Context& ctx) {
     if (run.runMode == exportFromRom) {
         if (!ctx.platform.readRom(run.romSegment, *image.bytes)) return err::biosFileRead;
         image.loaded = kWindowSize;
-    } else if (ErrorCode rc = loadFromFile(ctx); rc != err::ok) {
+    } else if (ErrorCode rc = loadImageFile(ctx); rc != err::ok) {
         return rc;
     }
+    return readImageDirectory(ctx);
+}
 
+ErrorCode readImageDirectory(Context& ctx) {
+    const RunState& run = ctx.run;
+    BiosImage& image = ctx.image;
     image.imageSize = static_cast<std::uint16_t>((image.readByte(2) & 0x7F) * 512);
     // An import rewrites the checksum byte, so it must be one of the loaded bytes.
     if (run.runMode == importToFile &&

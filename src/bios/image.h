@@ -60,6 +60,13 @@ struct BiosImage {
 // the OEM data directory.
 [[nodiscard]] ErrorCode loadBiosImage(Context& ctx);
 
+// The two halves of loading from a file, for callers that open the data file
+// themselves or none at all. loadImageFile opens the BIOS binary file named in
+// the run state (for update only when the run imports) and loads its blocks;
+// readImageDirectory validates the loaded image and builds the directory.
+[[nodiscard]] ErrorCode loadImageFile(Context& ctx);
+[[nodiscard]] ErrorCode readImageDirectory(Context& ctx);
+
 // 0 when the maker signature occurs in the image, else 2.
 [[nodiscard]] ErrorCode findMakerSignature(const BiosImage& image);
 
