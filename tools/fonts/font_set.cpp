@@ -18,9 +18,10 @@ bool isFullFont(const FontInfo& font) {
 }
 
 Glyph glyphAt(const BiosImage& image, std::uint8_t code, std::uint16_t at, int rows) {
-    Glyph g {code, {}};
+    Glyph g{ code, {} };
     g.rows.reserve(static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r) g.rows.push_back(image.readByte(static_cast<std::uint16_t>(at + r)));
+    for (int r = 0; r < rows; ++r)
+        g.rows.push_back(image.readByte(static_cast<std::uint16_t>(at + r)));
     return g;
 }
 
@@ -68,7 +69,7 @@ ErrorCode readGlyphRows(Context& ctx, Glyph& g, int rows) {
 ErrorCode readFullFontBlock(Context& ctx, const FontInfo& font, FontGlyphs& out) {
     out.glyphs.clear();
     for (int n = 0; n < font.glyphCount; ++n) {
-        Glyph g {static_cast<std::uint8_t>(font.firstCode + n), {}};
+        Glyph g{ static_cast<std::uint8_t>(font.firstCode + n), {} };
         if (ErrorCode rc = readGlyphRows(ctx, g, font.glyphBytes); rc != err::ok) return rc;
         out.glyphs.push_back(std::move(g));
     }
@@ -89,7 +90,7 @@ ErrorCode readSupplementBlock(Context& ctx, const FontInfo& font, FontGlyphs& ou
         // A code of 0 would end the font in the image: only "00" may say so.
         if (static_cast<std::uint8_t>(code) == 0 || out.glyphs.size() == maxRecords)
             return err::supplementEndExpected;
-        Glyph g {static_cast<std::uint8_t>(code), {}};
+        Glyph g{ static_cast<std::uint8_t>(code), {} };
         if (ErrorCode rc = readGlyphRows(ctx, g, font.glyphBytes); rc != err::ok) return rc;
         out.glyphs.push_back(std::move(g));
     }
@@ -116,9 +117,9 @@ ErrorCode readFontSection(Context& ctx, FontSet& fonts) {
         if (i == kFontCount) return err::fontName;
         const FontInfo& font = FontInfoTable[i];
         FontGlyphs& out = fonts[i];
-        ErrorCode rc = isFullFont(font) ? readFullFontBlock(ctx, font, out)
+        ErrorCode rc = isFullFont(font)                  ? readFullFontBlock(ctx, font, out)
                        : font.fontKind == supplementFont ? readSupplementBlock(ctx, font, out)
-                                                          : err::ok;
+                                                         : err::ok;
         if (rc != err::ok) return rc;
         out.present = true;
         next = i + 1;
@@ -148,9 +149,9 @@ FontSet readImageFonts(const BiosImage& image, const Directory& dir) {
         out.present = true;
         if (isFullFont(font)) {
             for (int n = 0; n < font.glyphCount; ++n)
-                out.glyphs.push_back(glyphAt(image, static_cast<std::uint8_t>(font.firstCode + n),
-                                             static_cast<std::uint16_t>(offset + n * font.glyphBytes),
-                                             font.glyphBytes));
+                out.glyphs.push_back(glyphAt(
+                    image, static_cast<std::uint8_t>(font.firstCode + n),
+                    static_cast<std::uint16_t>(offset + n * font.glyphBytes), font.glyphBytes));
         } else if (font.fontKind == supplementFont) {
             const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
             std::uint16_t at = offset;

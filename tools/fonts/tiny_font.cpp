@@ -50,7 +50,9 @@ constexpr bool wellFormed() {
 }
 static_assert(wellFormed());
 
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char folded(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 const Drawing* drawingOf(char c) {
     c = folded(c);
@@ -61,16 +63,19 @@ const Drawing* drawingOf(char c) {
 
 }  // namespace
 
-bool hasTinyGlyph(char c) { return drawingOf(c) != nullptr; }
+bool hasTinyGlyph(char c) {
+    return drawingOf(c) != nullptr;
+}
 
 TinyGlyph tinyGlyph(char c) {
     const Drawing* d = drawingOf(c);
     if (d == nullptr) d = drawingOf('?');
-    TinyGlyph g {};
+    TinyGlyph g{};
     for (int r = 0; r < kTinyHeight; ++r)
         for (int x = 0; x < kTinyWidth; ++x)
             if (d->rows[static_cast<std::size_t>(r * kTinyWidth + x)] == '#')
-                g[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(g[static_cast<std::size_t>(r)] | (4 >> x));
+                g[static_cast<std::size_t>(r)] =
+                    static_cast<std::uint8_t>(g[static_cast<std::size_t>(r)] | (4 >> x));
     return g;
 }
 

@@ -24,6 +24,8 @@ using TinyGlyph = std::array<std::uint8_t, kTinyHeight>;
 [[nodiscard]] constexpr int tinyTextWidth(std::string_view text, int scale) {
     return text.empty() ? 0 : static_cast<int>(text.size()) * (kTinyWidth + 1) * scale - scale;
 }
-[[nodiscard]] constexpr int tinyTextHeight(int scale) { return kTinyHeight * scale; }
+[[nodiscard]] constexpr int tinyTextHeight(int scale) {
+    return kTinyHeight * scale;
+}
 
 }  // namespace kesta::fonts

@@ -1,0 +1,268 @@
+#include "fonts_tool.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bios/image.h"
+#include "datafile/values.h"
+#include "driver/context.h"
+#include "driver/messages.h"
+#include "font_set.h"
+#include "png_file.h"
+#include "sheet.h"
+
+namespace kesta::fonts {
+
+const std::array<std::string_view, 16> FontsUsageLines = {
+    "Usage: kesta-fonts [options] file\n",
+    "       kesta-fonts [options] --compare BIOS-binary-file data-file [code ...]\n",
+    "  file is a BIOS binary file (it begins with the bytes 55h AAh) or a data file,\n",
+    "  whose FONT sections are read. One PNG sheet is written per font, named after\n",
+    "  the file and the font (VGABIOS-8x16n.png).\n",
+    "  --compare   writes one sheet of glyphs before and after the data file's edit:\n",
+    "              the BIOS's glyph, the glyph the import would store, and their\n",
+    "              difference, for the given character codes (hexadecimal, as 41 or\n",
+    "              41h) or, with no code, for every glyph that the data file changes.\n",
+    "  Options:\n",
+    "    -o path        the directory for the sheets (default: the current one);\n",
+    "                   with --font or --compare the PNG file itself\n",
+    "    --font name    only this font, as FONT_8X16N or 8X16N\n",
+    "    --scale n      screen pixels per glyph pixel, 1 to 8 (default 3)\n",
+    "    --help         this text\n",
+    "  Exit status: 0, or the KESTA error code of the failure.\n",
+};
+
+namespace {
+
+constexpr int kDefaultScale = 3;
+
+// The console as the tool wants it: messages where the console stands (the
+// tool draws no progress line), and silence while the import's font reader
+// runs, which would show its progress.
+class ToolPlatform : public Platform {
+public:
+    explicit ToolPlatform(Platform& inner) : inner_(inner) {}
+    bool quiet = false;
+
+    void consoleWrite(std::string_view text) override {
+        if (!quiet) inner_.consoleWrite(text);
+    }
+    CursorPos cursorPosition() override { return {}; }
+    void moveCursor(CursorPos) override {}
+    std::optional<std::uint64_t> freeBytes() override { return inner_.freeBytes(); }
+    LocalTime localTime() override { return inner_.localTime(); }
+    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) override {
+        return inner_.readRom(segment, out);
+    }
+    void temporaryFileWritten(const std::string& path) override {
+        inner_.temporaryFileWritten(path);
+    }
+
+private:
+    Platform& inner_;
+};
+
+struct Options {
+    std::vector<std::string> files;
+    std::vector<std::uint8_t> codes;
+    std::string output;
+    int font = -1;
+    int scale = kDefaultScale;
+    bool compare = false;
+    bool help = false;
+};
+
+bool parseScale(std::string_view text, int& scale) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    if (value < kMinScale || value > kMaxScale) return false;
+    scale = value;
+    return true;
+}
+
+// A character code: one or two hexadecimal digits, with an optional 0x in
+// front or h behind.
+bool parseCode(std::string_view text, std::uint8_t& code) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    else if (!text.empty() && (text.back() == 'h' || text.back() == 'H'))
+        text.remove_suffix(1);
+    if (text.empty() || text.size() > 2) return false;
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    code = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
+    if (argc <= 1) return err::noArguments;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (arg == "-o" || arg == "--output") {
+            if (!value(v) || v.empty()) return err::badOption;
+            o.output = v;
+        } else if (arg == "--font") {
+            if (!value(v) || (o.font = findFont(v)) < 0) return err::badOption;
+        } else if (arg == "--scale") {
+            if (!value(v) || !parseScale(v, o.scale)) return err::badOption;
+        } else if (arg == "--compare") {
+            o.compare = true;
+        } else if (arg == "-h" || arg == "--help") {
+            o.help = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return err::badOption;
+        } else {
+            positional.emplace_back(arg);
+        }
+    }
+    if (o.help) return err::ok;
+    if (positional.empty()) return err::noFileNamed;
+    if (!o.compare) {
+        if (positional.size() > 1) return err::badOption;
+        o.files = positional;
+        return err::ok;
+    }
+    if (positional.size() < 2) return err::noDataFileNamed;
+    o.files.assign(positional.begin(), positional.begin() + 2);
+    for (std::size_t k = 2; k < positional.size(); ++k) {
+        std::uint8_t code = 0;
+        if (!parseCode(positional[k], code)) return err::badOption;
+        o.codes.push_back(code);
+    }
+    return err::ok;
+}
+
+void printUsage(Platform& platform) {
+    for (std::string_view line : FontsUsageLines) platform.consoleWrite(line);
+}
+
+// A file that begins with the image signature is a BIOS binary file; any
+// other, and one that cannot be read, is taken for a data file.
+bool looksLikeBios(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[2] = {};
+    return in.read(head, 2) && static_cast<std::uint8_t>(head[0]) == 0x55 &&
+           static_cast<std::uint8_t>(head[1]) == 0xAA;
+}
+
+// The image loading of an export, without the data file that it would create.
+ErrorCode loadBios(Context& ctx, const std::string& path) {
+    ctx.run.runMode = exportFromFile;
+    ctx.run.biosFileName = path;
+    if (ErrorCode rc = loadImageFile(ctx); rc != err::ok) return rc;
+    return readImageDirectory(ctx);
+}
+
+ErrorCode openData(Context& ctx, const std::string& path) {
+    ctx.run.dataFileName = path;
+    ctx.run.dataIn = TextInput::open(path);
+    return ctx.run.dataIn ? err::ok : err::dataFileOpen;
+}
+
+std::string sheetName(const std::string& input, std::size_t font) {
+    std::string suffix(FontInfoTable[font].fontKeyword.substr(5));
+    for (char& c : suffix)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return std::filesystem::path(input).stem().string() + "-" + suffix + ".png";
+}
+
+std::string baseName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+ErrorCode writeSheet(Context& ctx, const std::string& path, const Canvas& canvas,
+                     std::string_view what) {
+    if (!writePng(path, canvas)) return err::writeError;
+    ctx.platform.consoleWrite(path + ": " + std::string(what) + "\n");
+    return err::ok;
+}
+
+ErrorCode drawSheets(Context& ctx, const Options& o) {
+    const std::string& input = o.files[0];
+    FontSet fonts;
+    if (looksLikeBios(input)) {
+        if (ErrorCode rc = loadBios(ctx, input); rc != err::ok) return rc;
+        fonts = readImageFonts(ctx.image, ctx.dir);
+    } else {
+        if (ErrorCode rc = openData(ctx, input); rc != err::ok) return rc;
+        if (ErrorCode rc = readDataFonts(ctx, fonts); rc != err::ok) return rc;
+    }
+    // -o names the directory of the sheets, or with --font the one sheet.
+    const bool intoDirectory = o.font < 0 && !o.output.empty();
+    if (intoDirectory) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.output, ec);
+        if (ec) return err::writeError;
+    }
+    int written = 0;
+    for (std::size_t i = 0; i < kFontCount; ++i) {
+        if (!fonts[i].present || (o.font >= 0 && static_cast<std::size_t>(o.font) != i)) continue;
+        const std::string path =
+            intoDirectory      ? (std::filesystem::path(o.output) / sheetName(input, i)).string()
+            : o.output.empty() ? sheetName(input, i)
+                               : o.output;
+        if (ErrorCode rc = writeSheet(ctx, path, drawFontSheet(i, fonts[i], o.scale),
+                                      FontInfoTable[i].fontKeyword);
+            rc != err::ok)
+            return rc;
+        ++written;
+    }
+    if (written == 0) ctx.platform.consoleWrite(baseName(input) + ": no font to draw.\n");
+    return err::ok;
+}
+
+ErrorCode drawComparison(Context& ctx, ToolPlatform& platform, const Options& o) {
+    const std::string& bios = o.files[0];
+    const std::string& data = o.files[1];
+    // The data file first, as the import opens it.
+    if (ErrorCode rc = openData(ctx, data); rc != err::ok) return rc;
+    if (ErrorCode rc = loadBios(ctx, bios); rc != err::ok) return rc;
+    const FontSet before = readImageFonts(ctx.image, ctx.dir);
+    platform.quiet = true;
+    ErrorCode rc = applyDataFonts(ctx);
+    platform.quiet = false;
+    if (rc != err::ok) return rc;
+    const FontSet after = readImageFonts(ctx.image, ctx.dir);
+
+    CompareRequest request{ o.scale, o.codes, o.font, baseName(bios), baseName(data) };
+    const std::vector<GlyphPair> pairs = comparedGlyphs(before, after, request);
+    const std::string path =
+        !o.output.empty() ? o.output : std::filesystem::path(data).stem().string() + "-compare.png";
+    return writeSheet(ctx, path, drawCompareSheet(pairs, request),
+                      std::to_string(pairs.size()) + (pairs.size() == 1 ? " glyph" : " glyphs"));
+}
+
+}  // namespace
+
+int runFontsTool(Platform& platform, int argc, const char* const* argv) {
+    ToolPlatform tool(platform);
+    Context ctx(tool);
+    Options o;
+    if (ErrorCode rc = parseOptions(argc, argv, o); rc != err::ok) {
+        reportError(ctx, rc);
+        printUsage(tool);
+        return rc;
+    }
+    if (o.help) {
+        printUsage(tool);
+        return err::ok;
+    }
+    ErrorCode rc = o.compare ? drawComparison(ctx, tool, o) : drawSheets(ctx, o);
+    if (rc != err::ok) reportError(ctx, rc);
+    return rc;
+}
+
+}  // namespace kesta::fonts

@@ -1,0 +1,10 @@
+// kesta-fonts: PNG sheets of the fonts of a Movara VGA BIOS image or of a
+// KESTA data file.
+#include "fonts_tool.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+    auto platform = kesta::makeSystemPlatform();
+    // The system keeps the low 8 bits of the status.
+    return kesta::fonts::runFontsTool(*platform, argc, argv) & 0xFF;
+}
