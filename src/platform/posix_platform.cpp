@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
@@ -41,19 +43,31 @@ CursorPos queryTerminalCursor() {
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
         if (::tcsetattr(tty, TCSANOW, &raw) == 0) {
-            if (::write(tty, "\x1b[6n", 4) == 4) {
-                char reply[32] = {};
+            // Keys typed ahead would have to be read away to reach the reply:
+            // leave them to the shell and go without the position.
+            int pending = 0;
+            if (::ioctl(tty, FIONREAD, &pending) == 0 && pending == 0 &&
+                ::write(tty, "\x1b[6n", 4) == 4) {
+                // A key pressed while the terminal answers comes before the
+                // reply, which is ESC [ row ; column R.
+                char reply[64] = {};
                 std::size_t got = 0;
+                bool inReply = false;
                 while (got + 1 < sizeof reply) {
                     pollfd p {tty, POLLIN, 0};
                     if (::poll(&p, 1, 500) <= 0) break;
                     ssize_t n = ::read(tty, reply + got, 1);
                     if (n <= 0) break;
-                    if (reply[got++] == 'R') break;
+                    const char c = reply[got++];
+                    if (c == '\x1b') inReply = true;
+                    if (c == 'R' && inReply) break;
                 }
+                const char* start = std::strstr(reply, "\x1b[");
+                while (start != nullptr && std::strstr(start + 1, "\x1b[") != nullptr)
+                    start = std::strstr(start + 1, "\x1b[");
                 int row = 0, column = 0;
-                if (std::sscanf(reply, "\x1b[%d;%dR", &row, &column) == 2 && row > 0 &&
-                    column > 0)
+                if (start != nullptr && std::sscanf(start, "\x1b[%d;%dR", &row, &column) == 2 &&
+                    row > 0 && column > 0)
                     result = {column, row};
             }
             ::tcsetattr(tty, TCSANOW, &saved);

@@ -1,0 +1,23 @@
+# The manual page and the Debian package. Included by tests/CMakeLists.txt.
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT Python3_Interpreter_FOUND)
+  message(STATUS "No Python 3: the manual page and package tests are not registered")
+  return()
+endif()
+
+add_test(NAME man_page
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/scripts/man_page_test.py
+          ${PROJECT_SOURCE_DIR}/docs/kesta.1 ${PROJECT_SOURCE_DIR}/src/driver/messages.cpp)
+set_tests_properties(man_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
+# Installs the build tree, runs cpack on it (which also runs its preinstall
+# step, a no-op on a built tree), unpacks the .deb and runs the program from it.
+if(TARGET sample_bios)
+  add_test(NAME debian_package
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/scripts/package_test.py
+            ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}
+            ${PROJECT_BINARY_DIR}/VGABIOS.BIN ${PROJECT_SOURCE_DIR}/docs/kesta.1)
+  set_tests_properties(debian_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+else()
+  message(STATUS "No sample_bios target: the package test is not registered")
+endif()
