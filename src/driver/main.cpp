@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
-    // The system keeps the low 8 bits of the status.
-    return kesta::runProgram(*platform, argc, argv) & 0xFF;
+    // The whole code is the status; how much of it a caller sees is the
+    // system's affair (Linux and DOS keep the low 8 bits, Windows all of it).
+    return kesta::runProgram(*platform, argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,15 @@ namespace {
 
 constexpr std::size_t kOutputBufferSize = 64 * 1024;
 constexpr std::size_t kInputBufferSize = 64 * 1024;
+
+// The bytes that end a run of plain text on reading: LF, CR and the end-of-file mark 1Ah.
+constexpr std::array<bool, 256> kLineControl = [] {
+    std::array<bool, 256> table {};
+    table['\n'] = table['\r'] = table[0x1A] = true;
+    return table;
+}();
+
+bool isLineControl(char c) { return kLineControl[static_cast<unsigned char>(c)]; }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -120,11 +130,32 @@ bool TextOutput::flushBuffer() {
 
 bool TextOutput::write(std::string_view text) {
     if (failed_) return false;
-    for (char c : text) {
-        if (c == '\n') buffer_.push_back('\r');
-        buffer_.push_back(c);
-        if (buffer_.size() >= kOutputBufferSize && !flushBuffer()) return false;
+    while (!text.empty()) {
+        if (kOutputBufferSize - buffer_.size() < 2 && !flushBuffer()) return false;
+        // Every character takes at most two bytes, an LF becoming CR LF: take as much of the
+        // text as surely fits, copy it run by run between the LFs, then drop the unused room.
+        const std::size_t take = std::min(text.size(), (kOutputBufferSize - buffer_.size()) / 2);
+        const std::size_t used = buffer_.size();
+        buffer_.resize(used + 2 * take);
+        char* out = buffer_.data() + used;
+        const char* in = text.data();
+        const char* const end = in + take;
+        while (in != end) {
+            const auto* lf = static_cast<const char*>(std::memchr(in, '\n', static_cast<std::size_t>(end - in)));
+            const char* const stop = lf != nullptr ? lf : end;
+            std::memcpy(out, in, static_cast<std::size_t>(stop - in));
+            out += stop - in;
+            in = stop;
+            if (lf != nullptr) {
+                *out++ = '\r';
+                *out++ = '\n';
+                ++in;
+            }
+        }
+        buffer_.resize(static_cast<std::size_t>(out - buffer_.data()));
+        text.remove_prefix(take);
     }
+    if (buffer_.size() >= kOutputBufferSize) return flushBuffer();
     return true;
 }
 
@@ -167,35 +198,41 @@ TextInput::~TextInput() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int TextInput::nextByte() {
-    if (ended_) return -1;
-    if (pos_ == len_) {
-        ssize_t n;
-        do {
-            n = ::read(fd_, buffer_.data(), buffer_.size());
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            ended_ = true;
-            return -1;
-        }
-        pos_ = 0;
-        len_ = static_cast<std::size_t>(n);
+bool TextInput::fill() {
+    if (ended_) return false;
+    ssize_t n;
+    do {
+        n = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        ended_ = true;
+        return false;
     }
-    return static_cast<unsigned char>(buffer_[pos_++]);
+    pos_ = 0;
+    len_ = static_cast<std::size_t>(n);
+    return true;
 }
 
 bool TextInput::readLine(std::string& line, std::size_t maxChars) {
     line.clear();
     while (line.size() < maxChars) {
-        int c = nextByte();
-        if (c < 0) break;
-        if (c == 0x1A) {  // DOS end-of-file mark
+        if (ended_ || (pos_ == len_ && !fill())) break;
+        // Take the characters before the first LF, CR or 1Ah, whichever comes first.
+        const char* const start = buffer_.data() + pos_;
+        const std::size_t limit = std::min(len_ - pos_, maxChars - line.size());
+        std::size_t run = 0;
+        while (run < limit && !isLineControl(start[run])) ++run;
+        line.append(start, run);
+        pos_ += run;
+        if (pos_ == len_ || line.size() == maxChars) continue;
+        const char c = buffer_[pos_++];
+        if (c == '\r') continue;
+        if (c == '\x1A') {  // DOS end-of-file mark
             ended_ = true;
             break;
         }
-        if (c == '\r') continue;
-        line.push_back(static_cast<char>(c));
-        if (c == '\n') break;
+        line.push_back('\n');
+        break;
     }
     return !line.empty();
 }

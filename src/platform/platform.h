@@ -118,7 +118,8 @@ public:
 
 private:
     TextInput() = default;
-    [[nodiscard]] int nextByte();
+    // Refills the buffer; false once the file has ended.
+    [[nodiscard]] bool fill();
 
     int fd_ = -1;
     bool ended_ = false;
