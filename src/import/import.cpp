@@ -1,5 +1,8 @@
 #include "import/import.h"
 
+#include <array>
+#include <utility>
+
 #include "bios/write_back.h"
 #include "datafile/values.h"
 #include "driver/context.h"
@@ -10,20 +13,53 @@ namespace {
 
 constexpr std::string_view kSeparators = " \t=:[]\n";
 
+// One entry per byte value, so that splitting a line looks each character up once.
+constexpr std::array<bool, 256> kIsSeparator = [] {
+    std::array<bool, 256> table {};
+    for (char c : kSeparators) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+bool isSeparator(char c) { return kIsSeparator[static_cast<unsigned char>(c)]; }
+
+constexpr std::array<char, 256> kUpperCaseTable = [] {
+    std::array<char, 256> table {};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
+    return table;
+}();
+
+char upperCaseChar(char c) { return kUpperCaseTable[static_cast<unsigned char>(c)]; }
+
 enum SectionBits : unsigned { parmSeen = 1, fontSeen = 2, itemSeen = 4 };
 
+// Splits the raw line into its words, upper-cased into lineBuffer at the same places; the
+// tokens look into lineBuffer. The bytes between the words are not copied.
 void tokenize(ImportState& imp) {
     imp.lineTokens.clear();
-    std::string_view line = imp.lineBuffer;
+    const std::string& raw = imp.importRawLine;
+    std::string& upper = imp.lineBuffer;
+    upper.resize(raw.size());
     std::size_t pos = 0;
     while (imp.lineTokens.size() <= ImportState::kMaxTokens) {
-        pos = line.find_first_not_of(kSeparators, pos);
-        if (pos == std::string_view::npos) break;
-        std::size_t end = line.find_first_of(kSeparators, pos);
-        if (end == std::string_view::npos) end = line.size();
-        imp.lineTokens.push_back(line.substr(pos, end - pos));
+        while (pos < raw.size() && isSeparator(raw[pos])) ++pos;
+        if (pos == raw.size()) break;
+        std::size_t end = pos;
+        for (; end < raw.size() && !isSeparator(raw[end]); ++end) upper[end] = upperCaseChar(raw[end]);
+        imp.lineTokens.push_back(std::string_view(upper).substr(pos, end - pos));
         pos = end;
     }
+}
+
+// Whether the first word of a line is REM in any case, looking at no more of it than that.
+bool firstWordIsRem(std::string_view line) {
+    std::size_t pos = 0;
+    while (pos < line.size() && isSeparator(line[pos])) ++pos;
+    if (line.size() - pos < 3) return false;
+    // Clearing bit 5 maps a lower-case letter to its capital and no other byte to R, E or M.
+    for (std::size_t i = 0; i < 3; ++i)
+        if ((line[pos + i] & ~0x20) != "REM"[i]) return false;
+    return pos + 3 == line.size() || isSeparator(line[pos + 3]);
 }
 
 }  // namespace
@@ -48,10 +84,13 @@ ErrorCode readDataLine(Context& ctx) {
             imp.lineTokens.clear();
             return err::endOfFile;
         }
-        imp.importRawLine = imp.lineBuffer;
-        imp.lineBuffer = upperCase(imp.lineBuffer);
+        // The line read becomes the raw line of the report; a read at the end of the file
+        // leaves the last one there.
+        std::swap(imp.importRawLine, imp.lineBuffer);
+        // A comment is known by its first word alone; the rest of it is never looked at.
+        if (firstWordIsRem(imp.importRawLine)) continue;
         tokenize(imp);
-        if (imp.lineTokens.empty() || imp.lineTokens[0] == "REM") continue;
+        if (imp.lineTokens.empty()) continue;
         return imp.lineTokens.size() > ImportState::kMaxTokens ? err::invalidInput : err::ok;
     }
 }
@@ -106,6 +145,13 @@ ErrorCode runImport(Context& ctx) {
         ErrorCode r = readTopLevelLine(ctx);
         if (r == err::endOfDataLine) break;
         if (r == err::endOfFile) return err::noEndOfData;
+        if (r == err::invalidInput && continuesStrings(ctx)) {
+            imp.lineHeld = true;
+            r = importFurtherStrings(ctx);
+            if (r == err::endOfFile) return err::noEndOfData;
+            if (r != err::ok) return r;
+            continue;
+        }
         if (r != err::headingLine) return r;
         SectionKind kind {};
         int index = 0;

@@ -25,6 +25,12 @@ enum class SectionKind { itemType = 1, registerGroup = 2, parameters = 3, fonts 
                                         SectionKind& kind, int& index);
 
 [[nodiscard]] ErrorCode importOemItems(Context& ctx, int row);
+// Further strings (a sub-heading and a bracketed text each) up to the next other line, which
+// is held for the caller. The export writes the strings of STRING entries that follow entries
+// of other types without a heading of their own, so they may also come between sections:
+// continuesStrings tells whether the line just read at the top level is such a string.
+[[nodiscard]] ErrorCode importFurtherStrings(Context& ctx);
+[[nodiscard]] bool continuesStrings(const Context& ctx);
 [[nodiscard]] ErrorCode importRegisterGroup(Context& ctx, int slot);
 [[nodiscard]] ErrorCode importParameterTables(Context& ctx);
 [[nodiscard]] ErrorCode importFonts(Context& ctx);

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t kStringBufferLimit = 200;
 constexpr int kMaxStringLines = 9;
+constexpr std::size_t kStringRow = 7;
+static_assert(ItemTypeTable[kStringRow].typeCode == STRING);
 
 // Where the k-th section of a type goes: the k-th entry of that type with a
 // non-zero count (the export writes one section for each), and further
@@ -98,14 +100,7 @@ ErrorCode importOtherString(Context& ctx) {
 
 ErrorCode importStrings(Context& ctx, const ItemTypeInfo& info) {
     if (ErrorCode rc = importStringItem(ctx, info); rc != err::ok) return rc;
-    for (;;) {
-        if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-        if (!ctx.imp.token(0).starts_with(info.otherKeyword)) {
-            ctx.imp.lineHeld = true;  // the line belongs to what follows the section
-            return err::ok;
-        }
-        if (ErrorCode rc = importOtherString(ctx); rc != err::ok) return rc;
-    }
+    return importFurtherStrings(ctx);
 }
 
 ErrorCode readItemValue(const Context& ctx, int type, std::uint16_t& value) {
@@ -121,6 +116,24 @@ ErrorCode readItemValue(const Context& ctx, int type, std::uint16_t& value) {
 }
 
 }  // namespace
+
+ErrorCode importFurtherStrings(Context& ctx) {
+    const std::string_view keyword = ItemTypeTable[kStringRow].otherKeyword;
+    for (;;) {
+        if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
+        if (!ctx.imp.token(0).starts_with(keyword)) {
+            ctx.imp.lineHeld = true;  // the line belongs to what follows the strings
+            return err::ok;
+        }
+        if (ErrorCode rc = importOtherString(ctx); rc != err::ok) return rc;
+    }
+}
+
+bool continuesStrings(const Context& ctx) {
+    const ImportState& imp = ctx.imp;
+    return imp.stringItemIndex > 0 && imp.lineTokens.size() <= ImportState::kMaxTokens &&
+           imp.token(0).starts_with(ItemTypeTable[kStringRow].otherKeyword);
+}
 
 ErrorCode importOemItems(Context& ctx, int row) {
     const ItemTypeInfo& info = ItemTypeTable[static_cast<std::size_t>(row)];

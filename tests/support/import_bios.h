@@ -23,7 +23,7 @@ namespace kesta::test {
 struct ItemSpec {
     std::uint8_t type = 0;
     std::uint16_t count = 0;
-    std::string text {};
+    std::string text{};
     std::uint16_t offset = 0;
 };
 
@@ -41,8 +41,13 @@ struct GroupSpec {
 
 // The XMODE record every group table starts with, here without entries and not exported.
 inline GroupSpec noXmodeEntries() {
-    return {.name = "XMODE", .kind = 0x0C, .split = true, .headerBytes = 15, .entries = 0,
-            .registers = 0, .exported = false};
+    return {.name = "XMODE",
+            .kind = 0x0C,
+            .split = true,
+            .headerBytes = 15,
+            .entries = 0,
+            .registers = 0,
+            .exported = false};
 }
 
 inline constexpr std::size_t kFonts = 9;
@@ -54,7 +59,7 @@ struct BiosSpec {
     std::size_t fileSize = 32768;
     std::vector<ItemSpec> items;
     std::vector<GroupSpec> groups;  // XMODE first; empty keeps the builder's XMODE record
-    std::array<bool, kFonts> fonts {true, true, true, true, true, true, true, true, true};
+    std::array<bool, kFonts> fonts{true, true, true, true, true, true, true, true, true};
     int records8x14s = 3;  // supplement font records
     int records8x16s = 0;
     bool singleChip = false;  // a chip list of one name: strings live behind the version text
@@ -76,7 +81,7 @@ struct BuiltBios {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint16_t> items;  // where each ItemSpec's values (or text) lie
     std::vector<GroupPlace> groups;
-    std::array<std::uint16_t, kFonts> fonts {};
+    std::array<std::uint16_t, kFonts> fonts{};
     std::uint16_t standardParm = 0;
     std::uint16_t extendedParm = 0;
 };
@@ -111,29 +116,44 @@ inline constexpr std::array<std::uint16_t, 4> kPortBytes = {0xC4, 0xD4, 0xCE, 0x
 // Bytes per register record: inline, and in a split table's shared list.
 inline int inlineRecordBytes(std::uint8_t kind) {
     switch (kind) {
-    case 0x00: return 3;
-    case 0x04:
-    case 0x08: return 2;
-    case 0x10: return 5;
-    case 0x14:
-    case 0x18: return 4;
-    default: throw std::logic_error("layout kind has no inline form here");
+        case 0x00:
+            return 3;
+        case 0x04:
+        case 0x08:
+            return 2;
+        case 0x10:
+            return 5;
+        case 0x14:
+        case 0x18:
+            return 4;
+        default:
+            throw std::logic_error("layout kind has no inline form here");
     }
 }
 inline int listRecordBytes(std::uint8_t kind) {
     switch (kind) {
-    case 0x00: return 2;
-    case 0x04:
-    case 0x08: return 1;
-    case 0x10: return 4;
-    case 0x14:
-    case 0x18: return 3;
-    case 0x80: return 2;
-    default: throw std::logic_error("layout kind has no register list");
+        case 0x00:
+            return 2;
+        case 0x04:
+        case 0x08:
+            return 1;
+        case 0x10:
+            return 4;
+        case 0x14:
+        case 0x18:
+            return 3;
+        case 0x80:
+            return 2;
+        default:
+            throw std::logic_error("layout kind has no register list");
     }
 }
-inline bool hasMask(std::uint8_t kind) { return kind == 0x00 || kind == 0x10; }
-inline bool hasPortWord(std::uint8_t kind) { return kind == 0x10 || kind == 0x14 || kind == 0x18; }
+inline bool hasMask(std::uint8_t kind) {
+    return kind == 0x00 || kind == 0x10;
+}
+inline bool hasPortWord(std::uint8_t kind) {
+    return kind == 0x10 || kind == 0x14 || kind == 0x18;
+}
 
 class Placer {
 public:
@@ -161,8 +181,8 @@ inline std::string defaultText(bool named, std::size_t number) {
                  : "Other text " + std::to_string(number);
 }
 
-inline void placeItems(const BiosSpec& spec, build::ImageBuilder& image, Placer& placer,
-                       Random& random, BuiltBios& out) {
+inline void placeItems(const BiosSpec& spec, build::ImageBuilder& image, Placer& placer, Random& random,
+                       BuiltBios& out) {
     std::vector<build::ItemEntry> entries;
     std::size_t strings = 0;
     for (const ItemSpec& item : spec.items) {
@@ -197,8 +217,8 @@ inline void writePort(build::ImageBuilder& image, Random& random, std::uint16_t 
     image.word(at, random.pick(kPorts));
 }
 
-inline GroupPlace placeGroup(const GroupSpec& g, build::ImageBuilder& image, Placer& placer,
-                             Random& random, build::GroupRecord& record) {
+inline GroupPlace placeGroup(const GroupSpec& g, build::ImageBuilder& image, Placer& placer, Random& random,
+                             build::GroupRecord& record) {
     const std::size_t f = g.headerBytes, n = g.registers, e = g.entries;
     record = {.name = g.name,
               .flags = static_cast<std::uint8_t>(g.kind | (g.exported ? build::kExported : 0)),
@@ -218,7 +238,7 @@ inline GroupPlace placeGroup(const GroupSpec& g, build::ImageBuilder& image, Pla
         record.listOrCount = static_cast<std::uint16_t>(n);
         record.valueTable = v;
         for (std::size_t j = 0; j < e; ++j) {
-            EntryPlace entry {static_cast<std::uint16_t>(v + j * (f + n)), {}};
+            EntryPlace entry{static_cast<std::uint16_t>(v + j * (f + n)), {}};
             for (std::size_t k = 0; k < n; ++k)
                 entry.registers.push_back({0, 0, 0, static_cast<std::uint16_t>(entry.start + f + k)});
             place.entries.push_back(entry);
@@ -230,7 +250,7 @@ inline GroupPlace placeGroup(const GroupSpec& g, build::ImageBuilder& image, Pla
         const std::uint16_t v = placer.take(e * (f + 3 * n));
         record.valueTable = v;
         for (std::size_t j = 0; j < e; ++j) {
-            EntryPlace entry {static_cast<std::uint16_t>(v + j * (f + 3 * n)), {}};
+            EntryPlace entry{static_cast<std::uint16_t>(v + j * (f + 3 * n)), {}};
             placer.randomBytes(entry.start, f);
             for (std::size_t k = 0; k < n; ++k) {
                 auto q = static_cast<std::uint16_t>(entry.start + f + 3 * k);
@@ -272,7 +292,7 @@ inline GroupPlace placeGroup(const GroupSpec& g, build::ImageBuilder& image, Pla
         record.listOrCount = l;
         record.valueTable = v;
         for (std::size_t j = 0; j < e; ++j) {
-            EntryPlace entry {static_cast<std::uint16_t>(v + j * (f + n)), shared};
+            EntryPlace entry{static_cast<std::uint16_t>(v + j * (f + n)), shared};
             for (std::size_t k = 0; k < n; ++k)
                 entry.registers[k].value = static_cast<std::uint16_t>(entry.start + f + k);
             place.entries.push_back(entry);
@@ -292,7 +312,7 @@ inline GroupPlace placeGroup(const GroupSpec& g, build::ImageBuilder& image, Pla
     record.listOrCount = table;
     record.valueTable = build::kNone;
     for (std::size_t j = 0; j < e; ++j) {
-        EntryPlace entry {static_cast<std::uint16_t>(table + j * entryBytes), {}};
+        EntryPlace entry{static_cast<std::uint16_t>(table + j * entryBytes), {}};
         placer.randomBytes(entry.start, f);
         for (std::size_t k = 0; k < n; ++k) {
             auto r = static_cast<std::uint16_t>(entry.start + f + s * k);
@@ -345,8 +365,8 @@ inline BuiltBios buildBios(const BiosSpec& spec) {
     out.standardParm = layout.standardParm;
     placer.randomBytes(out.standardParm, 29 * 64);
     const std::size_t extendedRoom = build::kFreeArea - layout.extendedParm;
-    out.extendedParm = xmodeEntries * 64u <= extendedRoom ? layout.extendedParm
-                                                          : placer.take(xmodeEntries * 64u);
+    out.extendedParm =
+        xmodeEntries * 64u <= extendedRoom ? layout.extendedParm : placer.take(xmodeEntries * 64u);
     placer.randomBytes(out.extendedParm, xmodeEntries * 64u);
     image.parameterBlock(out.standardParm, out.extendedParm, xmodeEntries);
 
