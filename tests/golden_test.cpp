@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bios/directory.h"
+#include "driver/context.h"
 #include "support/files.h"
 
 namespace kesta {
@@ -53,6 +55,59 @@ TEST_P(Golden, SampleExportMatches) {
 
 INSTANTIATE_TEST_SUITE_P(Selections, Golden, testing::Values("-bo", "-bp", "-bf", "-ba", "-bq"),
                          [](const testing::TestParamInfo<std::string>& p) { return p.param.substr(1); });
+
+TEST(SampleImage, LoadsWithItsWholeDirectory) {
+    TempDir dir;
+    FakePlatform platform;
+    Context ctx(platform);
+    ctx.run.runMode = exportFromFile;
+    ctx.run.dataFileName = dir.file("D.TXT");
+    ctx.run.biosFileName = kSample;
+    ASSERT_EQ(loadBiosImage(ctx), 0);
+    EXPECT_EQ(ctx.image.imageSize, 32768);
+    EXPECT_EQ(ctx.image.loaded, 32768u);
+    EXPECT_FALSE(ctx.image.legacyXmodeLayout);
+    EXPECT_FALSE(ctx.dir.singleChipList);
+
+    // Every item type, two STRING entries.
+    int strings = 0;
+    std::array<int, 9> seen {};
+    for (const OemItemEntry& e : oemItemEntries(ctx.image)) {
+        ASSERT_GE(e.type, 1);
+        ASSERT_LE(e.type, 8);
+        ++seen[e.type];
+        if (e.type == STRING) ++strings;
+    }
+    for (int type = 1; type <= 8; ++type) EXPECT_GE(seen[static_cast<std::size_t>(type)], 1) << type;
+    EXPECT_EQ(strings, 2);
+
+    // The five catalogue groups in different layouts and one the BIOS adds.
+    const std::vector<std::pair<std::string, std::uint8_t>> groups = {
+        {"PANEL", 0x00}, {"XMODE", 0x04}, {"UNLOCK", 0x10}, {"HW", 0x14}, {"POST", 0x0C}, {"CLOCK", 0x1C}};
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const RegisterGroup& g = ctx.dir.slots[i];
+        EXPECT_EQ(g.groupName, groups[i].first);
+        EXPECT_EQ(g.layoutKind(), groups[i].second) << g.groupName;
+        EXPECT_TRUE(g.listed);
+        EXPECT_EQ(g.groupFlags & 1, 1) << g.groupName;
+        EXPECT_GT(g.registerCount, 0) << g.groupName;
+    }
+    EXPECT_TRUE(ctx.dir.slots[groups.size()].groupName.empty());
+    EXPECT_EQ(ctx.dir.slots[5].groupDescription, "Additional configuration table");
+    EXPECT_GT(ctx.dir.slots[1].entryCount, 1);
+
+    // Parameter tables: 29 standard entries and one per extended mode.
+    EXPECT_EQ(ctx.dir.standardModeCount, 29);
+    EXPECT_EQ(ctx.dir.extendedModeCount, ctx.dir.slots[1].entryCount);
+    EXPECT_EQ(ctx.dir.xmodeNumbers, (std::vector<std::uint16_t> {0x5F, 0x5C, 0x5D, 0x5E}));
+
+    // Full fonts, a supplement font with records, an empty one, and absent ones.
+    const auto& fonts = ctx.dir.fontOffsets;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 4u, 5u}) EXPECT_NE(fonts[i], 0xFFFF) << i;
+    for (std::size_t i : {6u, 7u, 8u}) EXPECT_EQ(fonts[i], 0xFFFF) << i;
+    EXPECT_GT(countSupplementRecords(ctx.image, fonts[3], 14), 0u);
+    EXPECT_EQ(countSupplementRecords(ctx.image, fonts[5], 16), 0u);
+}
 
 }  // namespace
 }  // namespace kesta
