@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all configure test demo sanitize clean
+.PHONY: all configure test demo sanitize bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,6 +23,11 @@ demo: all
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	$(MAKE) test BUILD=$(BUILD)-sanitize CMAKE_FLAGS="-DKESTA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+# Export and import figures beside xxd and cat (bench/run --help); RUNS=n for more rounds.
+RUNS ?= 7
+bench: all
+	python3 bench/run --build $(BUILD) --runs $(RUNS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize

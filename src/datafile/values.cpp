@@ -1,5 +1,8 @@
 #include "datafile/values.h"
 
+#include <algorithm>
+#include <array>
+
 #include "bios/catalogue.h"
 #include "bios/image.h"
 
@@ -38,9 +41,22 @@ std::string formatBinaryByte(std::uint8_t value, std::uint8_t mask) {
 
 std::string formatBitRow(std::uint8_t value) {
     std::string out(8, '0');
-    for (int bit = 0; bit < 8; ++bit)
-        if ((value >> bit) & 1) out[static_cast<std::size_t>(7 - bit)] = '1';
+    formatBitRow(value, std::span<char, 8>(out.data(), 8));
     return out;
+}
+
+void formatBitRow(std::uint8_t value, std::span<char, 8> out) {
+    // Four digits at a time: the glyph rows of a font are the bulk of an export.
+    static constexpr auto kNibbles = [] {
+        std::array<std::array<char, 4>, 16> table {};
+        for (std::size_t n = 0; n < table.size(); ++n)
+            for (std::size_t i = 0; i < 4; ++i) table[n][i] = (n >> (3 - i)) & 1 ? '1' : '0';
+        return table;
+    }();
+    const auto& high = kNibbles[value >> 4];
+    const auto& low = kNibbles[value & 0x0F];
+    std::copy(high.begin(), high.end(), out.begin());
+    std::copy(low.begin(), low.end(), out.begin() + 4);
 }
 
 std::string formatNumber(std::uint16_t value, int radix) {
@@ -87,7 +103,9 @@ void formatValue(const BiosImage& image, int type, std::uint16_t base, int index
         out = formatNumber(image.readWord(wordIndex(base, index)), 16);
         break;
     case Y_OR_N:
-        out = image.readByte(byteIndex(base, index)) != 0 ? "Y" : "N";
+        // One character, assigned as such: g++ 12 at -O3 wrongly sees an overlapping copy in
+        // the assignment of a one-letter literal (-Wrestrict).
+        out.assign(1, image.readByte(byteIndex(base, index)) != 0 ? 'Y' : 'N');
         break;
     case STRING:
         out = image.readText(wordIndex(base, index), false, kWindowSize);

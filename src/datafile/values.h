@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ struct BiosImage;
 std::string formatBinaryByte(std::uint8_t value, std::uint8_t mask);
 // Eight characters '0' or '1', bit 7 first.
 std::string formatBitRow(std::uint8_t value);
+// The same eight characters, written in place (the glyph rows of a font, without a string each).
+void formatBitRow(std::uint8_t value, std::span<char, 8> out);
 // Radix 10: signed decimal; radix 16: lower-case hexadecimal. At least two
 // characters.
 std::string formatNumber(std::uint16_t value, int radix);

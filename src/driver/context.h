@@ -41,6 +41,8 @@ struct ImportState {
 
     std::uint16_t importLineNumber = 0;
     std::string importRawLine;
+    // The words of the last data line, upper-cased at their places; only lineTokens, which
+    // look into it, are meaningful.
     std::string lineBuffer;
     std::vector<std::string_view> lineTokens;
     bool lineHeld = false;  // the last line read is to be read again

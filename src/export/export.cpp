@@ -34,9 +34,11 @@ std::string_view pick(const std::string_view (&names)[N], int index) {
 }  // namespace
 
 ErrorCode writeLine(Context& ctx, std::initializer_list<std::string_view> texts) {
-    std::string line;
-    for (std::string_view t : texts) line += t;
-    return ctx.run.dataOut->write(line) ? err::ok : err::writeError;
+    // The output is buffered, so handing it the pieces one by one writes the same bytes as
+    // joining them first, without building the joined text.
+    for (std::string_view t : texts)
+        if (!ctx.run.dataOut->write(t)) return err::writeError;
+    return err::ok;
 }
 
 std::string formatCreationTime(const LocalTime& t) {

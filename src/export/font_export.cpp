@@ -1,5 +1,7 @@
 // The FONT section: every font the BIOS holds, one block per character.
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "bios/catalogue.h"
 #include "datafile/values.h"
@@ -24,10 +26,14 @@ void appendCharacter(const BiosImage& image, std::string& block, std::uint16_t c
         block += hex;
         block += "]\n";
     }
-    for (int r = 0; r < rows; ++r) {
-        block += "\t\t\t[";
-        block += formatBitRow(image.readByte(static_cast<std::uint16_t>(glyph + r)));
-        block += "]\n";
+    // The row lines are laid out in place: "\t\t\t[", eight bits, "]\n" each.
+    constexpr std::string_view kRowFrame = "\t\t\t[........]\n";
+    std::size_t at = block.size();
+    block.resize(at + kRowFrame.size() * static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r, at += kRowFrame.size()) {
+        kRowFrame.copy(block.data() + at, kRowFrame.size());
+        formatBitRow(image.readByte(static_cast<std::uint16_t>(glyph + r)),
+                     std::span<char, 8>(block.data() + at + 4, 8));
     }
 }
 

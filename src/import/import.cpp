@@ -34,32 +34,25 @@ char upperCaseChar(char c) { return kUpperCaseTable[static_cast<unsigned char>(c
 enum SectionBits : unsigned { parmSeen = 1, fontSeen = 2, itemSeen = 4 };
 
 // Splits the raw line into its words, upper-cased into lineBuffer at the same places; the
-// tokens look into lineBuffer. The bytes between the words are not copied.
+// tokens look into lineBuffer. The bytes between the words are not copied, and a comment is
+// split no further than its first word, REM.
 void tokenize(ImportState& imp) {
     imp.lineTokens.clear();
-    const std::string& raw = imp.importRawLine;
-    std::string& upper = imp.lineBuffer;
-    upper.resize(raw.size());
+    imp.lineBuffer.resize(imp.importRawLine.size());
+    // Plain pointers: a store through a char may alias anything, the strings' own fields too.
+    const char* const raw = imp.importRawLine.data();
+    char* const upper = imp.lineBuffer.data();
+    const std::size_t size = imp.importRawLine.size();
     std::size_t pos = 0;
     while (imp.lineTokens.size() <= ImportState::kMaxTokens) {
-        while (pos < raw.size() && isSeparator(raw[pos])) ++pos;
-        if (pos == raw.size()) break;
+        while (pos < size && isSeparator(raw[pos])) ++pos;
+        if (pos == size) break;
         std::size_t end = pos;
-        for (; end < raw.size() && !isSeparator(raw[end]); ++end) upper[end] = upperCaseChar(raw[end]);
-        imp.lineTokens.push_back(std::string_view(upper).substr(pos, end - pos));
+        for (; end < size && !isSeparator(raw[end]); ++end) upper[end] = upperCaseChar(raw[end]);
+        imp.lineTokens.emplace_back(upper + pos, end - pos);
+        if (imp.lineTokens.size() == 1 && imp.lineTokens[0] == "REM") break;
         pos = end;
     }
-}
-
-// Whether the first word of a line is REM in any case, looking at no more of it than that.
-bool firstWordIsRem(std::string_view line) {
-    std::size_t pos = 0;
-    while (pos < line.size() && isSeparator(line[pos])) ++pos;
-    if (line.size() - pos < 3) return false;
-    // Clearing bit 5 maps a lower-case letter to its capital and no other byte to R, E or M.
-    for (std::size_t i = 0; i < 3; ++i)
-        if ((line[pos + i] & ~0x20) != "REM"[i]) return false;
-    return pos + 3 == line.size() || isSeparator(line[pos + 3]);
 }
 
 }  // namespace
@@ -87,10 +80,8 @@ ErrorCode readDataLine(Context& ctx) {
         // The line read becomes the raw line of the report; a read at the end of the file
         // leaves the last one there.
         std::swap(imp.importRawLine, imp.lineBuffer);
-        // A comment is known by its first word alone; the rest of it is never looked at.
-        if (firstWordIsRem(imp.importRawLine)) continue;
         tokenize(imp);
-        if (imp.lineTokens.empty()) continue;
+        if (imp.lineTokens.empty() || imp.lineTokens[0] == "REM") continue;
         return imp.lineTokens.size() > ImportState::kMaxTokens ? err::invalidInput : err::ok;
     }
 }

@@ -4,7 +4,6 @@
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,15 +16,6 @@ namespace {
 
 constexpr std::size_t kOutputBufferSize = 64 * 1024;
 constexpr std::size_t kInputBufferSize = 64 * 1024;
-
-// The bytes that end a run of plain text on reading: LF, CR and the end-of-file mark 1Ah.
-constexpr std::array<bool, 256> kLineControl = [] {
-    std::array<bool, 256> table {};
-    table['\n'] = table['\r'] = table[0x1A] = true;
-    return table;
-}();
-
-bool isLineControl(char c) { return kLineControl[static_cast<unsigned char>(c)]; }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -219,14 +209,21 @@ bool TextInput::readLine(std::string& line, std::size_t maxChars) {
         if (ended_ || (pos_ == len_ && !fill())) break;
         // Take the characters before the first LF, CR or 1Ah, whichever comes first.
         const char* const start = buffer_.data() + pos_;
-        const std::size_t limit = std::min(len_ - pos_, maxChars - line.size());
-        std::size_t run = 0;
-        while (run < limit && !isLineControl(start[run])) ++run;
+        std::size_t run = std::min(len_ - pos_, maxChars - line.size());
+        for (const char stop : {'\n', '\r', '\x1A'})
+            if (const void* at = std::memchr(start, stop, run); at != nullptr)
+                run = static_cast<std::size_t>(static_cast<const char*>(at) - start);
         line.append(start, run);
         pos_ += run;
         if (pos_ == len_ || line.size() == maxChars) continue;
         const char c = buffer_[pos_++];
-        if (c == '\r') continue;
+        if (c == '\r') {
+            // The usual DOS line end, CR LF, ends the line at once.
+            if (pos_ == len_ || buffer_[pos_] != '\n') continue;
+            ++pos_;
+            line.push_back('\n');
+            break;
+        }
         if (c == '\x1A') {  // DOS end-of-file mark
             ended_ = true;
             break;
