@@ -27,8 +27,8 @@ namespace kesta {
 
 namespace {
 
-constexpr std::size_t kOutputBufferSize = 64 * 1024;
-constexpr std::size_t kInputBufferSize = 64 * 1024;
+constexpr std::size_t kOutputBufferSize = TextOutput::kBufferSize;
+constexpr std::size_t kInputBufferSize = TextInput::kBufferSize;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
@@ -241,27 +241,6 @@ bool TextOutput::flushBuffer() {
     return !failed_;
 }
 
-bool TextOutput::write(std::string_view text) {
-    if (failed_) return false;
-    // Copies the text a run of characters at a time, up to the next LF, which becomes CR LF;
-    // the buffer never grows past its size.
-    while (!text.empty()) {
-        if (kOutputBufferSize - buffer_.size() < 3 && !flushBuffer()) return false;
-        const std::size_t limit = std::min(text.size(), kOutputBufferSize - buffer_.size() - 2);
-        const void* lf = std::memchr(text.data(), '\n', limit);
-        const std::size_t run =
-            lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : limit;
-        buffer_.append(text.data(), run);
-        text.remove_prefix(run);
-        if (lf != nullptr) {
-            buffer_.append("\r\n", 2);
-            text.remove_prefix(1);
-        }
-    }
-    if (buffer_.size() >= kOutputBufferSize) return flushBuffer();
-    return true;
-}
-
 bool TextOutput::commit() {
     if (!flushBuffer()) return false;
     if (inPlace_) {
@@ -312,31 +291,6 @@ bool TextInput::fill() {
     pos_ = 0;
     len_ = n;
     return true;
-}
-
-bool TextInput::readLine(std::string& line, std::size_t maxChars) {
-    line.clear();
-    while (line.size() < maxChars) {
-        if (ended_ || (pos_ == len_ && !fill())) break;
-        // Take the plain characters up to the next one that needs a decision.
-        const char* start = buffer_.data() + pos_;
-        const std::size_t scan = std::min(len_ - pos_, maxChars - line.size());
-        std::size_t i = 0;
-        while (i < scan && start[i] != '\n' && start[i] != '\r' && start[i] != '\x1A') ++i;
-        line.append(start, i);
-        pos_ += i;
-        if (i == scan) continue;
-        const char c = start[i];
-        ++pos_;
-        if (c == '\r') continue;
-        if (c == '\x1A') {  // DOS end-of-file mark
-            ended_ = true;
-            break;
-        }
-        line.push_back('\n');
-        break;
-    }
-    return !line.empty();
 }
 
 // ---------------------------------------------------------------- BinaryFile

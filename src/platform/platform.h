@@ -75,6 +75,7 @@ std::unique_ptr<Platform> makeSystemPlatform();
 // Writing turns each LF into CR LF.
 class TextOutput {
 public:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
     enum class OpenResult { ok, failed, sameAsOther };
     // Opens the output for `path`. When `mustDiffer` names an existing file
     // that is the same file as `path`, the result is sameAsOther.
@@ -107,6 +108,7 @@ private:
 // dropped and a byte 1Ah ends the file.
 class TextInput {
 public:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
     static std::unique_ptr<TextInput> open(const std::string& path);
     ~TextInput();
     TextInput(const TextInput&) = delete;
