@@ -842,7 +842,9 @@ TEST(ImportTolerance, CommentAndEmptyLinesRemoved) {
 TEST(ImportTolerance, CommentAndEmptyLinesAdded) {
     expectPlainRoundTrip([](const std::string& text) {
         return rewriteLines(text, [](const std::string& line, bool textFollows) {
-            if (textFollows) return std::vector<std::string>{line};
+            // Inside a string block every line is text; before a further string's
+            // bracketed line comments may stand like anywhere else.
+            if (textFollows && !line.starts_with("OTHER_STRING")) return std::vector<std::string>{line};
             return std::vector<std::string>{line,         "",    "REM: colon",
                                             "REM=equals", "rem", "Rem\t%%%\tPARM a b c d e f g h i j k"};
         });

@@ -79,13 +79,26 @@ ErrorCode importStringItem(Context& ctx, const ItemTypeInfo& info) {
 }
 
 // A further string: its sub-heading, then "\t=[text]" on the next line.
+bool isCommentOrEmpty(std::string_view line) {
+    std::size_t first = line.find_first_not_of(" \t=:[]\n");
+    if (first == std::string_view::npos) return true;
+    std::string word = upperCase(line.substr(first, 3));
+    std::size_t after = first + 3;
+    return word == "REM" &&
+           (after >= line.size() || std::string_view(" \t=:[]\n").find(line[after]) != std::string_view::npos);
+}
+
 ErrorCode importOtherString(Context& ctx) {
     ImportState& imp = ctx.imp;
     std::uint16_t offset = 0, limit = 0;
     if (findStringItem(ctx.image, 1 + imp.otherStringIndex, offset, limit) != err::ok)
         return err::stringName;
+    // The text is taken from the raw line, case kept; comment and empty lines
+    // before it are skipped as everywhere outside a string block.
     std::string line;
-    if (!readRawLine(ctx, line)) return err::endOfFile;
+    do {
+        if (!readRawLine(ctx, line)) return err::endOfFile;
+    } while (line.find("=[") == std::string::npos && isCommentOrEmpty(line));
     std::size_t open = line.find("=[");
     std::size_t close = line.rfind(']');
     if (open == std::string::npos || close == std::string::npos || close < open + 2)
