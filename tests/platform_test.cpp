@@ -89,3 +89,33 @@ TEST(BinaryFile, ReadsWholeBlocksOnly) {
 
 }  // namespace
 }  // namespace kesta
+
+namespace kesta {
+namespace {
+
+// A BIOS binary file or a data file reached through a symbolic link: the file
+// the link names takes the new contents and the link stays a link.
+TEST(SymbolicLinks, ReplacementsLandOnTheLinkedFile) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "real");
+    const std::string bios = dir.file("real/VGABIOS.BIN");
+    std::filesystem::copy_file(KESTA_BINARY_DIR "/VGABIOS.BIN", bios);
+    std::filesystem::create_symlink("real/VGABIOS.BIN", dir.path() / "LINK.BIN");
+    test::writeFile(dir.file("real/OLD.TXT"), "old");
+    std::filesystem::create_symlink("real/OLD.TXT", dir.path() / "DATA.TXT");
+
+    test::FakePlatform platform;
+    ASSERT_EQ(test::runKesta(platform, {"-bo", dir.file("DATA.TXT"), dir.file("LINK.BIN")}), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "DATA.TXT"));
+    EXPECT_TRUE(readFile(dir.file("real/OLD.TXT")).starts_with("REM\r\n"));
+
+    const auto before = test::readBytes(bios);
+    ASSERT_EQ(test::runKesta(platform, {"-i", dir.file("DATA.TXT"), dir.file("LINK.BIN")}), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "LINK.BIN"));
+    const auto after = test::readBytes(bios);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[56], before[56] | 0x80);
+}
+
+}  // namespace
+}  // namespace kesta

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,6 +63,16 @@ int makeTemporaryBeside(const std::string& path, std::string& temporary) {
     return fd;
 }
 
+// The file a path names, through any symbolic links, so that a replacement
+// lands on that file and the links keep pointing at it.
+std::string resolved(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
 void syncDirectoryOf(const std::string& path) {
     int dfd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {
@@ -87,7 +98,8 @@ TextOutput::OpenResult TextOutput::open(const std::string& path, const std::stri
             return OpenResult::sameAsOther;
     }
     std::unique_ptr<TextOutput> output(new TextOutput());
-    output->target_ = path;
+    // Through a symbolic link the file it names takes the new contents.
+    output->target_ = exists ? resolved(path) : path;
     if (exists && !S_ISREG(target.st_mode)) {
         output->inPlace_ = true;
         output->fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -185,7 +197,7 @@ std::unique_ptr<BinaryFile> BinaryFile::open(const std::string& path, bool forUp
     }
     std::unique_ptr<BinaryFile> file(new BinaryFile());
     file->fd_ = fd;
-    file->path_ = path;
+    file->path_ = resolved(path);
     return file;
 }
 
