@@ -7,7 +7,7 @@ endif()
 
 add_test(NAME man_page
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/scripts/man_page_test.py
-          ${PROJECT_SOURCE_DIR}/docs/kesta.1 ${PROJECT_SOURCE_DIR}/src/driver/messages.cpp)
+          ${PROJECT_SOURCE_DIR}/docs/kesta.1 ${PROJECT_SOURCE_DIR}/src/app/messages.cpp)
 set_tests_properties(man_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 
 # Installs the build tree, runs cpack on it (which also runs its preinstall

@@ -1,11 +1,15 @@
 #include "bios/directory.h"
 
+#include <utility>
+
 #include "bios/image.h"
 #include "bios/register_layout.h"
 
 namespace kesta {
 
 namespace {
+
+constexpr std::uint8_t kItemTableEnd = 0xFF;
 
 std::uint16_t at(std::uint16_t base, int delta) { return static_cast<std::uint16_t>(base + delta); }
 
@@ -20,8 +24,8 @@ std::string readName(const BiosImage& image, std::uint16_t offset, std::size_t l
 
 bool isUnsettledLayout(const RegisterGroup& group) {
     std::uint8_t kind = group.layoutKind();
-    if (kind >= 0x84) return true;  // 84h..9Ch have no defined layout
-    return kind == 0x80 && group.valueTableOffset == 0xFFFF;
+    if (kind >= layout84h) return true;
+    return kind == layout80h && group.valueTableOffset == kNoOffset;
 }
 
 }  // namespace
@@ -53,8 +57,8 @@ std::uint16_t chipListOffset(const BiosImage& image) {
     return image.readWord(oemItemTableOffset(image));
 }
 
-std::string joinChipList(const BiosImage& image, Directory& dir, std::uint16_t& length) {
-    std::string text;
+ChipList readChipList(const BiosImage& image) {
+    ChipList list;
     std::uint32_t count = 0;
     const std::uint16_t start = chipListOffset(image);
     // The walk ends at the double NUL, or at the end of the window.
@@ -62,28 +66,25 @@ std::string joinChipList(const BiosImage& image, Directory& dir, std::uint16_t& 
         std::uint8_t byte = image.readByte(static_cast<std::uint16_t>(pos));
         ++count;
         if (byte != 0) {
-            text.push_back(static_cast<char>(byte));
+            list.text.push_back(static_cast<char>(byte));
             continue;
         }
         if (pos + 1 >= kWindowSize || image.readByte(static_cast<std::uint16_t>(pos + 1)) == 0) {
             ++count;
             break;
         }
-        text.push_back(',');
-        dir.singleChipList = false;
+        list.text.push_back(',');
+        list.singleChip = false;
     }
-    length = static_cast<std::uint16_t>(count);
-    return text;
-}
-
-std::uint16_t chipListEnd(const BiosImage& image, Directory& dir) {
-    std::uint16_t length = 0;
-    (void)joinChipList(image, dir, length);
-    return at(chipListOffset(image), length);
+    list.length = static_cast<std::uint16_t>(count);
+    return list;
 }
 
 void locateOemData(const BiosImage& image, Directory& dir) {
-    std::uint16_t trailer = chipListEnd(image, dir);
+    ChipList chips = readChipList(image);
+    dir.singleChipList = chips.singleChip;
+    dir.chipList = std::move(chips.text);
+    std::uint16_t trailer = at(chipListOffset(image), chips.length);
     std::uint16_t fontTable = image.readWord(at(trailer, 1));
     dir.versionTextOffset = image.readWord(at(trailer, 4));
     for (std::size_t i = 0; i < kFontCount; ++i)
@@ -100,7 +101,7 @@ std::vector<OemItemEntry> oemItemEntries(const BiosImage& image) {
     std::uint16_t pos = at(oemItemTableOffset(image), 2);
     while (entries.size() < kMaxItemEntries + 1) {
         std::uint8_t type = image.readByte(pos);
-        if (type == 0xFF) break;
+        if (type == kItemTableEnd) break;
         entries.push_back({type, image.readWord(at(pos, 1)), image.readWord(at(pos, 3))});
         pos = at(pos, 5);
     }
@@ -130,32 +131,32 @@ bool findGroupByName(const Directory& dir, std::string_view name, int& slot) {
 ErrorCode countGroupRegisters(const BiosImage& image, const RegisterGroup& group,
                               std::uint16_t& count) {
     const std::uint16_t list = group.registerListOffset;
-    const bool inlineValues = group.valueTableOffset == 0xFFFF;
+    const bool inlineValues = group.valueTableOffset == kNoOffset;
     const std::uint8_t kind = group.layoutKind();
-    if ((group.groupFlags & 0x40) != 0) {
+    if ((group.groupFlags & kGroupStoredCount) != 0) {
         count = image.readWord(at(list, -1));
         return err::ok;
     }
-    if (kind == 0x0C || kind == 0x1C) {
+    if (kind == layout0Ch || kind == layout1Ch) {
         count = image.readWord(group.valueTableOffset);
         return err::ok;
     }
     int step = 0;
     switch (kind) {
-    case 0x00: step = inlineValues ? 3 : 2; break;
-    case 0x04:
-    case 0x08: step = inlineValues ? 2 : 1; break;
-    case 0x10: step = inlineValues ? 5 : 4; break;
-    case 0x14:
-    case 0x18: step = inlineValues ? 4 : 3; break;
-    case 0x80: step = inlineValues ? 3 : 2; break;
+    case layout00h: step = inlineValues ? 3 : 2; break;
+    case layout04h:
+    case layout08h: step = inlineValues ? 2 : 1; break;
+    case layout10h: step = inlineValues ? 5 : 4; break;
+    case layout14h:
+    case layout18h: step = inlineValues ? 4 : 3; break;
+    case layout80h: step = inlineValues ? 3 : 2; break;
     default: step = 0; break;
     }
     constexpr std::uint16_t kLimit = 1024;
     std::uint16_t n = 0;
     std::uint16_t pos = list;
     while (n < kLimit) {
-        bool endMark = kind == 0x80 ? image.readByte(pos) == 0 : image.readWord(pos) == 0;
+        bool endMark = kind == layout80h ? image.readByte(pos) == 0 : image.readWord(pos) == 0;
         if (endMark) break;
         ++n;
         pos = at(pos, step);
@@ -173,7 +174,7 @@ ErrorCode readOemDirectory(const BiosImage& image, Directory& dir) {
     std::uint16_t pos = at(oemItemTableOffset(image), 2);
     for (std::size_t n = 1;; ++n) {
         std::uint8_t type = image.readByte(pos);
-        if (type == 0xFF) break;
+        if (type == kItemTableEnd) break;
         if (type != STRING) {
             int row = 0;
             if (findItemTypeByCode(type, row) == nullptr) return err::badOemData;
@@ -201,16 +202,16 @@ ErrorCode readOemDirectory(const BiosImage& image, Directory& dir) {
         g.headerBytes = image.readByte(at(p, 1));
         g.entryCount = image.readSignedByte(at(p, 2));
         p = at(p, 3);
-        if (g.layoutKind() == 0x0C) {
+        if (g.layoutKind() == layout0Ch) {
             g.registerCount = image.readWord(p);
-            g.registerListOffset = 0xFFFF;
+            g.registerListOffset = kNoOffset;
             g.valueTableOffset = image.readWord(at(p, 2));
             p = at(p, 4);
         } else {
             g.registerListOffset = image.readWord(p);
             g.valueTableOffset = image.readWord(at(p, 2));
             p = at(p, 4);
-            if ((g.groupFlags & 0x20) != 0) {
+            if ((g.groupFlags & kGroupHasModeCount) != 0) {
                 g.groupModeCount = image.readByte(p);
                 dir.directoryModeCount = g.groupModeCount;
                 p = at(p, 1);
@@ -246,7 +247,7 @@ ErrorCode findStringItem(const BiosImage& image, int n, std::uint16_t& offset,
     std::uint16_t pos = at(oemItemTableOffset(image), 2);
     for (std::size_t entries = 1;; ++entries) {
         std::uint8_t type = image.readByte(pos);
-        if (type == 0xFF) return err::badOemData;
+        if (type == kItemTableEnd) return err::badOemData;
         std::uint16_t count = image.readWord(at(pos, 3));
         // Strings with no room are not exported, so they are not counted.
         if (type == STRING && count != 0 && strings++ == n) {

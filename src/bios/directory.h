@@ -8,11 +8,34 @@
 #include <vector>
 
 #include "bios/catalogue.h"
-#include "driver/errors.h"
+#include "core/error_code.h"
 
 namespace kesta {
 
 struct BiosImage;
+
+// The flags byte of a register group record.
+inline constexpr std::uint8_t kGroupExported = 0x01;      // the export writes a section for it
+inline constexpr std::uint8_t kGroupHasModeCount = 0x20;  // a mode count byte ends the record
+inline constexpr std::uint8_t kGroupStoredCount = 0x40;   // a register count word precedes the list
+inline constexpr std::uint8_t kLayoutMask = 0x9C;
+
+// The layouts of a register table, named by their flag bits (flags AND kLayoutMask).
+enum LayoutKind : std::uint8_t {
+    layout00h = 0x00,
+    layout04h = 0x04,
+    layout08h = 0x08,
+    layout0Ch = 0x0C,
+    layout10h = 0x10,
+    layout14h = 0x14,
+    layout18h = 0x18,
+    layout1Ch = 0x1C,
+    layout80h = 0x80,
+    layout84h = 0x84,  // this kind and those above it have no defined layout
+};
+
+// An offset in a BIOS table that points nowhere.
+inline constexpr std::uint16_t kNoOffset = 0xFFFF;
 
 // One register group slot: the catalogue's part and what the BIOS fills in.
 struct RegisterGroup {
@@ -31,8 +54,11 @@ struct RegisterGroup {
     std::uint16_t valueTableOffset = 0;
     std::uint8_t groupModeCount = 0;
 
-    [[nodiscard]] std::uint8_t layoutKind() const { return groupFlags & 0x9C; }
+    [[nodiscard]] std::uint8_t layoutKind() const { return groupFlags & kLayoutMask; }
 };
+
+// Slot 1 always holds XMODE, the extended modes.
+inline constexpr std::size_t kXmodeSlot = 1;
 
 struct ItemLocation {
     std::uint16_t biosOffset = 0;
@@ -50,12 +76,14 @@ struct Directory {
     std::uint16_t extendedModeCount = 0;
     std::uint16_t directoryModeCount = 0;
     std::vector<std::uint16_t> xmodeNumbers;
+    std::string chipList;  // the supported chips, joined with ","
     bool singleChipList = true;
 
     static std::array<RegisterGroup, kGroupSlotCount> initialSlots();
     // The number of extended parameter entries.
     [[nodiscard]] std::uint16_t extendedEntryCount() const {
-        return (slots[1].groupFlags & 0x20) != 0 ? directoryModeCount : extendedModeCount;
+        return (slots[kXmodeSlot].groupFlags & kGroupHasModeCount) != 0 ? directoryModeCount
+                                                                       : extendedModeCount;
     }
 };
 
@@ -66,10 +94,12 @@ inline constexpr std::uint16_t kStringOffsetFromVersion = 160;
 [[nodiscard]] std::uint16_t groupTableOffset(const BiosImage& image);
 [[nodiscard]] std::uint16_t chipListOffset(const BiosImage& image);
 
-// The supported chips joined with ",", and the list's byte length in the
-// image. Clears singleChipList when the list holds more than one name.
-std::string joinChipList(const BiosImage& image, Directory& dir, std::uint16_t& length);
-[[nodiscard]] std::uint16_t chipListEnd(const BiosImage& image, Directory& dir);
+struct ChipList {
+    std::string text;           // the names joined with ","
+    std::uint16_t length = 0;   // the list's bytes in the image, its double NUL included
+    bool singleChip = true;
+};
+[[nodiscard]] ChipList readChipList(const BiosImage& image);
 
 void locateOemData(const BiosImage& image, Directory& dir);
 [[nodiscard]] ErrorCode readOemDirectory(const BiosImage& image, Directory& dir);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "driver/context.h"
+#include "bios/directory.h"
+#include "platform/platform.h"
 
 namespace kesta {
 
@@ -22,35 +23,40 @@ constexpr KnownVersion kKnownVersionTexts[] = {
     {"MV-RX2220 VGA BIOS Version 1.10"},
 };
 
-ErrorCode openDataFile(Context& ctx) {
-    RunState& run = ctx.run;
-    if (run.runMode == importToFile) {
-        run.dataIn = TextInput::open(run.dataFileName);
-        return run.dataIn ? err::ok : err::dataFileOpen;
-    }
-    // An export never writes over the BIOS binary file it reads.
-    std::string other = run.runMode == exportFromFile ? run.biosFileName : std::string();
-    auto result = TextOutput::open(run.dataFileName, other, run.dataOut);
-    return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
+constexpr std::uint16_t kRomSignature = 0xAA55;
+// Byte 2 gives the image size in 512-byte units; its top bit is not part of it.
+constexpr std::uint16_t kSizeByteOffset = 2;
+constexpr std::uint8_t kSizeUnitsMask = 0x7F;
+constexpr int kSizeUnit = 512;
+constexpr std::size_t kWindowBlocks = kWindowSize / kBlockSize;
+
+// The blocks that a file of `fileSize` bytes holds whole, as many as the window takes.
+std::size_t wantedBlocks(std::int64_t fileSize) {
+    auto blocks = static_cast<std::size_t>(fileSize / static_cast<std::int64_t>(kBlockSize));
+    return std::min(blocks, kWindowBlocks);
+}
+
+ErrorCode checkLoaded(BiosImage& image, std::size_t got, std::size_t wanted) {
+    if (got == 0) return err::biosFileRead;
+    image.loaded = static_cast<std::uint32_t>(got * kBlockSize);
+    if (got < wanted) return err::biosFileSize;
+    if (image.readWord(0) != kRomSignature) return err::notBiosBinary;
+    return err::ok;
 }
 
 }  // namespace
 
-ErrorCode loadImageFile(Context& ctx) {
-    RunState& run = ctx.run;
-    BiosImage& image = ctx.image;
-    run.biosFile = BinaryFile::open(run.biosFileName, run.runMode == importToFile);
-    if (!run.biosFile) return err::biosFileOpen;
-    image.biosFileSize = run.biosFile->size();
-    // Whole 1024-byte blocks are loaded; the window holds at most 64 of them.
-    auto blocks = static_cast<std::size_t>(image.biosFileSize / static_cast<std::int64_t>(kBlockSize));
-    std::size_t wanted = std::min(blocks, kWindowSize / kBlockSize);
-    std::size_t got = run.biosFile->readBlocks(*image.bytes, kBlockSize, wanted);
-    if (got == 0) return err::biosFileRead;
-    image.loaded = static_cast<std::uint32_t>(got * kBlockSize);
-    if (got < wanted) return err::biosFileSize;
-    if (image.readWord(0) != 0xAA55) return err::notBiosBinary;
-    return err::ok;
+ErrorCode loadImageFile(BinaryFile& file, BiosImage& image) {
+    image.biosFileSize = file.size();
+    const std::size_t wanted = wantedBlocks(image.biosFileSize);
+    return checkLoaded(image, file.readBlocks(*image.bytes, kBlockSize, wanted), wanted);
+}
+
+ErrorCode loadImageBytes(std::span<const std::uint8_t> file, BiosImage& image) {
+    image.biosFileSize = static_cast<std::int64_t>(file.size());
+    const std::size_t wanted = wantedBlocks(image.biosFileSize);
+    std::copy_n(file.begin(), wanted * kBlockSize, image.bytes->begin());
+    return checkLoaded(image, wanted, wanted);
 }
 
 std::string BiosImage::readText(std::uint16_t offset, bool stopAtLineEnd,
@@ -85,40 +91,18 @@ void identifyVersion(BiosImage& image, std::uint16_t versionTextOffset) {
         if (version.starts_with(known.text)) image.legacyXmodeLayout = true;
 }
 
-ErrorCode loadBiosImage(Context& ctx) {
-    RunState& run = ctx.run;
-    BiosImage& image = ctx.image;
-    if (run.runMode != exportFromFile && run.runMode != importToFile &&
-        run.runMode != exportFromRom)
-        return err::unrecognized;
-
-    if (ErrorCode rc = openDataFile(ctx); rc != err::ok) return rc;
-    if (run.runMode == exportFromRom) {
-        if (!ctx.platform.readRom(run.romSegment, *image.bytes)) return err::biosFileRead;
-        image.loaded = kWindowSize;
-    } else if (ErrorCode rc = loadImageFile(ctx); rc != err::ok) {
-        return rc;
-    }
-    return readImageDirectory(ctx);
-}
-
-ErrorCode readImageDirectory(Context& ctx) {
-    const RunState& run = ctx.run;
-    BiosImage& image = ctx.image;
-    image.imageSize = static_cast<std::uint16_t>((image.readByte(2) & 0x7F) * 512);
-    // An import rewrites the checksum byte, so it must be one of the loaded bytes.
-    if (run.runMode == importToFile &&
+ErrorCode readImageDirectory(BiosImage& image, Directory& dir, ImageUse use) {
+    image.imageSize = static_cast<std::uint16_t>((image.readByte(kSizeByteOffset) & kSizeUnitsMask) * kSizeUnit);
+    if (use == ImageUse::importData &&
         static_cast<std::uint16_t>(image.imageSize - 1) >= image.loaded)
         return err::biosFileSize;
     if (findMakerSignature(image) != err::ok) return err::notMovaraBios;
 
-    ctx.imp = ImportState {};
-    ctx.progress.stageIndex = 0;
-
-    locateOemData(image, ctx.dir);
-    identifyVersion(image, ctx.dir.versionTextOffset);
-    if (ErrorCode rc = readOemDirectory(image, ctx.dir); rc != err::ok) return rc;
-    return collectXmodeNumbers(image, ctx.dir);
+    dir = Directory {};
+    locateOemData(image, dir);
+    identifyVersion(image, dir.versionTextOffset);
+    if (ErrorCode rc = readOemDirectory(image, dir); rc != err::ok) return rc;
+    return collectXmodeNumbers(image, dir);
 }
 
 }  // namespace kesta

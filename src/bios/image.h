@@ -6,13 +6,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
-#include "driver/errors.h"
+#include "core/error_code.h"
 
 namespace kesta {
 
-struct Context;
+class BinaryFile;
+struct Directory;
 
 inline constexpr std::uint32_t kWindowSize = 65536;
 inline constexpr std::size_t kBlockSize = 1024;
@@ -56,16 +58,20 @@ struct BiosImage {
                                        std::size_t maxChars) const;
 };
 
-// Opens the streams of the run mode, loads and validates the image and builds
-// the OEM data directory.
-[[nodiscard]] ErrorCode loadBiosImage(Context& ctx);
+// Loads the whole 1024-byte blocks of a BIOS binary file, at most the 64 that
+// fill the window: 14 when the file holds none, 16 when fewer could be read
+// than it holds, 1 when the image does not start with AA55h.
+[[nodiscard]] ErrorCode loadImageFile(BinaryFile& file, BiosImage& image);
+// The same from a BIOS binary file's bytes in memory.
+[[nodiscard]] ErrorCode loadImageBytes(std::span<const std::uint8_t> file, BiosImage& image);
 
-// The two halves of loading from a file, for callers that open the data file
-// themselves or none at all. loadImageFile opens the BIOS binary file named in
-// the run state (for update only when the run imports) and loads its blocks;
-// readImageDirectory validates the loaded image and builds the directory.
-[[nodiscard]] ErrorCode loadImageFile(Context& ctx);
-[[nodiscard]] ErrorCode readImageDirectory(Context& ctx);
+// What the image is read for: an import rewrites the checksum byte, so it
+// must lie among the loaded bytes.
+enum class ImageUse { exportData, importData };
+
+// Validates a loaded image (its declared size and the maker signature) and
+// builds its OEM data directory.
+[[nodiscard]] ErrorCode readImageDirectory(BiosImage& image, Directory& dir, ImageUse use);
 
 // 0 when the maker signature occurs in the image, else 2.
 [[nodiscard]] ErrorCode findMakerSignature(const BiosImage& image);

@@ -18,13 +18,13 @@ long widenedCount(const RegisterGroup& g, bool legacy) {
 // Bytes of one inline register record, 0 for kinds that are never inline.
 long inlineRecordSize(std::uint8_t kind) {
     switch (kind) {
-    case 0x00: return 3;
-    case 0x04:
-    case 0x08: return 2;
-    case 0x10: return 5;
-    case 0x14:
-    case 0x18: return 4;
-    case 0x80: return 4;
+    case layout00h: return 3;
+    case layout04h:
+    case layout08h: return 2;
+    case layout10h: return 5;
+    case layout14h:
+    case layout18h: return 4;
+    case layout80h: return 4;
     default: return 0;
     }
 }
@@ -33,8 +33,8 @@ std::uint16_t entryStart(const RegisterGroup& g, bool legacy, int j) {
     const long f = g.headerBytes;
     const long n = widenedCount(g, legacy);
     const std::uint8_t kind = g.layoutKind();
-    if (kind == 0x1C) return u16(g.valueTableOffset + j * (f + 3 * n));
-    if (kind == 0x0C || g.valueTableOffset != 0xFFFF) return u16(g.valueTableOffset + j * (f + n));
+    if (kind == layout1Ch) return u16(g.valueTableOffset + j * (f + 3 * n));
+    if (kind == layout0Ch || g.valueTableOffset != kNoOffset) return u16(g.valueTableOffset + j * (f + n));
     return u16(g.registerListOffset + j * (f + inlineRecordSize(kind) * n + 2));
 }
 
@@ -57,32 +57,32 @@ RegisterOffsets registerOffsets(const RegisterGroup& group, bool legacyXmodeLayo
     const std::uint8_t kind = group.layoutKind();
     const std::uint16_t list = group.registerListOffset;
     const std::uint16_t start = entryStart(group, legacyXmodeLayout, entry);
-    if (kind == 0x1C) {
+    if (kind == layout1Ch) {
         std::uint16_t q = u16(start + f + 3 * k);
         return {q, 0, 0, u16(q + 2)};
     }
     const std::uint16_t w = u16(start + f + k);  // the value in a split table's row
-    if (kind == 0x0C) return {0, 0, 0, w};
-    if (group.valueTableOffset != 0xFFFF) {
+    if (kind == layout0Ch) return {0, 0, 0, w};
+    if (group.valueTableOffset != kNoOffset) {
         switch (kind) {
-        case 0x00: return {0, u16(list + 2 * k), u16(list + 2 * k + 1), w};
-        case 0x04:
-        case 0x08: return {0, u16(list + k), 0, w};
-        case 0x10: return {u16(list + 4 * k), u16(list + 4 * k + 2), u16(list + 4 * k + 3), w};
-        case 0x14:
-        case 0x18: return {u16(list + 3 * k), u16(list + 3 * k + 2), 0, w};
-        case 0x80: return {u16(list + 2 * k), u16(list + 2 * k + 1), 0, w};
+        case layout00h: return {0, u16(list + 2 * k), u16(list + 2 * k + 1), w};
+        case layout04h:
+        case layout08h: return {0, u16(list + k), 0, w};
+        case layout10h: return {u16(list + 4 * k), u16(list + 4 * k + 2), u16(list + 4 * k + 3), w};
+        case layout14h:
+        case layout18h: return {u16(list + 3 * k), u16(list + 3 * k + 2), 0, w};
+        case layout80h: return {u16(list + 2 * k), u16(list + 2 * k + 1), 0, w};
         default: return {};
         }
     }
     const std::uint16_t r = u16(start + f + inlineRecordSize(kind) * k);
     switch (kind) {
-    case 0x00: return {0, r, u16(r + 1), u16(r + 2)};
-    case 0x04:
-    case 0x08: return {0, r, 0, u16(r + 1)};
-    case 0x10: return {r, u16(r + 2), u16(r + 3), u16(r + 4)};
-    case 0x14:
-    case 0x18: return {r, u16(r + 2), 0, u16(r + 3)};
+    case layout00h: return {0, r, u16(r + 1), u16(r + 2)};
+    case layout04h:
+    case layout08h: return {0, r, 0, u16(r + 1)};
+    case layout10h: return {r, u16(r + 2), u16(r + 3), u16(r + 4)};
+    case layout14h:
+    case layout18h: return {r, u16(r + 2), 0, u16(r + 3)};
     default: return {};  // inline 80h and the kinds above it are refused by the directory
     }
 }

@@ -1,31 +1,34 @@
 #include "bios/write_back.h"
 
-#include <span>
-
-#include "driver/context.h"
+#include "bios/image.h"
+#include "core/progress.h"
+#include "platform/platform.h"
 
 namespace kesta {
 
 namespace {
 
 constexpr std::uint16_t kConfiguredMarkOffset = 56;
+constexpr std::uint8_t kConfiguredBit = 0x80;
 
-// The image's bytes 0 .. imageSize - 1 (65535 for a 64 KB image) of the
-// written file must add up to 0.
-bool checksumHolds(std::span<const std::uint8_t> written, const void* context) {
-    const auto& image = *static_cast<const BiosImage*>(context);
-    std::uint32_t last = static_cast<std::uint16_t>(image.imageSize - 1);
-    if (last >= written.size()) return false;
-    std::uint8_t sum = 0;
-    for (std::uint32_t i = 0; i <= last; ++i) sum = static_cast<std::uint8_t>(sum + written[i]);
-    return sum == 0;
+bool writtenChecksumHolds(std::span<const std::uint8_t> written, const void* context) {
+    return checksumHolds(written, static_cast<const BiosImage*>(context)->imageSize);
 }
 
 }  // namespace
 
+bool checksumHolds(std::span<const std::uint8_t> bytes, std::uint16_t imageSize) {
+    std::uint32_t last = static_cast<std::uint16_t>(imageSize - 1);
+    if (last >= bytes.size()) return false;
+    std::uint8_t sum = 0;
+    for (std::uint32_t i = 0; i <= last; ++i) sum = static_cast<std::uint8_t>(sum + bytes[i]);
+    return sum == 0;
+}
+
 void markConfigured(BiosImage& image) {
-    (void)image.writeByte(kConfiguredMarkOffset,
-                          static_cast<std::uint8_t>(image.readByte(kConfiguredMarkOffset) | 0x80));
+    (void)image.writeByte(kConfiguredMarkOffset, static_cast<std::uint8_t>(
+                                                     image.readByte(kConfiguredMarkOffset) |
+                                                     kConfiguredBit));
 }
 
 void fixChecksum(BiosImage& image) {
@@ -36,15 +39,14 @@ void fixChecksum(BiosImage& image) {
     (void)image.writeByte(last, static_cast<std::uint8_t>(0 - sum));
 }
 
-ErrorCode writeBackImage(Context& ctx) {
-    BiosImage& image = ctx.image;
+ErrorCode writeBackImage(BiosImage& image, BinaryFile& file, Platform& platform,
+                         Progress& progress) {
     markConfigured(image);
     fixChecksum(image);
-    showProgress(ctx, -1, 90);
+    progress.show(-1, 90);
     // The loaded blocks go back as patched; the rest of the file is kept.
     std::span<const std::uint8_t> head(image.bytes->data(), image.loaded);
-    if (!ctx.run.biosFile->replaceContents(head, ctx.platform, checksumHolds, &image))
-        return err::writeFailed;
+    if (!file.replaceContents(head, platform, writtenChecksumHolds, &image)) return err::writeFailed;
     return err::ok;
 }
 

@@ -1,16 +1,28 @@
+// Writing an imported image back: the configured mark, the checksum, and the
+// replacement of the BIOS binary file's contents.
 #pragma once
 
-#include "driver/errors.h"
+#include <cstdint>
+#include <span>
+
+#include "core/error_code.h"
 
 namespace kesta {
 
-struct Context;
 struct BiosImage;
+class BinaryFile;
+class Platform;
+class Progress;
 
 void markConfigured(BiosImage& image);
 void fixChecksum(BiosImage& image);
-// Marks the image, repairs its checksum and replaces the BIOS binary file's
-// contents with it.
-[[nodiscard]] ErrorCode writeBackImage(Context& ctx);
+// Whether the bytes 0 .. imageSize - 1 (65535 for a 64 KB image) add up to 0.
+[[nodiscard]] bool checksumHolds(std::span<const std::uint8_t> bytes, std::uint16_t imageSize);
+
+// Marks the image, repairs its checksum and replaces the file's contents with
+// the loaded blocks, keeping the rest of the file: 18 when that fails, and
+// the file is left as it was.
+[[nodiscard]] ErrorCode writeBackImage(BiosImage& image, BinaryFile& file, Platform& platform,
+                                       Progress& progress);
 
 }  // namespace kesta

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/errors.h"
+#include "core/error_code.h"
 
 namespace kesta {
 

@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "bios/directory.h"
-#include "datafile/values.h"
-#include "driver/command_line.h"
-#include "driver/context.h"
-#include "driver/run.h"
+#include "datafile/texts.h"
+#include "export/sections.h"
 
 namespace kesta {
 
@@ -31,15 +28,12 @@ std::string_view pick(const std::string_view (&names)[N], int index) {
     return names[index >= 0 && static_cast<std::size_t>(index) < N ? index : 0];
 }
 
-}  // namespace
-
-ErrorCode writeLine(Context& ctx, std::initializer_list<std::string_view> texts) {
-    // The output is buffered, so handing it the pieces one by one writes the same bytes as
-    // joining them first, without building the joined text.
-    for (std::string_view t : texts)
-        if (!ctx.run.dataOut->write(t)) return err::writeError;
-    return err::ok;
+// A failure of the writer comes first: it happened before anything a section found after it.
+ErrorCode sectionResult(const ExportContext& ex, ErrorCode rc) {
+    return ex.out.failed() ? err::writeError : rc;
 }
+
+}  // namespace
 
 std::string formatCreationTime(const LocalTime& t) {
     char text[64];
@@ -49,62 +43,46 @@ std::string formatCreationTime(const LocalTime& t) {
     return text;
 }
 
-ErrorCode writeFileHeader(Context& ctx) {
-    for (std::string_view line : kHeaderLines)
-        if (ErrorCode rc = writeLine(ctx, {line}); rc != err::ok) return rc;
-    return writeLine(ctx, {"\n", "\n"});
+void writeFileHeader(DataFileWriter& out) {
+    for (std::string_view line : kHeaderLines) out.write(line);
+    out.put({"\n", "\n"});
 }
 
-ErrorCode writeIdentification(Context& ctx) {
-    const RunState& run = ctx.run;
+void writeIdentification(const ExportContext& ex, const ExportRequest& request) {
     // The version text runs to the first CR or LF; a NUL before it ends the
     // text that is written.
-    std::string version = ctx.image.readText(ctx.dir.versionTextOffset, true, kWindowSize);
-    if (ErrorCode rc = writeLine(ctx, {"REM\t", "\n", "REM\t", "BIOS TYPE/VERSION\t: ", version, "\n"});
-        rc != err::ok)
-        return rc;
-    if (ErrorCode rc = writeLine(ctx, {"REM\t", "KESTA VERSION\t\t: ", kProgramVersion, "\n"});
-        rc != err::ok)
-        return rc;
-    std::uint16_t length = 0;
-    std::string chips = joinChipList(ctx.image, ctx.dir, length);
-    if (ErrorCode rc = writeLine(ctx, {"REM\t", "BIOS SUPPORTED BY KESTA\t: ", chips, "\n"});
-        rc != err::ok)
-        return rc;
-    std::string source;
-    if (run.runMode == exportFromRom)
-        source = run.romSegment == kRomSegmentC ? "46E8 ROMBIOS" : "3C3 ROMBIOS";
-    else
-        source = upperCase(run.biosFileName);
-    if (ErrorCode rc = writeLine(ctx, {"REM\t", "OUTPUT DATA FROM\t: ", source, "\n"}); rc != err::ok)
-        return rc;
-    std::string created = formatCreationTime(ctx.platform.localTime()) + "\n";
-    if (ErrorCode rc = writeLine(ctx, {"REM\t", "CREATED AT\t\t: ", created}); rc != err::ok)
-        return rc;
-    return writeLine(ctx, {"REM\t", "\n", "\n", "\n"});
+    std::string version = ex.image.readText(ex.dir.versionTextOffset, true, kWindowSize);
+    ex.out.put({"REM\t", "\n", "REM\t", "BIOS TYPE/VERSION\t: ", version, "\n"});
+    ex.out.put({"REM\t", "KESTA VERSION\t\t: ", kProgramVersion, "\n"});
+    ex.out.put({"REM\t", "BIOS SUPPORTED BY KESTA\t: ", ex.dir.chipList, "\n"});
+    ex.out.put({"REM\t", "OUTPUT DATA FROM\t: ", request.sourceLabel, "\n"});
+    ex.out.put({"REM\t", "CREATED AT\t\t: ", formatCreationTime(request.createdAt), "\n"});
+    ex.out.put({"REM\t", "\n", "\n", "\n"});
 }
 
-ErrorCode runExport(Context& ctx) {
-    const std::uint16_t selection = ctx.run.exportSelection;
-    showProgress(ctx, 0, 0);
-    if (ErrorCode rc = writeFileHeader(ctx); rc != err::ok) return rc;
-    if (ErrorCode rc = writeIdentification(ctx); rc != err::ok) return rc;
-    showProgress(ctx, 0, 0);
+ErrorCode exportDataFile(const BiosImage& image, const Directory& dir,
+                         const ExportRequest& request, TextSink& sink, Progress& progress) {
+    DataFileWriter out(sink);
+    const ExportContext ex {image, dir, out, progress};
+    const std::uint16_t selection = request.selection;
+    progress.show(0, 0);
+    writeFileHeader(out);
+    writeIdentification(ex, request);
+    if (ErrorCode rc = stepProgress(ex, 0, 0); rc != err::ok) return rc;
     if ((selection & selectOem) != 0) {
-        if (ErrorCode rc = exportOemItems(ctx); rc != err::ok) return rc;
-        if (ErrorCode rc = exportRegisterGroups(ctx); rc != err::ok) return rc;
+        if (ErrorCode rc = sectionResult(ex, exportOemItems(ex)); rc != err::ok) return rc;
+        if (ErrorCode rc = sectionResult(ex, exportRegisterGroups(ex)); rc != err::ok) return rc;
     }
-    showProgress(ctx, 0, 0);
+    if (ErrorCode rc = stepProgress(ex, 0, 0); rc != err::ok) return rc;
     if ((selection & selectParameters) != 0)
-        if (ErrorCode rc = exportParameterTables(ctx); rc != err::ok) return rc;
-    showProgress(ctx, 0, 0);
+        if (ErrorCode rc = sectionResult(ex, exportParameterTables(ex)); rc != err::ok) return rc;
+    if (ErrorCode rc = stepProgress(ex, 0, 0); rc != err::ok) return rc;
     if ((selection & selectFonts) != 0)
-        if (ErrorCode rc = exportFonts(ctx); rc != err::ok) return rc;
-    if (ErrorCode rc = writeLine(ctx, {"%%%\t", "END_OEM_DATA", " ", "\n"}); rc != err::ok) return rc;
+        if (ErrorCode rc = sectionResult(ex, exportFonts(ex)); rc != err::ok) return rc;
+    out.put({"%%%\t", "END_OEM_DATA", " ", "\n"});
     // Only a complete data file takes its name.
-    if (!ctx.run.dataOut->commit()) return err::writeError;
-    showProgress(ctx, 0, 0);
-    return err::ok;
+    out.finish();
+    return stepProgress(ex, 0, 0);
 }
 
 }  // namespace kesta

@@ -1,28 +1,40 @@
-// The export: writes the data file from the image.
+// The export: the data file written from a BIOS image and its directory.
 #pragma once
 
-#include <initializer_list>
-#include <string_view>
+#include <cstdint>
+#include <string>
 
-#include "driver/errors.h"
+#include "core/error_code.h"
+#include "core/local_time.h"
 
 namespace kesta {
 
-struct Context;
+struct BiosImage;
+struct Directory;
+class TextSink;
+class Progress;
 
-[[nodiscard]] ErrorCode runExport(Context& ctx);
+// What the data file holds: bit values of ExportRequest::selection.
+enum ExportBits : std::uint16_t {
+    selectOem = 1,         // the OEM items and the register tables
+    selectParameters = 2,  // the video-mode parameter tables
+    selectFonts = 4,       // the font patterns
+    selectAll = selectOem | selectParameters | selectFonts,
+};
 
-// Joins the texts and writes them to the data file; 19 when the write fails.
-[[nodiscard]] ErrorCode writeLine(Context& ctx, std::initializer_list<std::string_view> texts);
+struct ExportRequest {
+    std::uint16_t selection = selectAll;
+    std::string sourceLabel;  // what the data file says it was made from
+    LocalTime createdAt;
+};
 
-[[nodiscard]] ErrorCode writeFileHeader(Context& ctx);
-[[nodiscard]] ErrorCode writeIdentification(Context& ctx);
-[[nodiscard]] ErrorCode exportOemItems(Context& ctx);
-[[nodiscard]] ErrorCode exportRegisterGroups(Context& ctx);
-[[nodiscard]] ErrorCode exportParameterTables(Context& ctx);
-[[nodiscard]] ErrorCode exportFonts(Context& ctx);
+// Writes the whole data file to `out` and finishes it: 19 when the sink
+// fails, 20 or 26 for a directory that cannot be exported.
+[[nodiscard]] ErrorCode exportDataFile(const BiosImage& image, const Directory& dir,
+                                       const ExportRequest& request, TextSink& out,
+                                       Progress& progress);
 
 // The creation time as the 24 characters "Mon Dec 07 10:46:00 1992".
-std::string formatCreationTime(const struct LocalTime& time);
+[[nodiscard]] std::string formatCreationTime(const LocalTime& time);
 
 }  // namespace kesta

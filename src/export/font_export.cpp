@@ -5,9 +5,7 @@
 
 #include "bios/catalogue.h"
 #include "datafile/values.h"
-#include "driver/context.h"
-#include "export/export.h"
-#include "bios/directory.h"
+#include "export/sections.h"
 
 namespace kesta {
 
@@ -37,63 +35,59 @@ void appendCharacter(const BiosImage& image, std::string& block, std::uint16_t c
     }
 }
 
-ErrorCode writeFontHeading(Context& ctx, const FontInfo& font, std::string_view count) {
-    return writeLine(ctx, {"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t", "- ", count,
+void writeFontHeading(DataFileWriter& out, const FontInfo& font, std::string_view count) {
+    out.put({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t", "- ", count,
                            "\n", "REM\t", "\n", font.fontKeyword, ":", "\n", "\n"});
 }
 
-ErrorCode exportFont(Context& ctx, std::size_t i) {
+void exportFont(const ExportContext& ex, std::size_t i) {
     const FontInfo& font = FontInfoTable[i];
-    const std::uint16_t offset = ctx.dir.fontOffsets[i];
-    const BiosImage& image = ctx.image;
+    const std::uint16_t offset = ex.dir.fontOffsets[i];
+    const BiosImage& image = ex.image;
+    DataFileWriter& out = ex.out;
     std::string block;
     if (font.fontKind == normalFont || font.fontKind == boldFont) {
-        if (ErrorCode rc = writeFontHeading(ctx, font, std::to_string(font.glyphCount) + " characters");
-            rc != err::ok)
-            return rc;
+        writeFontHeading(out, font, std::to_string(font.glyphCount) + " characters");
         for (int n = 0; n < font.glyphCount; ++n) {
             block.clear();
             appendCharacter(image, block, static_cast<std::uint16_t>(font.firstCode + n),
                             static_cast<std::uint16_t>(offset + n * font.glyphBytes),
                             font.glyphBytes, false);
-            if (!ctx.run.dataOut->write(block)) return err::writeError;
+            out.write(block);
         }
-        return err::ok;
+        return;
     }
-    if (font.fontKind != supplementFont) return err::ok;
+    if (font.fontKind != supplementFont) return;
     const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
-    if (records == 0)
-        return writeLine(ctx, {"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t",
+    if (records == 0) {
+        out.put({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t",
                                "- not defined", "\n", "REM\t", "\n", font.fontKeyword, ":", "\n",
                                "\t\t\t[00]", "\n", "\n", "\n"});
-    if (ErrorCode rc = writeFontHeading(ctx, font, std::to_string(records) + " characters");
-        rc != err::ok)
-        return rc;
+        return;
+    }
+    writeFontHeading(out, font, std::to_string(records) + " characters");
     auto at = offset;
     for (std::uint32_t n = 0; n < records; ++n) {
         block.clear();
         appendCharacter(image, block, image.readByte(at), static_cast<std::uint16_t>(at + 1),
                         font.glyphBytes, true);
-        if (!ctx.run.dataOut->write(block)) return err::writeError;
+        out.write(block);
         at = static_cast<std::uint16_t>(at + font.glyphBytes + 1);
     }
-    return writeLine(ctx, {"REM\t", "End of ", font.fontDescription, "\n", "\t\t\t[00]", "\n", "\n",
+    out.put({"REM\t", "End of ", font.fontDescription, "\n", "\t\t\t[00]", "\n", "\n",
                            "\n"});
 }
 
 }  // namespace
 
-ErrorCode exportFonts(Context& ctx) {
-    if (ErrorCode rc = writeLine(ctx, {"%%%\t", "FONT", " ", "\n"}); rc != err::ok) return rc;
-    if (ErrorCode rc = writeLine(ctx, {"REM\t", "\n", "REM\t", "Font bits pattern", "\n", "REM\t", "\n"});
-        rc != err::ok)
-        return rc;
-    if (ErrorCode rc = writeLine(ctx, {"FONT", "_CONFIG_TABLE", ":", "\n", "\n"}); rc != err::ok)
-        return rc;
+ErrorCode exportFonts(const ExportContext& ex) {
+    ex.out.put({"%%%\t", "FONT", " ", "\n"});
+    ex.out.put({"REM\t", "\n", "REM\t", "Font bits pattern", "\n", "REM\t", "\n"});
+    ex.out.put({"FONT", "_CONFIG_TABLE", ":", "\n", "\n"});
     for (std::size_t i = 0; i < kFontCount; ++i) {
-        if (ctx.dir.fontOffsets[i] != 0xFFFF)
-            if (ErrorCode rc = exportFont(ctx, i); rc != err::ok) return rc;
-        showProgress(ctx, 9, static_cast<std::int16_t>(i + 1));
+        if (ex.dir.fontOffsets[i] != kNoOffset) exportFont(ex, i);
+        if (ErrorCode rc = stepProgress(ex, 9, static_cast<std::int16_t>(i + 1)); rc != err::ok)
+            return rc;
     }
     return err::ok;
 }

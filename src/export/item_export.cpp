@@ -2,10 +2,8 @@
 #include <string>
 
 #include "bios/catalogue.h"
-#include "bios/directory.h"
 #include "datafile/values.h"
-#include "driver/context.h"
-#include "export/export.h"
+#include "export/sections.h"
 
 namespace kesta {
 
@@ -19,92 +17,85 @@ struct StringExportState {
     bool otherCommentPending = true;
 };
 
-ErrorCode writeComment(Context& ctx, std::string_view text) {
-    return writeLine(ctx, {"REM\t", "\n", "REM\t", text, "\n", "REM\t", "\n"});
+void writeTypeHeading(DataFileWriter& out, const ItemTypeInfo& info) {
+    out.put({"REM\tDATA FORMAT : ", info.typeText, "\n"});
+    out.put({"%%%\t", info.typeKeyword, " ", "\n"});
 }
 
-ErrorCode exportString(Context& ctx, const ItemTypeInfo& info, const OemItemEntry& entry,
-                       StringExportState& s) {
+void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemItemEntry& entry,
+                  StringExportState& s) {
+    DataFileWriter& out = ex.out;
     if (s.headingPending) {
         s.headingPending = false;
-        if (ErrorCode rc = writeLine(ctx, {"REM\tDATA FORMAT : ", info.typeText, "\n"}); rc != err::ok)
-            return rc;
-        if (ErrorCode rc = writeLine(ctx, {"%%%\t", info.typeKeyword, " ", "\n"}); rc != err::ok)
-            return rc;
+        writeTypeHeading(out, info);
     }
     ++s.stringIndex;
     // A BIOS for a single chip keeps its strings behind the version text.
-    std::uint16_t offset = ctx.dir.singleChipList
-                               ? static_cast<std::uint16_t>(ctx.dir.versionTextOffset +
+    std::uint16_t offset = ex.dir.singleChipList
+                               ? static_cast<std::uint16_t>(ex.dir.versionTextOffset +
                                                             kStringOffsetFromVersion)
                                : entry.offset;
     if (s.stringIndex <= info.namedCount) {
         if (s.namedCommentPending) {
             s.namedCommentPending = false;
-            if (ErrorCode rc = writeComment(ctx, info.namedText); rc != err::ok) return rc;
+            writeComment(out, info.namedText);
         }
-        std::string text = ctx.image.readText(offset, false, kWindowSize);
-        return writeLine(ctx, {info.itemNames[static_cast<std::size_t>(s.stringIndex - 1)], ":",
-                               "\n", "BEGIN", "\n", text, "END", "\n", "\n", "\n"});
+        std::string text = ex.image.readText(offset, false, kWindowSize);
+        out.put({info.itemNames[static_cast<std::size_t>(s.stringIndex - 1)], ":", "\n", "BEGIN",
+                 "\n", text, "END", "\n", "\n", "\n"});
+        return;
     }
     if (s.otherCommentPending) {
         s.otherCommentPending = false;
-        if (ErrorCode rc = writeComment(ctx, info.otherText); rc != err::ok) return rc;
+        writeComment(out, info.otherText);
     }
-    std::string text = ctx.image.readText(offset, false, entry.count);
+    std::string text = ex.image.readText(offset, false, entry.count);
     std::string number = formatNumber(static_cast<std::uint16_t>(s.otherNumber++), 10);
-    return writeLine(ctx, {info.otherKeyword, "_", number, ":", "\n", "\t", "=[", text, "]", "\n",
-                           "\n"});
+    out.put({info.otherKeyword, "_", number, ":", "\n", "\t", "=[", text, "]", "\n", "\n"});
 }
 
-ErrorCode exportValues(Context& ctx, const ItemTypeInfo& info, const OemItemEntry& entry) {
-    if (ErrorCode rc = writeLine(ctx, {"REM\tDATA FORMAT : ", info.typeText, "\n"}); rc != err::ok)
-        return rc;
-    if (ErrorCode rc = writeLine(ctx, {"%%%\t", info.typeKeyword, " ", "\n"}); rc != err::ok)
-        return rc;
+void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemItemEntry& entry) {
+    DataFileWriter& out = ex.out;
+    writeTypeHeading(out, info);
     // A type without a description shortens its comment to two REM lines;
     // the next line end closes the second of them.
-    ErrorCode rc = info.namedText.empty() ? writeLine(ctx, {"REM\t", "\n", "REM\t"})
-                                          : writeComment(ctx, info.namedText);
-    if (rc != err::ok) return rc;
+    if (info.namedText.empty())
+        out.put({"REM\t", "\n", "REM\t"});
+    else
+        writeComment(out, info.namedText);
     std::string value;
     const int count = entry.count;
     if (info.namedCount <= count) {
         for (int i = 0; i < info.namedCount; ++i) {
-            formatValue(ctx.image, entry.type, entry.offset, i, value);
-            if (ErrorCode r = writeLine(ctx, {info.itemNames[static_cast<std::size_t>(i)], "=[",
-                                              value, "]", "\n"});
-                r != err::ok)
-                return r;
+            formatValue(ex.image, entry.type, entry.offset, i, value);
+            out.put({info.itemNames[static_cast<std::size_t>(i)], "=[", value, "]", "\n"});
         }
-        if (ErrorCode r = writeLine(ctx, {"\n", "\n"}); r != err::ok) return r;
+        out.put({"\n", "\n"});
     }
     if (count - info.namedCount > 0) {
-        if (ErrorCode r = writeComment(ctx, info.otherText); r != err::ok) return r;
+        writeComment(out, info.otherText);
         for (int i = info.namedCount, n = 1; i < count; ++i, ++n) {
-            formatValue(ctx.image, entry.type, entry.offset, i, value);
-            if (ErrorCode r = writeLine(ctx, {info.otherKeyword, "_",
-                                              formatNumber(static_cast<std::uint16_t>(n), 10),
-                                              "=[", value, "]", "\n"});
-                r != err::ok)
-                return r;
+            formatValue(ex.image, entry.type, entry.offset, i, value);
+            out.put({info.otherKeyword, "_", formatNumber(static_cast<std::uint16_t>(n), 10), "=[",
+                     value, "]", "\n"});
         }
     }
-    return writeLine(ctx, {"\n", "\n"});
+    out.put({"\n", "\n"});
 }
 
 }  // namespace
 
-ErrorCode exportOemItems(Context& ctx) {
+ErrorCode exportOemItems(const ExportContext& ex) {
     StringExportState strings;
-    for (const OemItemEntry& entry : oemItemEntries(ctx.image)) {
+    for (const OemItemEntry& entry : oemItemEntries(ex.image)) {
         if (entry.count == 0) continue;
         int row = 0;
         const ItemTypeInfo* info = findItemTypeByCode(entry.type, row);
         if (info == nullptr) return err::badOemData;
-        ErrorCode rc = entry.type == STRING ? exportString(ctx, *info, entry, strings)
-                                            : exportValues(ctx, *info, entry);
-        if (rc != err::ok) return rc;
+        if (entry.type == STRING)
+            exportString(ex, *info, entry, strings);
+        else
+            exportValues(ex, *info, entry);
     }
     return err::ok;
 }

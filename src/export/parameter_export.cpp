@@ -3,8 +3,7 @@
 
 #include "bios/catalogue.h"
 #include "datafile/values.h"
-#include "driver/context.h"
-#include "export/export.h"
+#include "export/sections.h"
 
 namespace kesta {
 
@@ -12,77 +11,66 @@ namespace {
 
 enum TableKind { standardTable = 1, extendedTable = 2 };
 
-ErrorCode exportParameterTable(Context& ctx, TableKind kind, int count, std::uint16_t offset,
-                               std::uint8_t flags) {
+void writeEntryComment(const ExportContext& ex, TableKind kind, int i, std::uint8_t flags,
+                       std::uint16_t& runningNumber) {
+    if (kind == standardTable) {
+        ex.out.put({"REM\t", "mode ", StandardModeLabels[static_cast<std::size_t>(i)],
+                    " standard parameter", "\n", "\n"});
+    } else if ((flags & kGroupHasModeCount) != 0) {
+        ex.out.put({"REM\t", "entry ", formatNumber(runningNumber++, 16),
+                    " standard parameter for extended mode", "\n", "\n"});
+    } else {
+        const std::vector<std::uint16_t>& modes = ex.dir.xmodeNumbers;
+        std::uint16_t mode = static_cast<std::size_t>(i) < modes.size()
+                                 ? modes[static_cast<std::size_t>(i)]
+                                 : 0;
+        ex.out.put({"REM\t", "mode ", formatNumber(mode, 16), " standard parameter", "\n", "\n"});
+    }
+}
+
+void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
+                          std::uint16_t offset, std::uint8_t flags) {
     const bool standard = kind == standardTable;
-    if (ErrorCode rc = writeLine(ctx, {"REM\t", "\n", "REM\t",
-                                       standard ? "Standard VGA modes Parameter tables"
-                                                : "Extended video modes Parameter tables",
-                                       "\n", "REM\t", "\n"});
-        rc != err::ok)
-        return rc;
-    if (ErrorCode rc = writeLine(ctx, {standard ? "STANDARD_PARM" : "EXTENDED_PARM",
-                                       "_CONFIG_TABLE", ":", "\n", "\n"});
-        rc != err::ok)
-        return rc;
+    DataFileWriter& out = ex.out;
+    out.put({"REM\t", "\n", "REM\t",
+             standard ? "Standard VGA modes Parameter tables" : "Extended video modes Parameter tables",
+             "\n", "REM\t", "\n"});
+    out.put({standard ? "STANDARD_PARM" : "EXTENDED_PARM", "_CONFIG_TABLE", ":", "\n", "\n"});
     std::uint16_t runningNumber = 2;
     std::string value;
     for (int i = 0; i < count; ++i) {
-        ErrorCode rc;
-        if (standard) {
-            rc = writeLine(ctx, {"REM\t", "mode ", StandardModeLabels[static_cast<std::size_t>(i)],
-                                 " standard parameter", "\n", "\n"});
-        } else if ((flags & 0x20) != 0) {
-            rc = writeLine(ctx, {"REM\t", "entry ", formatNumber(runningNumber++, 16),
-                                 " standard parameter for extended mode", "\n", "\n"});
-        } else {
-            std::uint16_t mode = static_cast<std::size_t>(i) < ctx.dir.xmodeNumbers.size()
-                                     ? ctx.dir.xmodeNumbers[static_cast<std::size_t>(i)]
-                                     : 0;
-            rc = writeLine(ctx, {"REM\t", "mode ", formatNumber(mode, 16), " standard parameter",
-                                 "\n", "\n"});
-        }
-        if (rc != err::ok) return rc;
+        writeEntryComment(ex, kind, i, flags, runningNumber);
         for (const ParameterField& field : ParameterFieldList) {
             auto at = static_cast<std::uint16_t>(offset + field.entryOffset);
             if (field.valueCount == 1) {
-                formatValue(ctx.image, field.parmType, at, 0, value);
-                if (ErrorCode r = writeLine(ctx, {"\t", field.parmName, "=[", value, "]", "\n"});
-                    r != err::ok)
-                    return r;
+                formatValue(ex.image, field.parmType, at, 0, value);
+                out.put({"\t", field.parmName, "=[", value, "]", "\n"});
             } else {
                 for (int k = 0; k < field.valueCount; ++k) {
-                    formatValue(ctx.image, field.parmType, static_cast<std::uint16_t>(at + k), 0,
+                    formatValue(ex.image, field.parmType, static_cast<std::uint16_t>(at + k), 0,
                                 value);
                     std::string index = upperCase(
                         formatNumber(static_cast<std::uint16_t>(field.firstIndex + k), 16));
-                    if (ErrorCode r =
-                            writeLine(ctx, {"\t", field.parmName, index, "=[", value, "]", "\n"});
-                        r != err::ok)
-                        return r;
+                    out.put({"\t", field.parmName, index, "=[", value, "]", "\n"});
                 }
             }
-            if (field.blankLineAfter)
-                if (ErrorCode r = writeLine(ctx, {"\n"}); r != err::ok) return r;
+            if (field.blankLineAfter) out.write("\n");
         }
-        if (ErrorCode r = writeLine(ctx, {"\n"}); r != err::ok) return r;
+        out.write("\n");
         offset = static_cast<std::uint16_t>(offset + kParameterEntryBytes);
     }
-    return err::ok;
 }
 
 }  // namespace
 
-ErrorCode exportParameterTables(Context& ctx) {
-    const Directory& dir = ctx.dir;
-    if (ErrorCode rc = writeLine(ctx, {"%%%\t", "PARM", " ", "\n"}); rc != err::ok) return rc;
-    if (ErrorCode rc = exportParameterTable(ctx, standardTable, dir.standardModeCount,
-                                            dir.standardParmOffset, 0);
-        rc != err::ok)
-        return rc;
-    showProgress(ctx, 2, 1);
-    return exportParameterTable(ctx, extendedTable, dir.extendedEntryCount(),
-                                dir.extendedParmOffset, dir.slots[1].groupFlags);
+ErrorCode exportParameterTables(const ExportContext& ex) {
+    const Directory& dir = ex.dir;
+    ex.out.put({"%%%\t", "PARM", " ", "\n"});
+    exportParameterTable(ex, standardTable, dir.standardModeCount, dir.standardParmOffset, 0);
+    if (ErrorCode rc = stepProgress(ex, 2, 1); rc != err::ok) return rc;
+    exportParameterTable(ex, extendedTable, dir.extendedEntryCount(), dir.extendedParmOffset,
+                         dir.slots[kXmodeSlot].groupFlags);
+    return err::ok;
 }
 
 }  // namespace kesta

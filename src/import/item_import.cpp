@@ -5,8 +5,7 @@
 #include "bios/catalogue.h"
 #include "bios/directory.h"
 #include "datafile/values.h"
-#include "driver/context.h"
-#include "import/import.h"
+#include "import/sections.h"
 
 namespace kesta {
 
@@ -20,18 +19,18 @@ static_assert(ItemTypeTable[kStringRow].typeCode == STRING);
 // Where the k-th section of a type goes: the k-th entry of that type with a
 // non-zero count (the export writes one section for each), and further
 // sections into the last of them again.
-ItemLocation sectionLocation(const Context& ctx, int row, int k) {
+ItemLocation sectionLocation(const ImportContext& im, int row, int k) {
     std::vector<ItemLocation> entries;
     const std::uint8_t type = ItemTypeTable[static_cast<std::size_t>(row)].typeCode;
-    for (const OemItemEntry& e : oemItemEntries(ctx.image))
+    for (const OemItemEntry& e : oemItemEntries(im.image))
         if (e.type == type && e.count != 0) entries.push_back({e.offset, e.count});
-    if (entries.empty()) return ctx.dir.items[static_cast<std::size_t>(row)];
+    if (entries.empty()) return im.dir.items[static_cast<std::size_t>(row)];
     return entries[std::min(static_cast<std::size_t>(k), entries.size() - 1)];
 }
 
-std::uint16_t stringOffset(const Context& ctx, std::uint16_t entryOffset) {
-    if (!ctx.dir.singleChipList) return entryOffset;
-    return static_cast<std::uint16_t>(ctx.dir.versionTextOffset + kStringOffsetFromVersion);
+std::uint16_t stringOffset(const ImportContext& im, std::uint16_t entryOffset) {
+    if (!im.dir.singleChipList) return entryOffset;
+    return static_cast<std::uint16_t>(im.dir.versionTextOffset + kStringOffsetFromVersion);
 }
 
 // Stores a text and its terminating NUL.
@@ -44,24 +43,23 @@ ErrorCode storeText(BiosImage& image, std::uint16_t offset, std::string_view tex
     return err::ok;
 }
 
-ErrorCode importStringItem(Context& ctx, const ItemTypeInfo& info) {
-    ImportState& imp = ctx.imp;
-    if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-    if (imp.stringItemIndex >= info.namedCount ||
-        imp.token(0) != info.itemNames[static_cast<std::size_t>(imp.stringItemIndex)])
+ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
+    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    if (im.state.stringItemIndex >= info.namedCount ||
+        im.in.token(0) != info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)])
         return err::stringName;
-    if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-    if (imp.token(0) != "BEGIN") return err::beginExpected;
+    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    if (im.in.token(0) != "BEGIN") return err::beginExpected;
     std::uint16_t offset = 0, limit = 0;
-    if (ErrorCode rc = findStringItem(ctx.image, imp.stringItemIndex, offset, limit); rc != err::ok)
+    if (ErrorCode rc = findStringItem(im.image, im.state.stringItemIndex, offset, limit); rc != err::ok)
         return rc;
-    offset = stringOffset(ctx, offset);
+    offset = stringOffset(im, offset);
     if (limit >= kStringBufferLimit) return err::stringTooLongForBios;
 
     std::string text, line;
     int lines = 0;
     for (;;) {
-        if (!readRawLine(ctx, line)) return err::endOfFile;
+        if (!im.in.nextRaw(line)) return err::noEndOfData;
         if (line.starts_with("END")) break;
         if (lines == kMaxStringLines) return err::endExpected;
         // Each line is stored with a CR LF end, whatever it ended with.
@@ -73,8 +71,8 @@ ErrorCode importStringItem(Context& ctx, const ItemTypeInfo& info) {
         ++lines;
     }
     if (lines != 0)
-        if (ErrorCode rc = storeText(ctx.image, offset, text); rc != err::ok) return rc;
-    ++imp.stringItemIndex;
+        if (ErrorCode rc = storeText(im.image, offset, text); rc != err::ok) return rc;
+    ++im.state.stringItemIndex;
     return err::ok;
 }
 
@@ -88,16 +86,15 @@ bool isCommentOrEmpty(std::string_view line) {
            (after >= line.size() || std::string_view(" \t=:[]\n").find(line[after]) != std::string_view::npos);
 }
 
-ErrorCode importOtherString(Context& ctx) {
-    ImportState& imp = ctx.imp;
+ErrorCode importOtherString(ImportContext& im) {
     std::uint16_t offset = 0, limit = 0;
-    if (findStringItem(ctx.image, 1 + imp.otherStringIndex, offset, limit) != err::ok)
+    if (findStringItem(im.image, 1 + im.state.otherStringIndex, offset, limit) != err::ok)
         return err::stringName;
     // The text is taken from the raw line, case kept; comment and empty lines
     // before it are skipped as everywhere outside a string block.
     std::string line;
     do {
-        if (!readRawLine(ctx, line)) return err::endOfFile;
+        if (!im.in.nextRaw(line)) return err::noEndOfData;
     } while (line.find("=[") == std::string::npos && isCommentOrEmpty(line));
     std::size_t open = line.find("=[");
     std::size_t close = line.rfind(']');
@@ -105,24 +102,24 @@ ErrorCode importOtherString(Context& ctx) {
         return err::invalidInput;
     std::string_view text = std::string_view(line).substr(open + 2, close - open - 2);
     if (text.size() >= limit) return err::tooManyStringChars;
-    if (ErrorCode rc = storeText(ctx.image, stringOffset(ctx, offset), text); rc != err::ok)
+    if (ErrorCode rc = storeText(im.image, stringOffset(im, offset), text); rc != err::ok)
         return rc;
-    ++imp.otherStringIndex;
+    ++im.state.otherStringIndex;
     return err::ok;
 }
 
-ErrorCode importStrings(Context& ctx, const ItemTypeInfo& info) {
-    if (ErrorCode rc = importStringItem(ctx, info); rc != err::ok) return rc;
-    return importFurtherStrings(ctx);
+ErrorCode importStrings(ImportContext& im, const ItemTypeInfo& info) {
+    if (ErrorCode rc = importStringItem(im, info); rc != err::ok) return rc;
+    return importFurtherStrings(im);
 }
 
-ErrorCode readItemValue(const Context& ctx, int type, std::uint16_t& value) {
-    if (ErrorCode rc = parseLineValue(ctx, type, value); rc != err::ok) return rc;
+ErrorCode readItemValue(const ImportContext& im, int type, std::uint16_t& value) {
+    if (ErrorCode rc = parseLineValue(im.in, type, value); rc != err::ok) return rc;
     // A binary word is written as its low byte's digits, a blank and its high
     // byte's digits.
-    if (type == BIN_WORD && ctx.imp.hasToken(2)) {
+    if (type == BIN_WORD && im.in.hasToken(2)) {
         std::uint16_t high = 0;
-        if (ErrorCode rc = parseBinaryText(ctx.imp.token(2), high); rc != err::ok) return rc;
+        if (ErrorCode rc = parseBinaryText(im.in.token(2), high); rc != err::ok) return rc;
         value = static_cast<std::uint16_t>((value & 0xFF) | (high & 0xFF) << 8);
     }
     return err::ok;
@@ -130,43 +127,41 @@ ErrorCode readItemValue(const Context& ctx, int type, std::uint16_t& value) {
 
 }  // namespace
 
-ErrorCode importFurtherStrings(Context& ctx) {
+ErrorCode importFurtherStrings(ImportContext& im) {
     const std::string_view keyword = ItemTypeTable[kStringRow].otherKeyword;
     for (;;) {
-        if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-        if (!ctx.imp.token(0).starts_with(keyword)) {
-            ctx.imp.lineHeld = true;  // the line belongs to what follows the strings
+        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (!im.in.token(0).starts_with(keyword)) {
+            im.in.hold();  // the line belongs to what follows the strings
             return err::ok;
         }
-        if (ErrorCode rc = importOtherString(ctx); rc != err::ok) return rc;
+        if (ErrorCode rc = importOtherString(im); rc != err::ok) return rc;
     }
 }
 
-bool continuesStrings(const Context& ctx) {
-    const ImportState& imp = ctx.imp;
-    return imp.stringItemIndex > 0 && imp.lineTokens.size() <= ImportState::kMaxTokens &&
-           imp.token(0).starts_with(ItemTypeTable[kStringRow].otherKeyword);
+bool continuesStrings(const ImportContext& im) {
+    return im.state.stringItemIndex > 0 && im.in.tokenCount() <= DataFileReader::kMaxTokens &&
+           im.in.token(0).starts_with(ItemTypeTable[kStringRow].otherKeyword);
 }
 
-ErrorCode importOemItems(Context& ctx, int row) {
+ErrorCode importOemItems(ImportContext& im, int row) {
     const ItemTypeInfo& info = ItemTypeTable[static_cast<std::size_t>(row)];
-    if (info.typeCode == STRING) return importStrings(ctx, info);
-    ImportState& imp = ctx.imp;
+    if (info.typeCode == STRING) return importStrings(im, info);
     const ItemLocation where =
-        sectionLocation(ctx, row, imp.sectionsOfType[static_cast<std::size_t>(row)]++);
+        sectionLocation(im, row, im.state.sectionsOfType[static_cast<std::size_t>(row)]++);
     // An entry with fewer values than the type has names is written without
     // item lines.
     if (where.biosCount < info.namedCount) return err::ok;
     for (int i = 0; i < where.biosCount; ++i) {
-        if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-        std::string_view name = imp.token(0);
+        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        std::string_view name = im.in.token(0);
         bool named = i < info.namedCount;
         if (named ? name != info.itemNames[static_cast<std::size_t>(i)]
                   : !name.starts_with(info.otherKeyword))
             return err::unrecognizedDataHeading;
         std::uint16_t value = 0;
-        if (ErrorCode rc = readItemValue(ctx, info.typeCode, value); rc != err::ok) return rc;
-        if (ErrorCode rc = storeValue(ctx.image, where.biosOffset, i, info.typeCode, value);
+        if (ErrorCode rc = readItemValue(im, info.typeCode, value); rc != err::ok) return rc;
+        if (ErrorCode rc = storeValue(im.image, where.biosOffset, i, info.typeCode, value);
             rc != err::ok)
             return rc;
     }

@@ -3,23 +3,21 @@
 #include "bios/directory.h"
 #include "bios/register_layout.h"
 #include "datafile/values.h"
-#include "driver/context.h"
-#include "import/import.h"
+#include "import/sections.h"
 
 namespace kesta {
 
 namespace {
 
-ErrorCode importEntry(Context& ctx, const RegisterGroup& g, const std::string& name, int j) {
-    ImportState& imp = ctx.imp;
-    BiosImage& image = ctx.image;
+ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::string& name, int j) {
+    BiosImage& image = im.image;
     const bool legacy = image.legacyXmodeLayout;
     for (int k = 0; k < g.fieldCount; ++k) {
         const FieldDescriptor& field = g.groupFields[static_cast<std::size_t>(k)];
-        if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-        if (imp.token(0) != field.fieldName) return err::tableSubheading;
+        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (im.in.token(0) != field.fieldName) return err::tableSubheading;
         std::uint16_t value = 0;
-        if (ErrorCode rc = parseLineValue(ctx, field.fieldType, value); rc != err::ok) return rc;
+        if (ErrorCode rc = parseLineValue(im.in, field.fieldType, value); rc != err::ok) return rc;
         if (ErrorCode rc = storeValue(image, entryFieldOffset(g, legacy, j, k, FieldWhat::namedField),
                                       0, field.fieldType, value);
             rc != err::ok)
@@ -29,25 +27,25 @@ ErrorCode importEntry(Context& ctx, const RegisterGroup& g, const std::string& n
     if (others < 0) return err::badConfigTable;
     const std::uint16_t base = entryFieldOffset(g, legacy, j, 0, FieldWhat::extraBytes);
     for (int m = 0; m < others; ++m) {
-        if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-        if (imp.token(0) != name + "_OTHER_BYTE_" + formatNumber(static_cast<std::uint16_t>(m + 1), 10))
+        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (im.in.token(0) != name + "_OTHER_BYTE_" + formatNumber(static_cast<std::uint16_t>(m + 1), 10))
             return err::tableSubheading;
         std::uint16_t value = 0;
-        if (ErrorCode rc = parseLineValue(ctx, HEX_BYTE, value); rc != err::ok) return rc;
+        if (ErrorCode rc = parseLineValue(im.in, HEX_BYTE, value); rc != err::ok) return rc;
         if (ErrorCode rc = storeValue(image, static_cast<std::uint16_t>(base + m), 0, HEX_BYTE, value);
             rc != err::ok)
             return rc;
     }
-    if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-    if (imp.token(0) != name + "_CONFIG_TABLE") return err::tableSubheading;
+    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    if (im.in.token(0) != name + "_CONFIG_TABLE") return err::tableSubheading;
     for (int r = 0; r < g.registerCount; ++r) {
-        if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-        if (imp.token(0) == "ERXX") return err::missingRegister;
+        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (im.in.token(0) == "ERXX") return err::missingRegister;
         RegisterOffsets at = registerOffsets(g, legacy, j, r);
         std::uint8_t old = image.readByte(at.valueAt);
         std::uint8_t mask = at.maskAt != 0 ? image.readByte(at.maskAt) : 0;
         std::uint16_t value = 0;
-        if (ErrorCode rc = parseLineValue(ctx, BIN_BYTE, value); rc != err::ok) return rc;
+        if (ErrorCode rc = parseLineValue(im.in, BIN_BYTE, value); rc != err::ok) return rc;
         // Bits set in the mask keep the image's value.
         std::uint16_t merged = at.indexAt != 0
                                    ? static_cast<std::uint16_t>((old & mask) | (value & ~mask))
@@ -55,17 +53,17 @@ ErrorCode importEntry(Context& ctx, const RegisterGroup& g, const std::string& n
         if (ErrorCode rc = storeValue(image, at.valueAt, 0, BIN_BYTE, merged); rc != err::ok)
             return rc;
     }
-    if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-    return imp.token(0) == "ERXX" ? err::ok : err::erxxExpected;
+    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    return im.in.token(0) == "ERXX" ? err::ok : err::erxxExpected;
 }
 
 }  // namespace
 
-ErrorCode importRegisterGroup(Context& ctx, int slot) {
-    const RegisterGroup& g = ctx.dir.slots[static_cast<std::size_t>(slot)];
+ErrorCode importRegisterGroup(ImportContext& im, int slot) {
+    const RegisterGroup& g = im.dir.slots[static_cast<std::size_t>(slot)];
     const std::string name = upperCase(g.groupName);
     for (int j = 0; j < g.entryCount; ++j)
-        if (ErrorCode rc = importEntry(ctx, g, name, j); rc != err::ok) return rc;
+        if (ErrorCode rc = importEntry(im, g, name, j); rc != err::ok) return rc;
     return err::ok;
 }
 

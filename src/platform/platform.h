@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line_source.h"
+#include "core/local_time.h"
+#include "core/text_sink.h"
+
 namespace kesta {
 
 // A cursor position on the console, counted from 1. {0, 0} means "unknown"
@@ -22,15 +26,6 @@ struct CursorPos {
     bool operator==(const CursorPos&) const = default;
 };
 
-struct LocalTime {
-    int weekday = 0;  // 0 Sunday .. 6 Saturday
-    int month = 0;    // 0 January .. 11 December
-    int day = 1;
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    int year = 1970;
-};
 
 // The replaceable services. The system's own implementation is made by
 // makeSystemPlatform(); tests derive from this to inject what they need.
@@ -73,7 +68,7 @@ std::unique_ptr<Platform> makeSystemPlatform();
 // that name as it was. A target that exists and is not a regular file (a
 // device such as /dev/full or /dev/stdout) is written in place.
 // Writing turns each LF into CR LF.
-class TextOutput {
+class TextOutput final : public TextSink {
 public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
     enum class OpenResult { ok, failed, sameAsOther };
@@ -82,14 +77,15 @@ public:
     static OpenResult open(const std::string& path, const std::string& mustDiffer,
                            std::unique_ptr<TextOutput>& out);
 
-    ~TextOutput();
+    ~TextOutput() override;
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
 
     // Appends text; false once any write to the file has failed.
-    [[nodiscard]] bool write(std::string_view text);
+    [[nodiscard]] bool write(std::string_view text) override;
     // Flushes everything, makes it durable and gives the file its name.
     [[nodiscard]] bool commit();
+    [[nodiscard]] bool finish() override { return commit(); }
 
 private:
     TextOutput() = default;
@@ -106,17 +102,17 @@ private:
 
 // The data file being read by an import, as a DOS text stream: every CR is
 // dropped and a byte 1Ah ends the file.
-class TextInput {
+class TextInput final : public LineSource {
 public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
     static std::unique_ptr<TextInput> open(const std::string& path);
-    ~TextInput();
+    ~TextInput() override;
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
 
     // Reads characters up to and including the next LF, at most maxChars.
     // Returns false, leaving `line` empty, when the file has ended.
-    [[nodiscard]] bool readLine(std::string& line, std::size_t maxChars);
+    [[nodiscard]] bool readLine(std::string& line, std::size_t maxChars) override;
 
 private:
     TextInput() = default;

@@ -1,6 +1,7 @@
 // The DOS text stream translations, the same on every system: the output
 // turns each LF into CR LF, the input drops CR and ends the file at 1Ah. Only
-// moving the buffers to and from the file (flushBuffer, fill) is the system's.
+// moving the buffers to and from the file (flushBuffer, fill) is the system's;
+// the input's rule is the one that every line source shares (takeDosLine).
 #include <algorithm>
 #include <cstring>
 
@@ -45,31 +46,11 @@ bool TextOutput::write(std::string_view text) {
 
 bool TextInput::readLine(std::string& line, std::size_t maxChars) {
     line.clear();
-    while (line.size() < maxChars) {
-        if (ended_ || (pos_ == len_ && !fill())) break;
-        // Take the characters before the first LF, CR or 1Ah, whichever comes first.
-        const char* const start = buffer_.data() + pos_;
-        std::size_t run = std::min(len_ - pos_, maxChars - line.size());
-        for (const char stop : {'\n', '\r', '\x1A'})
-            if (const void* at = std::memchr(start, stop, run); at != nullptr)
-                run = static_cast<std::size_t>(static_cast<const char*>(at) - start);
-        line.append(start, run);
-        pos_ += run;
-        if (pos_ == len_ || line.size() == maxChars) continue;
-        const char c = buffer_[pos_++];
-        if (c == '\r') {
-            // The usual DOS line end, CR LF, ends the line at once.
-            if (pos_ == len_ || buffer_[pos_] != '\n') continue;
-            ++pos_;
-            line.push_back('\n');
-            break;
-        }
-        if (c == '\x1A') {  // DOS end-of-file mark
-            ended_ = true;
-            break;
-        }
-        line.push_back('\n');
-        break;
+    for (;;) {
+        std::string_view rest(buffer_.data() + pos_, len_ - pos_);
+        const bool complete = takeDosLine(rest, line, maxChars, ended_);
+        pos_ = len_ - rest.size();
+        if (complete || !fill()) break;
     }
     return !line.empty();
 }

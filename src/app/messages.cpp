@@ -1,8 +1,8 @@
-#include "driver/messages.h"
+#include "app/messages.h"
 
 #include <string>
 
-#include "driver/context.h"
+#include "platform/platform.h"
 
 namespace kesta {
 
@@ -61,7 +61,7 @@ const std::array<std::string_view, 51> MessageTable = {
 };
 
 MessageIndex messageIndexOf(ErrorCode code) {
-    auto c = static_cast<std::int16_t>(code);
+    auto c = static_cast<std::int16_t>(codeNumber(code));
     if (c >= 259) return {0, false};
     if (c >= 163) return {c - 208, true};
     if (c >= 29) return {c - 115, true};
@@ -69,19 +69,21 @@ MessageIndex messageIndexOf(ErrorCode code) {
     return {c > 0 ? static_cast<int>(c) : 0, false};
 }
 
-void reportError(Context& ctx, ErrorCode code) {
+void reportError(Platform& platform, CursorPos at, ErrorCode code, LineReport line) {
     MessageIndex m = messageIndexOf(code);
     if (m.index < 0 || static_cast<std::size_t>(m.index) >= MessageTable.size()) m = {0, false};
     if (m.index != 0) {
-        ctx.platform.moveCursor(ctx.progress.progressOrigin);
-        std::string line = "Error: ";
-        line += MessageTable[static_cast<std::size_t>(m.index)];
-        line += "\a\n";
-        ctx.platform.consoleWrite(line);
+        platform.moveCursor(at);
+        std::string text = "Error: ";
+        text += MessageTable[static_cast<std::size_t>(m.index)];
+        text += "\a\n";
+        platform.consoleWrite(text);
     }
     if (m.lineReport) {
-        ctx.platform.consoleWrite("Line #" + std::to_string(ctx.imp.importLineNumber) + ": " +
-                                  ctx.imp.importRawLine + "\n");
+        std::string text = "Line #" + std::to_string(line.number) + ": ";
+        text += line.text;
+        text += "\n";
+        platform.consoleWrite(text);
     }
 }
 

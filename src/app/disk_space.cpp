@@ -1,6 +1,8 @@
-#include "driver/disk_space.h"
+#include "app/disk_space.h"
 
-#include "driver/context.h"
+#include "app/command_line.h"
+#include "export/export.h"
+#include "platform/platform.h"
 
 namespace kesta {
 
@@ -11,7 +13,7 @@ ErrorCode diskSpaceVerdict(std::optional<std::uint64_t> freeBytes, int runMode,
     const std::uint64_t free = *freeBytes;
     if (free <= 20000) return err::diskForAny;
     switch (exportSelection) {
-    case selectOem | selectParameters | selectFonts:
+    case selectAll:
         return free <= 330000 ? err::diskForAll : err::ok;
     case selectParameters:
         return free <= 50000 ? err::diskForParameters : err::ok;
@@ -22,8 +24,8 @@ ErrorCode diskSpaceVerdict(std::optional<std::uint64_t> freeBytes, int runMode,
     }
 }
 
-ErrorCode checkDiskSpace(Context& ctx) {
-    return diskSpaceVerdict(ctx.platform.freeBytes(), ctx.run.runMode, ctx.run.exportSelection);
+ErrorCode checkDiskSpace(Platform& platform, const RunState& run) {
+    return diskSpaceVerdict(platform.freeBytes(), run.runMode, run.exportSelection);
 }
 
 }  // namespace kesta

@@ -1,13 +1,21 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
-#include "driver/errors.h"
+#include "core/error_code.h"
 
 namespace kesta {
 
-struct Context;
+class Platform;
+struct CursorPos;
+
+// The data file line that a refused import stopped at.
+struct LineReport {
+    std::uint16_t number = 0;
+    std::string_view text;  // as it stood, with its line end
+};
 
 extern const std::array<std::string_view, 51> MessageTable;
 
@@ -20,6 +28,6 @@ struct MessageIndex {
 // Prints the message of a code at the progress position, with the data file
 // line it concerns for the codes about the data file's contents. Prints
 // nothing for a code without a message.
-void reportError(Context& ctx, ErrorCode code);
+void reportError(Platform& platform, CursorPos at, ErrorCode code, LineReport line = {});
 
 }  // namespace kesta

@@ -3,15 +3,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "driver/errors.h"
+#include "core/error_code.h"
 
 namespace kesta {
 
-struct Context;
+class Platform;
+struct RunState;
 
-// Refuses an export when the current directory's file system has too little
-// room for what it is to write.
-[[nodiscard]] ErrorCode checkDiskSpace(Context& ctx);
+// Refuses an export when the file system has too little room for what it is
+// to write.
+[[nodiscard]] ErrorCode checkDiskSpace(Platform& platform, const RunState& run);
 [[nodiscard]] ErrorCode diskSpaceVerdict(std::optional<std::uint64_t> freeBytes, int runMode,
                                          std::uint16_t exportSelection);
 

@@ -1,8 +1,8 @@
-#include "driver/command_line.h"
+#include "app/command_line.h"
 
 #include <string>
 
-#include "driver/context.h"
+#include "export/export.h"
 
 namespace kesta {
 

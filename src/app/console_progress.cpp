@@ -1,8 +1,7 @@
-#include "driver/progress.h"
+#include "app/console_progress.h"
 
 #include <string>
 
-#include "driver/context.h"
 
 namespace kesta {
 
@@ -39,15 +38,14 @@ std::int16_t progressStep(ProgressState& s, std::int16_t a, std::int16_t b) {
     }
 }
 
-void showProgress(Context& ctx, std::int16_t a, std::int16_t b) {
-    ProgressState& s = ctx.progress;
-    if (s.firstCall) {
-        s.firstCall = false;
-        s.progressOrigin = ctx.platform.cursorPosition();
+void ConsoleProgress::show(std::int16_t a, std::int16_t b) {
+    if (state_.firstCall) {
+        state_.firstCall = false;
+        state_.progressOrigin = platform_.cursorPosition();
     }
-    std::int16_t value = progressStep(s, a, b);
-    ctx.platform.moveCursor(s.progressOrigin);
-    ctx.platform.consoleWrite(std::to_string(value) + "% Done.   ");
+    std::int16_t value = progressStep(state_, a, b);
+    platform_.moveCursor(state_.progressOrigin);
+    platform_.consoleWrite(std::to_string(value) + "% Done.   ");
 }
 
 }  // namespace kesta

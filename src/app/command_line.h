@@ -1,0 +1,32 @@
+// The command line: one option and one or two file names.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/error_code.h"
+
+namespace kesta {
+
+enum RunMode : int { noRunMode = 0, exportFromFile = 1, importToFile = 2, exportFromRom = 3 };
+
+inline constexpr std::uint16_t kRomSegmentC = 0xC000;
+inline constexpr std::uint16_t kRomSegmentE = 0xE000;
+
+// What the command line asks for.
+struct RunState {
+    int runMode = noRunMode;
+    std::uint16_t exportSelection = 0;  // ExportBits
+    std::string dataFileName;
+    std::string biosFileName;
+    std::uint16_t romSegment = 0;
+};
+
+// Fills the run state from the process arguments (argument 0 is the program).
+[[nodiscard]] ErrorCode parseCommandLine(int argc, const char* const* argv, RunState& run);
+
+extern const std::array<std::string_view, 19> UsageLines;
+
+}  // namespace kesta

@@ -1,0 +1,51 @@
+// The parts of the import, one per kind of section, over one running state.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "bios/catalogue.h"
+#include "bios/directory.h"
+#include "bios/image.h"
+#include "core/error_code.h"
+#include "core/progress.h"
+#include "datafile/reader.h"
+
+namespace kesta {
+
+enum class SectionKind { itemType = 1, registerGroup = 2, parameters = 3, fonts = 4 };
+
+// What the sections read so far tell the ones that follow.
+struct ImportState {
+    int stringItemIndex = 0;
+    int otherStringIndex = 0;
+    bool fontHeaderPending = true;
+    std::array<int, kItemTypeCount> sectionsOfType {};
+};
+
+struct ImportContext {
+    DataFileReader& in;
+    const Directory& dir;
+    BiosImage& image;
+    Progress& progress;
+    ImportState state {};
+};
+
+[[nodiscard]] ErrorCode classifyHeading(const Directory& dir, std::string_view keyword,
+                                        SectionKind& kind, int& index);
+
+[[nodiscard]] ErrorCode importOemItems(ImportContext& im, int row);
+// Further strings (a sub-heading and a bracketed text each) up to the next other line, which
+// is held for the caller. The export writes the strings of STRING entries that follow entries
+// of other types without a heading of their own, so they may also come between sections:
+// continuesStrings tells whether the line just read at the top level is such a string.
+[[nodiscard]] ErrorCode importFurtherStrings(ImportContext& im);
+[[nodiscard]] bool continuesStrings(const ImportContext& im);
+[[nodiscard]] ErrorCode importRegisterGroup(ImportContext& im, int slot);
+[[nodiscard]] ErrorCode importParameterTables(ImportContext& im);
+[[nodiscard]] ErrorCode importFonts(ImportContext& im);
+
+// Token 1 of the current line, parsed as `type`; 154 when the line has none.
+[[nodiscard]] ErrorCode parseLineValue(const DataFileReader& in, int type, std::uint16_t& value);
+
+}  // namespace kesta
