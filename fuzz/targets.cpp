@@ -1,23 +1,22 @@
 #include "targets.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <initializer_list>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
+#include "bios/directory.h"
+#include "bios/image.h"
+#include "bios/write_back.h"
+#include "core/progress.h"
+#include "datafile/reader.h"
 #include "datafile/values.h"
-#include "driver/context.h"
-#include "driver/messages.h"
-#include "driver/run.h"
+#include "export/export.h"
 #include "import/import.h"
-#include "platform/platform.h"
+#include "import/sections.h"
 
 #ifndef KESTA_SAMPLE_BIOS
 #define KESTA_SAMPLE_BIOS ""
@@ -31,127 +30,22 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kLongestReimport = 1 << 20;
 
-// The console is thrown away, the clock stands still, there is always room on
-// the disk and no ROM can be read: only the files differ between runs.
-class FuzzPlatform : public Platform {
-public:
-    void consoleWrite(std::string_view) override {}
-    CursorPos cursorPosition() override { return {1, 1}; }
-    void moveCursor(CursorPos) override {}
-    std::optional<std::uint64_t> freeBytes() override { return std::uint64_t {1} << 40; }
-    LocalTime localTime() override { return {1, 11, 7, 10, 46, 0, 1992}; }
-    bool readRom(std::uint16_t, std::span<std::uint8_t>) override { return false; }
-};
-
-// One directory per process for the files of a run, in memory where the
-// machine has /dev/shm. Emptied before every run, removed at exit.
-class Workspace {
-public:
-    static Workspace& get() {
-        static Workspace workspace;
-        return workspace;
-    }
-    std::string file(std::string_view name) const { return dir_ + "/" + std::string(name); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(dir_.c_str())) {
-            while (const dirent* e = ::readdir(d)) {
-                std::string name = e->d_name;
-                if (name != "." && name != "..") names.push_back(name);
-            }
-            ::closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    void clear() const {
-        for (const std::string& name : entries()) ::unlink(file(name).c_str());
-    }
-
-private:
-    Workspace() {
-        std::string base = "/tmp";
-        if (const char* t = std::getenv("TMPDIR"); t != nullptr && *t != '\0') base = t;
-        struct stat st {};
-        if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
-            base = "/dev/shm";
-        std::string pattern = base + "/kesta-fuzz-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data()) == nullptr) std::abort();
-        dir_ = name.data();
-    }
-    ~Workspace() {
-        clear();
-        ::rmdir(dir_.c_str());
-    }
-    std::string dir_;
-};
-
-void writeBytes(const std::string& path, std::span<const std::uint8_t> data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) std::abort();
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) std::abort();
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-}
-
 Bytes readBytes(const std::string& path) {
-    Bytes data;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return data;
-    std::uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n <= 0) break;
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    ::close(fd);
-    return data;
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool endsWith(const Bytes& data, std::string_view tail) {
-    return data.size() >= tail.size() &&
-           std::memcmp(data.data() + data.size() - tail.size(), tail.data(), tail.size()) == 0;
-}
-
-int runKesta(std::initializer_list<std::string> args) {
-    FuzzPlatform platform;
-    std::vector<std::string> storage {"kesta"};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<const char*> argv;
-    for (const std::string& s : storage) argv.push_back(s.c_str());
-    return runProgram(platform, static_cast<int>(argv.size()), argv.data());
-}
-
-// A run ends in success or in a code that the error reporter has a message
-// for; the line readers' own results never get out.
-Finding checkStatus(int rc, std::string_view run) {
-    if (rc == err::ok) return {};
-    if (rc == err::endOfFile || rc == err::headingLine || rc == err::endOfDataLine ||
-        messageIndexOf(rc).index == 0)
-        return std::string(run) + " ended with the unknown status " + std::to_string(rc);
-    return {};
-}
-
-Finding checkEntries(std::vector<std::string> expected, std::string_view run) {
-    std::sort(expected.begin(), expected.end());
-    std::vector<std::string> found = Workspace::get().entries();
-    if (found == expected) return {};
-    std::string list;
-    for (const std::string& name : found) list += " " + name;
-    return std::string(run) + " left the files" + list;
+// A run ends in success or in a code that the error reporter has a message for.
+Finding checkStatus(ErrorCode rc, std::string_view run) {
+    if (rc == err::ok || messageIndexOf(rc).index != 0) return {};
+    return std::string(run) + " ended with the unknown status " + std::to_string(codeNumber(rc));
 }
 
 // An import either leaves the BIOS binary file as it was or replaces its
 // loaded blocks by a marked image whose bytes add up to 0, keeping the rest.
-Finding checkWriteBack(int rc, const Bytes& before, const Bytes& after) {
+Finding checkWriteBack(ErrorCode rc, const Bytes& before, const Bytes& after) {
     if (rc != err::ok) {
-        if (after != before) return "a failed import (" + std::to_string(rc) + ") changed the BIOS file";
+        if (after != before) return "a failed import (" + std::to_string(codeNumber(rc)) + ") changed the BIOS file";
         return {};
     }
     if (after.size() != before.size()) return "the import changed the BIOS file's length";
@@ -171,20 +65,31 @@ Finding checkWriteBack(int rc, const Bytes& before, const Bytes& after) {
     return {};
 }
 
+// The BIOS binary file as the import would write it back: the patched image, marked and with
+// its checksum repaired, in place of the loaded blocks.
+Bytes writtenBack(BiosImage& image, std::span<const std::uint8_t> bios) {
+    markConfigured(image);
+    fixChecksum(image);
+    Bytes after(bios.begin(), bios.end());
+    std::copy_n(image.bytes->begin(), image.loaded, after.begin());
+    return after;
+}
+
+// Imports the data file into the BIOS binary file, in memory, as `kesta -i` would.
 Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint8_t> data) {
-    Workspace& ws = Workspace::get();
-    ws.clear();
-    const std::string biosPath = ws.file("vgabios.bin");
-    const std::string dataPath = ws.file("vgabios.txt");
-    writeBytes(biosPath, bios);
-    writeBytes(dataPath, data);
-    const Bytes before(bios.begin(), bios.end());
-    const int rc = runKesta({"-i", dataPath, biosPath});
+    BiosImage image;
+    Directory dir;
+    NoProgress progress;
+    ErrorCode rc = loadImageBytes(bios, image);
+    if (rc == err::ok) rc = readImageDirectory(image, dir, ImageUse::importData);
+    if (rc == err::ok) {
+        StringLineSource source({reinterpret_cast<const char*>(data.data()), data.size()});
+        DataFileReader reader(source);
+        rc = importDataFile(reader, dir, image, progress);
+    }
     if (Finding f = checkStatus(rc, "the import"); !f.empty()) return f;
-    if (Finding f = checkWriteBack(rc, before, readBytes(biosPath)); !f.empty()) return f;
-    if (Finding f = checkEntries({"vgabios.bin", "vgabios.txt"}, "the import"); !f.empty()) return f;
-    if (readBytes(dataPath) != Bytes(data.begin(), data.end())) return "the import changed the data file";
-    return {};
+    const Bytes before(bios.begin(), bios.end());
+    return checkWriteBack(rc, before, rc == err::ok ? writtenBack(image, bios) : before);
 }
 
 // ------------------------------------------------------------ value checks
@@ -273,44 +178,38 @@ Finding checkFormats(std::span<const std::uint8_t> input) {
     return {};
 }
 
-// Reads the input as a data file the way the import does: lines through
-// readDataLine, and after a BEGIN the raw text lines up to the END line.
+// Reads the input as a data file the way the import does: lines through the reader, and
+// after a BEGIN the raw text lines up to the END line.
 Finding checkLineReader(std::span<const std::uint8_t> input) {
-    Workspace& ws = Workspace::get();
-    ws.clear();
-    const std::string path = ws.file("vgabios.txt");
-    writeBytes(path, input);
-    FuzzPlatform platform;
-    Context ctx(platform);
-    ctx.run.dataIn = TextInput::open(path);
-    if (!ctx.run.dataIn) return "the data file cannot be opened";
-    ImportState& imp = ctx.imp;
+    StringLineSource source({reinterpret_cast<const char*>(input.data()), input.size()});
+    DataFileReader reader(source);
+    const Directory dir;
     // Every line takes at least one byte, so the reader must end in time.
     for (std::size_t reads = 0; reads <= input.size() + 1; ++reads) {
-        const ErrorCode rc = readDataLine(ctx);
-        if (rc == err::endOfFile) return {};
-        if (rc != err::ok && rc != err::invalidInput) return "readDataLine gave " + std::to_string(rc);
-        if (imp.importRawLine.size() > ImportState::kMaxLineChars) return "a line longer than the buffer";
-        const std::size_t limit = rc == err::ok ? ImportState::kMaxTokens : ImportState::kMaxTokens + 1;
-        if (imp.lineTokens.empty() || imp.lineTokens.size() > limit) return "a line with the wrong token count";
-        if (imp.lineTokens[0] == "REM") return "a comment line was returned";
-        for (std::string_view token : imp.lineTokens) {
+        const ErrorCode rc = reader.next();
+        if (rc == err::noEndOfData) return {};
+        if (rc != err::ok && rc != err::invalidInput)
+            return "the reader gave " + std::to_string(codeNumber(rc));
+        if (reader.rawLine().size() > DataFileReader::kMaxLineChars) return "a line longer than the buffer";
+        const std::size_t limit =
+            rc == err::ok ? DataFileReader::kMaxTokens : DataFileReader::kMaxTokens + 1;
+        if (reader.tokenCount() == 0 || reader.tokenCount() > limit) return "a line with the wrong token count";
+        if (reader.token(0) == "REM") return "a comment line was returned";
+        for (std::size_t i = 0; i < reader.tokenCount(); ++i) {
+            const std::string_view token = reader.token(i);
             if (token.empty() || token.find_first_of(kSeparators) != std::string_view::npos)
                 return "a token holds a separator";
-            if (token.data() < imp.lineBuffer.data() ||
-                token.data() + token.size() > imp.lineBuffer.data() + imp.lineBuffer.size())
-                return "a token lies outside the line";
             if (std::any_of(token.begin(), token.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
                 return "a token is not upper case";
         }
         SectionKind kind {};
         int index = 0;
-        (void)classifyHeading(ctx, imp.token(1), kind, index);
-        if (imp.token(0) == "BEGIN") {
+        (void)classifyHeading(dir, reader.token(1), kind, index);
+        if (reader.token(0) == "BEGIN") {
             std::string line;
             for (; reads <= input.size() + 1; ++reads) {
-                if (!readRawLine(ctx, line)) return {};
-                if (line.size() > ImportState::kMaxLineChars) return "a raw line longer than the buffer";
+                if (!reader.nextRaw(line)) return {};
+                if (line.size() > DataFileReader::kMaxLineChars) return "a raw line longer than the buffer";
                 if (line.starts_with("END")) break;
             }
         }
@@ -331,24 +230,25 @@ std::span<const std::uint8_t> sampleImage() {
 }
 
 Finding exportBiosFile(std::span<const std::uint8_t> input) {
-    Workspace& ws = Workspace::get();
-    ws.clear();
-    const std::string biosPath = ws.file("vgabios.bin");
-    const std::string dataPath = ws.file("vgabios.txt");
-    writeBytes(biosPath, input);
-    const Bytes bios(input.begin(), input.end());
-    const int rc = runKesta({"-ba", dataPath, biosPath});
+    BiosImage image;
+    Directory dir;
+    NoProgress progress;
+    StringSink sink;
+    ErrorCode rc = loadImageBytes(input, image);
+    if (rc == err::ok) rc = readImageDirectory(image, dir, ImageUse::exportData);
+    if (rc == err::ok) {
+        const ExportRequest request {selectAll, "VGABIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
+        rc = exportDataFile(image, dir, request, sink, progress);
+    }
     if (Finding f = checkStatus(rc, "the export"); !f.empty()) return f;
-    if (readBytes(biosPath) != bios) return "the export changed the BIOS file";
-    if (rc != err::ok) return checkEntries({"vgabios.bin"}, "a failed export");
-    if (Finding f = checkEntries({"vgabios.bin", "vgabios.txt"}, "the export"); !f.empty()) return f;
-    const Bytes data = readBytes(dataPath);
-    if (!endsWith(data, "%%%\tEND_OEM_DATA \r\n")) return "the data file lacks its end line";
+    if (rc != err::ok) return {};
+    const std::string& data = sink.text();
+    if (!data.ends_with("%%%\tEND_OEM_DATA \n")) return "the data file lacks its end line";
     // What the program wrote it must be able to read again. The longest
     // exports (registers by the million) are only written: reading them back
     // would take the fuzzer's time without reaching new code.
     if (data.size() > kLongestReimport) return {};
-    return importData(bios, data);
+    return importData(input, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
 }
 
 Finding importIntoSample(std::span<const std::uint8_t> input) {

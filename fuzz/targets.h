@@ -1,9 +1,9 @@
-// The bodies of the fuzz targets. Each runs the real program (or the real
-// parsers) on one input and checks what must hold whatever the input: the
-// program ends with one of its error codes, a BIOS binary file is either left
-// byte for byte as it was or replaced whole by a marked image with a good
-// checksum, and no file other than the ones named on the command line is left
-// behind. The libFuzzer front ends (fuzz_main.cpp) and the replay of saved
+// The bodies of the fuzz targets. Each runs the program's export and import
+// (or its parsers) in memory on one input and checks what must hold whatever
+// the input: every run ends with one of the program's error codes, and an
+// import either leaves the BIOS binary file's bytes as they were or gives a
+// marked image with a good checksum in place of its loaded blocks, the rest
+// kept. The libFuzzer front ends (fuzz_main.cpp) and the replay of saved
 // inputs in the test suite call the same functions.
 #pragma once
 
@@ -18,15 +18,15 @@ namespace kesta::fuzz {
 // What went wrong, or empty when every check held.
 using Finding = std::string;
 
-// The input is a BIOS binary file: exported with -ba, and a successful export
-// imported back into the same file with -i.
+// The input is a BIOS binary file: exported with everything selected, and a
+// successful export imported back into the same image.
 [[nodiscard]] Finding exportBiosFile(std::span<const std::uint8_t> input);
 
-// The input is a data file, imported with -i into the sample image.
+// The input is a data file, imported into the sample image.
 [[nodiscard]] Finding importIntoSample(std::span<const std::uint8_t> input);
 
 // A 2-byte little-endian length L, then L bytes of BIOS binary file (fewer
-// when the input ends first), then the data file; imported with -i.
+// when the input ends first), then the data file; imported into the first.
 [[nodiscard]] Finding importIntoImage(std::span<const std::uint8_t> input);
 
 // The value parsers and formatters over the input as text and as image bytes,

@@ -14,7 +14,9 @@
 #include "bios/image.h"
 #include "bios/register_layout.h"
 #include "bios/write_back.h"
-#include "driver/context.h"
+#include "app/command_line.h"
+#include "app/run.h"
+#include "core/progress.h"
 #include "image_builder.h"
 #include "support/files.h"
 
@@ -60,12 +62,16 @@ protected:
         return load(image.build(false), mode);
     }
     ErrorCode loadFiles(int mode) {
-        ctx = std::make_unique<Context>(platform);
-        ctx->run.runMode = mode;
-        ctx->run.dataFileName = dataPath;
-        ctx->run.biosFileName = biosPath;
-        ctx->run.romSegment = build::kRomSegment;
-        return loadBiosImage(*ctx);
+        ctx = std::make_unique<RunFiles>();
+        RunState cmd;
+        cmd.runMode = mode;
+        cmd.dataFileName = dataPath;
+        cmd.biosFileName = biosPath;
+        cmd.romSegment = build::kRomSegment;
+        return loadBiosImage(platform, cmd, *ctx);
+    }
+    [[nodiscard]] ErrorCode writeBackImage() {
+        return kesta::writeBackImage(ctx->image, *ctx->biosFile, platform, progress);
     }
     ErrorCode loadGroups(const std::vector<GroupRecord>& records) {
         ImageBuilder b;
@@ -79,7 +85,8 @@ protected:
     FakePlatform platform;
     std::string biosPath = temp.file("VGABIOS.BIN");
     std::string dataPath = temp.file("DATA.TXT");
-    std::unique_ptr<Context> ctx;
+    NoProgress progress;
+    std::unique_ptr<RunFiles> ctx;
 };
 
 // ---------------------------------------------------------------- the window
@@ -219,8 +226,8 @@ TEST_F(LoadFile, LoadsWholeBlocksOfAtMost64) {
         ErrorCode rc;
         std::uint32_t loaded;
     } cases[] = {{1000, err::biosFileRead, 0}, {1023, err::biosFileRead, 0},
-                 {2500, 0, 2048},   {32768, 0, 32768}, {33000, 0, 32768},
-                 {65536, 0, 65536}, {70000, 0, 65536}};
+                 {2500, err::ok, 2048},   {32768, err::ok, 32768}, {33000, err::ok, 32768},
+                 {65536, err::ok, 65536}, {70000, err::ok, 65536}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileSize);
         if (c.fileSize < 2048) {
@@ -257,11 +264,11 @@ TEST_F(LoadFile, MissingFilesAndUnknownRunMode) {
     std::filesystem::remove(dataPath);
     test::writeBytes(biosPath, ImageBuilder().build());
     EXPECT_EQ(loadFiles(importToFile), err::dataFileOpen);
-    EXPECT_EQ(ctx->run.biosFile, nullptr);
+    EXPECT_EQ(ctx->biosFile, nullptr);
 
     EXPECT_EQ(loadFiles(noRunMode), err::unrecognized);
-    EXPECT_EQ(ctx->run.dataOut, nullptr);
-    EXPECT_EQ(ctx->run.biosFile, nullptr);
+    EXPECT_EQ(ctx->dataOut, nullptr);
+    EXPECT_EQ(ctx->biosFile, nullptr);
 }
 
 TEST_F(LoadFile, FileWithoutAA55IsRefused) {
@@ -275,10 +282,10 @@ TEST_F(LoadFile, RomIsReadInPlaceWithoutTheAA55Test) {
     ImageBuilder b(65536);
     b.byte(0, 0).byte(1, 0);
     platform.rom = b.build(false);
-    EXPECT_EQ(loadFiles(exportFromRom), 0);
+    EXPECT_EQ(loadFiles(exportFromRom), err::ok);
     EXPECT_EQ(platform.romSegmentRead, build::kRomSegment);
     EXPECT_EQ(image().loaded, kWindowSize);
-    EXPECT_EQ(ctx->run.biosFile, nullptr);
+    EXPECT_EQ(ctx->biosFile, nullptr);
 
     platform.rom.reset();
     EXPECT_EQ(loadFiles(exportFromRom), err::biosFileRead);
@@ -291,7 +298,7 @@ TEST_F(LoadFile, ImageSizeComesFromByte2) {
         SCOPED_TRACE(static_cast<int>(sizeByte));
         ImageBuilder b;
         b.sizeByte(sizeByte);
-        ASSERT_EQ(load(b), 0);
+        ASSERT_EQ(load(b), err::ok);
         EXPECT_EQ(image().imageSize, size);
     }
 }
@@ -304,12 +311,12 @@ TEST_F(LoadFile, MakerSignatureMustEndBeforeTheImagesLastByte) {
         ErrorCode rc;
     } cases[] = {
         {32768, 0x40, 32768 - 6, err::notMovaraBios},
-        {32768, 0x40, 32768 - 7, 0},
+        {32768, 0x40, 32768 - 7, err::ok},
         {65536, 0x80, 65536 - 6, err::notMovaraBios},
-        {65536, 0x80, 65536 - 7, 0},
-        {32768, 0x80, 32768 - 6, 0},                   // a 64 KB image loaded from 32 KB
+        {65536, 0x80, 65536 - 7, err::ok},
+        {32768, 0x80, 32768 - 6, err::ok},                   // a 64 KB image loaded from 32 KB
         {32768, 0x80, 32768 - 3, err::notMovaraBios},  // runs past the loaded bytes
-        {32768, 0x10, 8192 - 7, 0},
+        {32768, 0x10, 8192 - 7, err::ok},
         {32768, 0x10, 8192 - 6, err::notMovaraBios},
     };
     for (const Case& c : cases) {
@@ -346,7 +353,7 @@ TEST_F(LoadFile, KnownVersionTextsSelectTheLegacyXmodeLayout) {
         SCOPED_TRACE(text);
         ImageBuilder b;
         b.versionText(text);
-        ASSERT_EQ(load(b), 0);
+        ASSERT_EQ(load(b), err::ok);
         EXPECT_EQ(image().legacyXmodeLayout, legacy);
     }
 }
@@ -357,14 +364,14 @@ TEST_F(LoadFile, ImportNeedsTheChecksumByteAmongTheLoadedBytes) {
         std::uint8_t sizeByte;
         ErrorCode importRc;
     } cases[] = {{32768, 0x80, err::biosFileSize}, {16384, 0x40, err::biosFileSize},
-                 {33000, 0x41, err::biosFileSize}, {32768, 0x40, 0},
-                 {33000, 0x40, 0},                 {65536, 0x80, 0}};
+                 {33000, 0x41, err::biosFileSize}, {32768, 0x40, err::ok},
+                 {33000, 0x40, err::ok},                 {65536, 0x80, err::ok}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fileSize << " size byte " << int(c.sizeByte));
         ImageBuilder b(c.fileSize);
         b.sizeByte(c.sizeByte);
         EXPECT_EQ(load(b, importToFile), c.importRc);
-        EXPECT_EQ(load(b, exportFromFile), 0);
+        EXPECT_EQ(load(b, exportFromFile), err::ok);
     }
 }
 
@@ -380,10 +387,10 @@ TEST_F(DirectoryChips, FirstNameDecidesAndTheTrailerFollowsTheList) {
         std::string joined;
         std::uint16_t length;
     } cases[] = {
-        {{"RX22XX"}, 0, true, "RX22XX", 8},
-        {{"RX2210"}, 0, true, "RX2210", 8},
-        {{"RX2210", "RX22XX"}, 0, false, "RX2210,RX22XX", 15},
-        {{"RX2210", "ANY", "OTHER"}, 0, false, "RX2210,ANY,OTHER", 18},
+        {{"RX22XX"}, err::ok, true, "RX22XX", 8},
+        {{"RX2210"}, err::ok, true, "RX2210", 8},
+        {{"RX2210", "RX22XX"}, err::ok, false, "RX2210,RX22XX", 15},
+        {{"RX2210", "ANY", "OTHER"}, err::ok, false, "RX2210,ANY,OTHER", 18},
         {{"RX2140"}, err::badOemData, true, "RX2140", 8},
         {{"RX2140", "RX2210"}, err::badOemData, false, "RX2140,RX2210", 15},
         {{"RX2210X"}, err::badOemData, true, "RX2210X", 9},
@@ -398,10 +405,13 @@ TEST_F(DirectoryChips, FirstNameDecidesAndTheTrailerFollowsTheList) {
         EXPECT_EQ(dir().singleChipList, c.single);
         const std::uint16_t s = b.layout().chipList;
         EXPECT_EQ(chipListOffset(image()), s);
-        std::uint16_t length = 0;
-        EXPECT_EQ(joinChipList(image(), dir(), length), c.joined);
-        EXPECT_EQ(length, c.length);
-        EXPECT_EQ(chipListEnd(image(), dir()), s + c.length);
+        const ChipList chips = readChipList(image());
+        EXPECT_EQ(chips.text, c.joined);
+        EXPECT_EQ(chips.length, c.length);
+        EXPECT_EQ(chips.singleChip, c.single);
+        if (c.rc == err::ok) {
+            EXPECT_EQ(dir().chipList, c.joined);
+        }
         // The trailer: T+1 the font table, T+4 the version text.
         EXPECT_EQ(dir().versionTextOffset, b.layout().versionText);
     }
@@ -411,7 +421,7 @@ TEST_F(DirectoryChips, TrailerAndParameterBlockFillTheDirectory) {
     ImageBuilder b;
     b.fontOffsets({0x2000, kNone, 0x2100, kNone, kNone, kNone, kNone, kNone, 0x2200});
     b.parameterBlock(0x0640, 0x0E00, 0);
-    ASSERT_EQ(load(b), 0);
+    ASSERT_EQ(load(b), err::ok);
     EXPECT_EQ(dir().fontOffsets, (std::array<std::uint16_t, kFontCount> {
                                      0x2000, kNone, 0x2100, kNone, kNone, kNone, kNone, kNone,
                                      0x2200}));
@@ -432,15 +442,15 @@ TEST_F(DirectoryItems, TableLengthAndTypes) {
         std::vector<ItemEntry> items;
         ErrorCode rc;
     } cases[] = {
-        {"26 entries", entries(26, build::item::HEX_BYTE), 0},
+        {"26 entries", entries(26, build::item::HEX_BYTE), err::ok},
         {"27 entries", entries(27, build::item::HEX_BYTE), err::badOemData},
-        {"26 strings", entries(26, build::item::STRING), 0},
+        {"26 strings", entries(26, build::item::STRING), err::ok},
         {"27 strings", entries(27, build::item::STRING), err::badOemData},
         {"type 9", {{9, 0x1000, 1}}, err::badOemData},
         {"type 0", {{0, 0x1000, 1}}, err::badOemData},
         {"type FEh", {{build::item::DEC_BYTE, 0x1000, 6}, {0xFE, 0x1000, 1}}, err::badOemData},
         {"every type", {{1, 0x1000, 1}, {2, 0x1002, 1}, {3, 0x1004, 6}, {4, 0x1010, 1},
-                        {5, 0x1012, 6}, {6, 0x1018, 1}, {7, 0x101A, 2}, {8, 0x1020, 40}}, 0},
+                        {5, 0x1012, 6}, {6, 0x1018, 1}, {7, 0x101A, 2}, {8, 0x1020, 40}}, err::ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,7 +466,7 @@ TEST_F(DirectoryItems, LastEntryOfATypeWinsAndStringsLeaveTheirRowAlone) {
                  {build::item::STRING, 0x1100, 40},
                  {build::item::DEC_WORD, 0x1200, 2},
                  {build::item::HEX_BYTE, 0x1300, 9}});
-    ASSERT_EQ(load(b), 0);
+    ASSERT_EQ(load(b), err::ok);
     const auto& items = dir().items;
     EXPECT_EQ(items[4].biosOffset, 0x1300);
     EXPECT_EQ(items[4].biosCount, 9);
@@ -474,13 +484,13 @@ TEST_F(DirectoryItems, FindStringItemCountsOnlyStringsWithRoom) {
                  {build::item::STRING, 0x1100, 20},
                  {build::item::STRING, 0x1180, 0},
                  {build::item::STRING, 0x1200, 30}});
-    ASSERT_EQ(load(b), 0);
+    ASSERT_EQ(load(b), err::ok);
     std::uint16_t offset = 0;
     std::uint16_t length = 0;
-    ASSERT_EQ(findStringItem(image(), 0, offset, length), 0);
+    ASSERT_EQ(findStringItem(image(), 0, offset, length), err::ok);
     EXPECT_EQ(offset, 0x1100);
     EXPECT_EQ(length, 20);
-    ASSERT_EQ(findStringItem(image(), 1, offset, length), 0);
+    ASSERT_EQ(findStringItem(image(), 1, offset, length), err::ok);
     EXPECT_EQ(offset, 0x1200);
     EXPECT_EQ(length, 30);
     EXPECT_EQ(findStringItem(image(), 2, offset, length), err::badOemData);
@@ -506,17 +516,17 @@ TEST_F(DirectoryGroups, TableShapeAndSlots) {
         std::vector<GroupRecord> records;
         ErrorCode rc;
     } cases[] = {
-        {"XMODE alone", xmodeThen({}), 0},
+        {"XMODE alone", xmodeThen({}), err::ok},
         {"PANEL before XMODE", {countedGroup("PANEL"), xmodeRecord()}, err::badConfigTable},
         {"lower-case xmode", {countedGroup("xmode")}, err::badConfigTable},
         {"XMODEX", {countedGroup("XMODEX")}, err::badConfigTable},
         {"empty table", {}, err::badConfigTable},
-        {"19 records", xmodeThen(repeated(18)), 0},
+        {"19 records", xmodeThen(repeated(18)), err::ok},
         {"20 records", xmodeThen(repeated(19)), err::badConfigTable},
-        {"21 records", xmodeThen(repeated(20)), 0},
-        {"15 new names fill the free slots", xmodeThen(distinct(15)), 0},
+        {"21 records", xmodeThen(repeated(20)), err::ok},
+        {"15 new names fill the free slots", xmodeThen(distinct(15)), err::ok},
         {"16 new names", xmodeThen(distinct(16)), err::badConfigTable},
-        {"name of 20 characters", xmodeThen({countedGroup(std::string(20, 'N'))}), 0},
+        {"name of 20 characters", xmodeThen({countedGroup(std::string(20, 'N'))}), err::ok},
         {"name of 21 characters", xmodeThen({countedGroup(std::string(21, 'N'))}),
          err::badConfigTable},
     };
@@ -531,7 +541,7 @@ TEST_F(DirectoryGroups, WalkStopsAfterThe21stRecord) {
     for (int i = 0; i < 19; ++i) records.push_back(countedGroup("PANEL"));
     records.push_back(countedGroup("UNLOCK", 7));           // the 21st: still read
     records.push_back(countedGroup(std::string(30, 'Z')));  // never looked at
-    ASSERT_EQ(loadGroups(records), 0);
+    ASSERT_EQ(loadGroups(records), err::ok);
     EXPECT_EQ(dir().slots[2].entryCount, 7);
     EXPECT_TRUE(dir().slots[2].listed);
     EXPECT_FALSE(dir().slots[3].listed);
@@ -540,7 +550,7 @@ TEST_F(DirectoryGroups, WalkStopsAfterThe21stRecord) {
 TEST_F(DirectoryGroups, UnknownNamesTakeFreeSlotsAndRepeatsOverwrite) {
     ASSERT_EQ(loadGroups({xmodeRecord(), countedGroup("EXTRA", 2), countedGroup("PANEL", 4),
                           countedGroup("Second", 1), countedGroup("EXTRA", 3)}),
-              0);
+              err::ok);
     const auto& slots = dir().slots;
     EXPECT_EQ(slots[5].groupName, "EXTRA");
     EXPECT_EQ(slots[5].entryCount, 3);
@@ -566,7 +576,7 @@ TEST_F(DirectoryGroups, RecordFieldsAndTheModeCountByte) {
     ImageBuilder b;
     b.groupTable({xmode, panel, countedGroup("HW", 5)});
     b.bytes(0x2000, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x00, 0x00});
-    ASSERT_EQ(load(b), 0);
+    ASSERT_EQ(load(b), err::ok);
     const auto& slots = dir().slots;
     EXPECT_EQ(slots[1].groupFlags, 0x2D);
     EXPECT_EQ(slots[1].headerBytes, 15);
@@ -597,24 +607,24 @@ struct CountCase {
 TEST_F(DirectoryGroups, RegisterCounts) {
     const CountCase cases[] = {
         {"04h inline: only a zero word ends", 0x04, kNone, 0x2000, 0x2000,
-         {0x01, 0x11, 0x02, 0x22, 0x00, 0x33, 0x00, 0x00}, 0, 3},
-        {"04h split", 0x04, 0x3000, 0x2000, 0x2000, {0x01, 0x02, 0x03, 0x00, 0x00}, 0, 3},
-        {"08h split", 0x08, 0x3000, 0x2000, 0x2000, {0x01, 0x00, 0x00}, 0, 1},
+         {0x01, 0x11, 0x02, 0x22, 0x00, 0x33, 0x00, 0x00}, err::ok, 3},
+        {"04h split", 0x04, 0x3000, 0x2000, 0x2000, {0x01, 0x02, 0x03, 0x00, 0x00}, err::ok, 3},
+        {"08h split", 0x08, 0x3000, 0x2000, 0x2000, {0x01, 0x00, 0x00}, err::ok, 1},
         {"00h inline", 0x00, kNone, 0x2000, 0x2000,
-         {0x01, 0xFF, 0x11, 0x02, 0x00, 0x00, 0, 0}, 0, 2},
-        {"00h split", 0x00, 0x3000, 0x2000, 0x2000, {0x01, 0xFF, 0x02, 0x00, 0x00, 0x00}, 0, 2},
+         {0x01, 0xFF, 0x11, 0x02, 0x00, 0x00, 0, 0}, err::ok, 2},
+        {"00h split", 0x00, 0x3000, 0x2000, 0x2000, {0x01, 0xFF, 0x02, 0x00, 0x00, 0x00}, err::ok, 2},
         {"10h inline", 0x10, kNone, 0x2000, 0x2000,
-         {0xD4, 0x03, 0x11, 0x00, 0x22, 0xC4, 0x03, 0x01, 0x00, 0x33, 0x00, 0x00}, 0, 2},
-        {"10h split", 0x10, 0x3000, 0x2000, 0x2000, {0xD4, 0x03, 0x11, 0x00, 0, 0}, 0, 1},
-        {"14h inline", 0x14, kNone, 0x2000, 0x2000, {0xD4, 0x03, 0x11, 0x22, 0, 0}, 0, 1},
+         {0xD4, 0x03, 0x11, 0x00, 0x22, 0xC4, 0x03, 0x01, 0x00, 0x33, 0x00, 0x00}, err::ok, 2},
+        {"10h split", 0x10, 0x3000, 0x2000, 0x2000, {0xD4, 0x03, 0x11, 0x00, 0, 0}, err::ok, 1},
+        {"14h inline", 0x14, kNone, 0x2000, 0x2000, {0xD4, 0x03, 0x11, 0x22, 0, 0}, err::ok, 1},
         {"18h split", 0x18, 0x3000, 0x2000, 0x2000,
-         {0xD4, 0x03, 0x11, 0xCE, 0x03, 0x05, 0, 0}, 0, 2},
+         {0xD4, 0x03, 0x11, 0xCE, 0x03, 0x05, 0, 0}, err::ok, 2},
         {"80h split: a zero byte ends", 0x80, 0x3000, 0x2000, 0x2000,
-         {0xD4, 0x11, 0xC4, 0x00, 0x00, 0x22}, 0, 2},
-        {"1Ch: the word at V", 0x1C, 0x2000, 0x1000, 0x2000, {0x05, 0x00}, 0, 5},
-        {"0Ch: the record's word", 0x0C, 0x2000, 7, 0x2000, {}, 0, 7},
-        {"flag 40h: the word at L - 1", 0x44, 0x3000, 0x2000, 0x1FFF, {0x23, 0x01}, 0, 0x123},
-        {"1023 registers", 0x04, 0x3000, 0x2000, 0x2000, Bytes(1023, 0x11), 0, 1023},
+         {0xD4, 0x11, 0xC4, 0x00, 0x00, 0x22}, err::ok, 2},
+        {"1Ch: the word at V", 0x1C, 0x2000, 0x1000, 0x2000, {0x05, 0x00}, err::ok, 5},
+        {"0Ch: the record's word", 0x0C, 0x2000, 7, 0x2000, {}, err::ok, 7},
+        {"flag 40h: the word at L - 1", 0x44, 0x3000, 0x2000, 0x1FFF, {0x23, 0x01}, err::ok, 0x123},
+        {"1023 registers", 0x04, 0x3000, 0x2000, 0x2000, Bytes(1023, 0x11), err::ok, 1023},
         {"1024 registers", 0x04, 0x3000, 0x2000, 0x2000, Bytes(1024, 0x11), err::badConfigTable, 0},
         {"inline 80h", 0x80, kNone, 0x2000, 0x2000, {}, err::badConfigTable, 0},
         {"84h", 0x84, 0x3000, 0x2000, 0x2000, {}, err::badConfigTable, 0},
@@ -633,7 +643,7 @@ TEST_F(DirectoryGroups, RegisterCounts) {
                                       .valueTable = c.values}});
         b.bytes(c.at, c.bytes);
         ASSERT_EQ(load(b), c.rc);
-        if (c.rc == 0) {
+        if (c.rc == err::ok) {
             EXPECT_EQ(dir().slots[4].registerCount, c.count);
         }
     }
@@ -654,7 +664,7 @@ TEST_F(DirectoryXmode, ModeNumbersComeFromEntryByte0) {
         b.bytes(0x1F00, {0x41, 0x42, 0x00, 0x00});
         b.byte(0x2000, 0x5F).byte(0x2000 + stride, 0x80).byte(0x2000 + 2 * stride, 0x6A);
         b.parameterBlock(b.layout().standardParm, b.layout().extendedParm, 3);
-        ASSERT_EQ(load(b), 0);
+        ASSERT_EQ(load(b), err::ok);
         EXPECT_EQ(image().legacyXmodeLayout, legacy);
         EXPECT_EQ(dir().xmodeNumbers, (std::vector<std::uint16_t> {0x5F, 0xFF80, 0x6A}));
     }
@@ -665,8 +675,8 @@ TEST_F(DirectoryXmode, EntryCountMustMatchTheExtendedModeCount) {
         std::uint8_t entryCount;
         std::uint16_t extendedModeCount;
         ErrorCode rc;
-    } cases[] = {{3, 3, 0},     {3, 2, err::extendedModeCount}, {0, 1, err::extendedModeCount},
-                 {0x90, 0x0090, err::extendedModeCount},         {0x90, 0xFF90, 0}};
+    } cases[] = {{3, 3, err::ok},     {3, 2, err::extendedModeCount}, {0, 1, err::extendedModeCount},
+                 {0x90, 0x0090, err::extendedModeCount},         {0x90, 0xFF90, err::ok}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.entryCount) << " / " << c.extendedModeCount);
         ImageBuilder b;
@@ -674,7 +684,7 @@ TEST_F(DirectoryXmode, EntryCountMustMatchTheExtendedModeCount) {
         b.parameterBlock(b.layout().standardParm, b.layout().extendedParm, c.extendedModeCount);
         ASSERT_EQ(load(b), c.rc);
         const std::size_t modes = c.entryCount < 0x80 ? c.entryCount : 0;
-        if (c.rc == 0) {
+        if (c.rc == err::ok) {
             EXPECT_EQ(dir().xmodeNumbers.size(), modes);
         }
     }
@@ -686,8 +696,8 @@ class WriteBackFile : public BiosFixture {
 protected:
     // Loads the image for an import and writes it back.
     ErrorCode writeBack(const ImageBuilder& b) {
-        if (ErrorCode rc = load(b, importToFile); rc != 0) return rc;
-        return writeBackImage(*ctx);
+        if (ErrorCode rc = load(b, importToFile); rc != err::ok) return rc;
+        return writeBackImage();
     }
     [[nodiscard]] Bytes onDisk() const { return test::readBytes(biosPath); }
 };
@@ -717,7 +727,7 @@ TEST_F(WriteBackFile, EndLineOnlyImportMarksAndChecksums) {
     b.byte(56, 0x15).byte(0x1234, 0x99);
     test::writeBytes(biosPath, b.build(false));
     test::writeFile(dataPath, kEndLineOnly);
-    ASSERT_EQ(test::runKesta(platform, {"-i", dataPath, biosPath}), 0) << platform.console;
+    ASSERT_EQ(test::runKesta(platform, {"-i", dataPath, biosPath}), err::ok) << platform.console;
     Bytes file = onDisk();
     ASSERT_EQ(file.size(), 32768u);
     EXPECT_EQ(file[56], 0x95);
@@ -732,7 +742,7 @@ TEST_F(WriteBackFile, ConfiguredMarkSetsBit7Only) {
         SCOPED_TRACE(static_cast<int>(before));
         ImageBuilder b;
         b.byte(56, before).byte(32767, 0x42);
-        ASSERT_EQ(writeBack(b), 0);
+        ASSERT_EQ(writeBack(b), err::ok);
         Bytes file = onDisk();
         EXPECT_EQ(file[56], after);
         EXPECT_EQ(byteSum(file, 0, 32768), 0);
@@ -742,7 +752,7 @@ TEST_F(WriteBackFile, ConfiguredMarkSetsBit7Only) {
 TEST_F(WriteBackFile, WholeWindowImageChecksumsItsLastByte) {
     ImageBuilder b(65536);
     b.byte(65534, 0x37).byte(65535, 0x77);
-    ASSERT_EQ(writeBack(b), 0);
+    ASSERT_EQ(writeBack(b), err::ok);
     Bytes file = onDisk();
     ASSERT_EQ(file.size(), 65536u);
     EXPECT_EQ(file[65534], 0x37);
@@ -761,7 +771,7 @@ TEST_F(WriteBackFile, BytesBeyondTheImageStayAsTheyWere) {
         for (std::size_t i = 32768; i < c.fileSize; ++i)
             b.byte(i, static_cast<std::uint8_t>(i * 7));
         Bytes before = b.build(false);
-        ASSERT_EQ(writeBack(b), 0);
+        ASSERT_EQ(writeBack(b), err::ok);
         Bytes file = onDisk();
         ASSERT_EQ(file.size(), c.fileSize);
         EXPECT_EQ(byteSum(file, 0, 32768), 0);
@@ -771,9 +781,9 @@ TEST_F(WriteBackFile, BytesBeyondTheImageStayAsTheyWere) {
 
 TEST_F(WriteBackFile, KeepsThePermissions) {
     ImageBuilder b;
-    ASSERT_EQ(load(b, importToFile), 0);
+    ASSERT_EQ(load(b, importToFile), err::ok);
     ASSERT_EQ(::chmod(biosPath.c_str(), 0604), 0);
-    ASSERT_EQ(writeBackImage(*ctx), 0);
+    ASSERT_EQ(writeBackImage(), err::ok);
     struct stat st {};
     ASSERT_EQ(::stat(biosPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
@@ -791,7 +801,7 @@ TEST_F(WriteBackFile, NoTemporaryFileMeansNothingWritten) {
         std::filesystem::create_directory(sub);
         biosPath = (sub / "VGABIOS.BIN").string();
         Bytes before = ImageBuilder().build(false);
-        ASSERT_EQ(load(before, importToFile), 0);
+        ASSERT_EQ(load(before, importToFile), err::ok);
         std::filesystem::path now = sub;
         if (way == moved) {
             now = temp.path() / "moved";
@@ -800,7 +810,7 @@ TEST_F(WriteBackFile, NoTemporaryFileMeansNothingWritten) {
             std::filesystem::permissions(sub, std::filesystem::perms::owner_read |
                                                   std::filesystem::perms::owner_exec);
         }
-        EXPECT_EQ(writeBackImage(*ctx), err::writeFailed);
+        EXPECT_EQ(writeBackImage(), err::writeFailed);
         ctx.reset();
         std::filesystem::permissions(now, std::filesystem::perms::owner_all);
         EXPECT_EQ(test::readBytes((now / "VGABIOS.BIN").string()), before);
@@ -820,8 +830,8 @@ TEST_F(WriteBackFile, DamagedTemporaryFileIsRefused) {
         test::writeBytes(path, tempBytes);
         damaged = true;
     };
-    ASSERT_EQ(load(before, importToFile), 0);
-    EXPECT_EQ(writeBackImage(*ctx), err::writeFailed);
+    ASSERT_EQ(load(before, importToFile), err::ok);
+    EXPECT_EQ(writeBackImage(), err::writeFailed);
     EXPECT_TRUE(damaged);
     ctx.reset();
     EXPECT_EQ(onDisk(), before);
@@ -860,25 +870,25 @@ const HostileCase kHostileCases[] = {
      [](ImageBuilder& b) { b.word(b.layout().oemHeader + 2u, 0xFFFE).text(0xFFFE, "XM", false); }},
     {"chip list at FFFEh", 65536, err::badOemData,
      [](ImageBuilder& b) { b.word(b.layout().itemTable, 0xFFFE).text(0xFFFE, "RX", false); }},
-    {"OEM header chain wrapping the window end", 65536, 0,
+    {"OEM header chain wrapping the window end", 65536, err::ok,
      [](ImageBuilder& b) {
          // H = FFFCh: G is the word at FFFEh, I the word at 0 (AA55h).
          b.word(4, 0xFFFC).word(0xFFFE, b.layout().groupTable);
          b.word(0xAA55, b.layout().chipList).byte(0xAA57, 0xFF);
      }},
-    {"chip list trailer wrapping the window end", 65536, 0,
+    {"chip list trailer wrapping the window end", 65536, err::ok,
      [](ImageBuilder& b) {
          // T = FFFFh: the font table is the word at 0 (AA55h), the version text the word at 3.
          b.word(b.layout().itemTable, 0xFFF0).text(0xFFF0, "RX2210").text(0xFFF7, "RX22XX");
          b.fill(0xAA55, 36, 0xFF);
      }},
-    {"fonts at FFFEh", 65536, 0,
+    {"fonts at FFFEh", 65536, err::ok,
      [](ImageBuilder& b) {
          b.fontOffsets({0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE});
          b.byte(0xFFFE, 0x41).byte(0xFFFF, 0x42);
      }},
-    {"parameter block at FFFEh", 65536, 0, [](ImageBuilder& b) { b.word(21, 0xFFFE); }},
-    {"parameter tables at FFFEh", 65536, 0,
+    {"parameter block at FFFEh", 65536, err::ok, [](ImageBuilder& b) { b.word(21, 0xFFFE); }},
+    {"parameter tables at FFFEh", 65536, err::ok,
      [](ImageBuilder& b) { b.parameterBlock(0xFFFE, 0xFFFE, 0); }},
     {"everything at FFFEh", 65536, err::badOemData,
      [](ImageBuilder& b) { pointEverythingAt(b, 0xFFFE); }},
@@ -889,7 +899,7 @@ const HostileCase kHostileCases[] = {
          fillWindow(b, 0xFF);
          pointEverythingAt(b, 0xFFFE);
      }},
-    {"chip list running to the window end", 65536, 0,
+    {"chip list running to the window end", 65536, err::ok,
      [](ImageBuilder& b) {
          fillWindow(b);
          b.word(b.layout().itemTable, 0xFF00).text(0xFF00, "RX2210");
@@ -909,18 +919,18 @@ const HostileCase kHostileCases[] = {
          fillWindow(b);
          b.word(b.layout().oemHeader + 2u, 0xFFF8).text(0xFFF8, "XMODE");
      }},
-    {"version text without a line end", 65536, 0,
+    {"version text without a line end", 65536, err::ok,
      [](ImageBuilder& b) {
          fillWindow(b, 'M');
          b.word(b.layout().chipList + 15u + 4u, 0xFF00);
      }},
-    {"inline registers running off a 32 KB image", 32768, 0,
+    {"inline registers running off a 32 KB image", 32768, err::ok,
      [](ImageBuilder& b) {
          b.groupTable({xmodeRecord(), {.name = "PANEL", .flags = 0x11, .headerBytes = 10,
                                        .entryCount = 4, .listOrCount = 0x7FF8}});
          b.fill(0x7FF8, 8, 0x33);
      }},
-    {"split registers wrapping the window", 65536, 0,
+    {"split registers wrapping the window", 65536, err::ok,
      [](ImageBuilder& b) {
          b.groupTable({xmodeRecord(),
                        {.name = "PANEL", .flags = 0x01, .headerBytes = 10, .entryCount = 20,
@@ -930,20 +940,20 @@ const HostileCase kHostileCases[] = {
                         .valueTable = 0xFFF0}});
          b.fill(0xFFF0, 16, 0x44).word(0xFFFE, 0x0010);
      }},
-    {"a stored register count of 1023 with 32 entries", 65536, 0,
+    {"a stored register count of 1023 with 32 entries", 65536, err::ok,
      [](ImageBuilder& b) {
          b.groupTable({xmodeRecord(), {.name = "POST", .flags = 0x51, .headerBytes = 0xFF,
                                        .entryCount = 0x20, .listOrCount = 0xF001,
                                        .valueTable = 0xF800}});
          b.word(0xF000, 1023);
      }},
-    {"127 extended modes at the window end", 65536, 0,
+    {"127 extended modes at the window end", 65536, err::ok,
      [](ImageBuilder& b) {
          b.groupTable({{.name = "XMODE", .flags = 0x0D, .headerBytes = 15, .entryCount = 0x7F,
                         .listOrCount = 4, .valueTable = 0xFF00}});
          b.parameterBlock(0xFFC0, 0xFFFE, 0x7F);
      }},
-    {"supplement fonts running to the window end", 65536, 0,
+    {"supplement fonts running to the window end", 65536, err::ok,
      [](ImageBuilder& b) {
          fillWindow(b, 0x20);
          b.fontOffsets({kNone, kNone, kNone, 0xF000, kNone, 0xF800, kNone, kNone, kNone});
@@ -964,7 +974,7 @@ TEST_F(HostileImage, LoadsOrGivesAClearCode) {
         // nothing but the end line, which rewrites the file.
         const std::string out = temp.file("OUT.TXT");
         EXPECT_EQ(test::runKesta(platform, {"-ba", out, biosPath}), c.rc) << platform.console;
-        EXPECT_EQ(test::exists(out), c.rc == 0);
+        EXPECT_EQ(test::exists(out), c.rc == err::ok);
         test::writeFile(dataPath, kEndLineOnly);
         EXPECT_EQ(test::runKesta(platform, {"-i", dataPath, biosPath}), c.rc) << platform.console;
         std::filesystem::remove(out);

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "driver/command_line.h"
-#include "driver/context.h"
-#include "driver/disk_space.h"
-#include "driver/messages.h"
+#include "app/command_line.h"
+#include "app/console_progress.h"
+#include "app/disk_space.h"
+#include "app/messages.h"
+#include "export/export.h"
 #include "support/files.h"
 
 namespace kesta {
@@ -41,43 +42,43 @@ INSTANTIATE_TEST_SUITE_P(
     Options, CommandLine,
     testing::Values(
         OptionCase {{}, err::noArguments, 0, 0, "", "", 0},
-        OptionCase {{"-b", "D", "B"}, 0, 1, 1, "D", "B", 0},
-        OptionCase {{"-B", "D", "B"}, 0, 1, 1, "D", "B", 0},
-        OptionCase {{"/b", "D", "B"}, 0, 1, 1, "D", "B", 0},
-        OptionCase {{"/BO", "D", "B"}, 0, 1, 1, "D", "B", 0},
-        OptionCase {{"-BA", "D", "B"}, 0, 1, 7, "D", "B", 0},
-        OptionCase {{"-bp", "D", "B"}, 0, 1, 2, "D", "B", 0},
-        OptionCase {{"-bpx", "D", "B"}, 0, 1, 2, "D", "B", 0},
-        OptionCase {{"-bF", "D", "B"}, 0, 1, 4, "D", "B", 0},
-        OptionCase {{"-bq", "D", "B"}, 0, 1, 0, "D", "B", 0},
-        OptionCase {{"-ia", "D", "B"}, 0, 2, 0, "D", "B", 0},
-        OptionCase {{"-i", "D", "B", "X"}, 0, 2, 0, "D", "B", 0},
+        OptionCase {{"-b", "D", "B"}, err::ok, 1, 1, "D", "B", 0},
+        OptionCase {{"-B", "D", "B"}, err::ok, 1, 1, "D", "B", 0},
+        OptionCase {{"/b", "D", "B"}, err::ok, 1, 1, "D", "B", 0},
+        OptionCase {{"/BO", "D", "B"}, err::ok, 1, 1, "D", "B", 0},
+        OptionCase {{"-BA", "D", "B"}, err::ok, 1, 7, "D", "B", 0},
+        OptionCase {{"-bp", "D", "B"}, err::ok, 1, 2, "D", "B", 0},
+        OptionCase {{"-bpx", "D", "B"}, err::ok, 1, 2, "D", "B", 0},
+        OptionCase {{"-bF", "D", "B"}, err::ok, 1, 4, "D", "B", 0},
+        OptionCase {{"-bq", "D", "B"}, err::ok, 1, 0, "D", "B", 0},
+        OptionCase {{"-ia", "D", "B"}, err::ok, 2, 0, "D", "B", 0},
+        OptionCase {{"-i", "D", "B", "X"}, err::ok, 2, 0, "D", "B", 0},
         OptionCase {{"-b"}, err::noFileNamed, 1, 1, "", "", 0},
         OptionCase {{"-b", "D"}, err::noBiosFileNamed, 1, 1, "D", "", 0},
         OptionCase {{"-c"}, err::noDataFileNamed, 3, 1, "", "", 0xC000},
         OptionCase {{"-c", "D", "B"}, err::oneDataFileOnly, 0, 0, "", "", 0},
-        OptionCase {{"-ca", "D"}, 0, 3, 7, "D", "", 0xC000},
-        OptionCase {{"/Ep", "D"}, 0, 3, 2, "D", "", 0xE000},
-        OptionCase {{"-e", "D"}, 0, 3, 1, "D", "", 0xE000},
+        OptionCase {{"-ca", "D"}, err::ok, 3, 7, "D", "", 0xC000},
+        OptionCase {{"/Ep", "D"}, err::ok, 3, 2, "D", "", 0xE000},
+        OptionCase {{"-e", "D"}, err::ok, 3, 1, "D", "", 0xE000},
         OptionCase {{"-x", "D", "B"}, err::badOption, 0, 0, "", "", 0},
         OptionCase {{"D", "-b", "D", "B"}, err::badOption, 0, 0, "", "", 0},
-        OptionCase {{"-", "-b", "D", "B"}, 0, 1, 1, "D", "B", 0},
-        OptionCase {{"-", "-b", "D"}, 0, 1, 1, "D", "", 0},
+        OptionCase {{"-", "-b", "D", "B"}, err::ok, 1, 1, "D", "B", 0},
+        OptionCase {{"-", "-b", "D"}, err::ok, 1, 1, "D", "", 0},
         OptionCase {{"-", "-c", "D"}, err::oneDataFileOnly, 0, 0, "", "", 0},
-        OptionCase {{"-"}, 0, 0, 0, "", "", 0}));
+        OptionCase {{"-"}, err::ok, 0, 0, "", "", 0}));
 
 TEST(MessageIndex, FollowsTheCodeRanges) {
     struct Case {
         ErrorCode code;
         int index;
         bool lineReport;
-    } cases[] = {{0, 0, false},     {1, 1, false},    {12, 12, false},  {28, 28, false},
-                 {144, 29, true},   {146, 31, true},  {162, 47, true},  {256, 48, true},
-                 {257, 49, true},   {258, 50, true},  {464, 0, false},  {496, 0, false}};
+    } cases[] = {{err::ok, 0, false},     {err::notBiosBinary, 1, false},    {err::biosFileOpen, 12, false},  {err::oneDataFileOnly, 28, false},
+                 {err::unrecognizedToken, 29, true},   {err::invalidDataFormat, 31, true},  {err::binaryDigits, 47, true},  {err::tableSubheading, 48, true},
+                 {err::missingRegister, 49, true},   {err::erxxExpected, 50, true},  {ErrorCode{464}, 0, false},  {err::noArguments, 0, false}};
     for (const Case& c : cases) {
         MessageIndex m = messageIndexOf(c.code);
-        EXPECT_EQ(m.index, c.index) << c.code;
-        EXPECT_EQ(m.lineReport, c.lineReport) << c.code;
+        EXPECT_EQ(m.index, c.index) << codeNumber(c.code);
+        EXPECT_EQ(m.lineReport, c.lineReport) << codeNumber(c.code);
     }
     EXPECT_EQ(MessageTable[49], "Missing register.");
     EXPECT_EQ(MessageTable[41], "Invalid hexadecimal data value");
@@ -85,18 +86,16 @@ TEST(MessageIndex, FollowsTheCodeRanges) {
 
 TEST(ReportError, PrintsTheMessageAndTheLine) {
     FakePlatform platform;
-    Context ctx(platform);
-    ctx.imp.importLineNumber = 37;
-    ctx.imp.importRawLine = "USER_OPTION_1=[0g]\n";
-    reportError(ctx, err::badHex);
+    const LineReport line {37, "USER_OPTION_1=[0g]\n"};
+    reportError(platform, {}, err::badHex, line);
     EXPECT_EQ(platform.console,
               "Error: Invalid hexadecimal data value\a\nLine #37: USER_OPTION_1=[0g]\n\n");
     platform.console.clear();
-    reportError(ctx, err::biosFileOpen);
+    reportError(platform, {}, err::biosFileOpen, line);
     EXPECT_EQ(platform.console, "Error: BIOS binary file open failure.\a\n");
     platform.console.clear();
-    reportError(ctx, err::noArguments);
-    reportError(ctx, 0);
+    reportError(platform, {}, err::noArguments, line);
+    reportError(platform, {}, err::ok, line);
     EXPECT_EQ(platform.console, "");
 }
 
@@ -121,10 +120,10 @@ TEST(Progress, ShowsEveryForm) {
 TEST(Progress, WritesAtTheCapturedPosition) {
     FakePlatform platform;
     platform.cursor = {1, 5};
-    Context ctx(platform);
-    showProgress(ctx, -1, 10);
+    ConsoleProgress progress(platform);
+    progress.show(-1, 10);
     platform.cursor = {30, 9};
-    showProgress(ctx, -2, 2);
+    progress.show(-2, 2);
     EXPECT_EQ(platform.console, "10% Done.   12% Done.   ");
     EXPECT_EQ(platform.moves, (std::vector<CursorPos> {{1, 5}, {1, 5}}));
 }
@@ -136,13 +135,13 @@ TEST(DiskSpace, AppliesTheThresholdsInOrder) {
         std::uint16_t selection;
         ErrorCode code;
     } cases[] = {
-        {20000, 1, 1, err::diskForAny},       {20001, 1, 1, 0},
+        {20000, 1, 1, err::diskForAny},       {20001, 1, 1, err::ok},
         {20000, 3, 0, err::diskForAny},       {15000, 1, 7, err::diskForAny},
-        {330000, 1, 7, err::diskForAll},      {330001, 1, 7, 0},
-        {50000, 1, 2, err::diskForParameters}, {50001, 3, 2, 0},
-        {259999, 1, 4, err::diskForFonts},    {260000, 1, 4, 0},
-        {100, 2, 0, 0},                       {std::nullopt, 2, 0, err::diskQuery},
-        {std::nullopt, 1, 1, err::diskQuery}, {5'000'000'000'000ull, 1, 7, 0},
+        {330000, 1, 7, err::diskForAll},      {330001, 1, 7, err::ok},
+        {50000, 1, 2, err::diskForParameters}, {50001, 3, 2, err::ok},
+        {259999, 1, 4, err::diskForFonts},    {260000, 1, 4, err::ok},
+        {100, 2, 0, err::ok},                       {std::nullopt, 2, 0, err::diskQuery},
+        {std::nullopt, 1, 1, err::diskQuery}, {5'000'000'000'000ull, 1, 7, err::ok},
     };
     for (const Case& c : cases)
         EXPECT_EQ(diskSpaceVerdict(c.free, c.mode, c.selection), c.code)
@@ -177,7 +176,7 @@ TEST(RunSequence, CommandLineFailures) {
     };
     for (const Case& c : cases) {
         FakePlatform platform;
-        EXPECT_EQ(runKesta(platform, c.args), c.status);
+        EXPECT_EQ(codeNumber(runKesta(platform, c.args)), c.status);
         EXPECT_EQ(platform.console, kBanner + c.error + usageText());
     }
 }
@@ -190,7 +189,7 @@ TEST(RunSequence, UsageLinesEndInCrLf) {
 
 TEST(RunSequence, BarePrefixAloneIsUnrecognized) {
     FakePlatform platform;
-    EXPECT_EQ(runKesta(platform, {"-"}), 13);
+    EXPECT_EQ(runKesta(platform, {"-"}), err::unrecognized);
     EXPECT_EQ(platform.console, kBanner + "Error: Unrecognized error.\a\n");
 }
 

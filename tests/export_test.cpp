@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/context.h"
+#include "bios/directory.h"
+#include "bios/image.h"
 #include "export/export.h"
+#include "export/sections.h"
+#include "platform/platform.h"
 #include "image_builder.h"
 #include "support/files.h"
 
@@ -102,13 +105,13 @@ protected:
     }
     void TearDown() override { std::filesystem::current_path(previous_); }
 
-    int exportImage(const ImageBuilder& image, const std::string& option = "-ba") {
+    ErrorCode exportImage(const ImageBuilder& image, const std::string& option = "-ba") {
         writeBytes(kBios, image.build());
         return runKesta(platform, {option, kData, kBios});
     }
     // The sections that an export with `option` writes; the run must succeed.
     std::string exportedSections(const ImageBuilder& image, const std::string& option) {
-        EXPECT_EQ(exportImage(image, option), 0) << platform.console;
+        EXPECT_EQ(exportImage(image, option), err::ok) << platform.console;
         EXPECT_EQ(files(), (std::vector<std::string> {kData, kBios}));
         return sections(dataText());
     }
@@ -127,27 +130,24 @@ private:
     std::filesystem::path previous_;
 };
 
-// An image loaded and its directory built as a run does, with the data file open: the section
-// writers can then be called one at a time, also on an image patched after its validation.
+// An image loaded and its directory built in memory, as a run does: the section writers can
+// then be called one at a time, also on an image patched after its validation, and write into
+// a string.
 struct LoadedExport {
-    explicit LoadedExport(const ImageBuilder& image) {
-        writeBytes(kBios, image.build());
-        ctx.run.runMode = exportFromFile;
-        ctx.run.exportSelection = selectOem | selectParameters | selectFonts;
-        ctx.run.dataFileName = kData;
-        ctx.run.biosFileName = kBios;
-        EXPECT_EQ(loadBiosImage(ctx), err::ok);
+    explicit LoadedExport(const ImageBuilder& built) {
+        EXPECT_EQ(loadImageBytes(built.build(), image), err::ok);
+        EXPECT_EQ(readImageDirectory(image, dir, ImageUse::exportData), err::ok);
     }
-    void poke(int at, std::uint8_t value) { (*ctx.image.bytes).at(static_cast<std::size_t>(at)) = value; }
-    // Gives the data file its name and returns what was written.
-    std::string committed() {
-        EXPECT_TRUE(ctx.run.dataOut->commit());
-        ctx.run.dataOut.reset();
-        return unixText(readFile(kData));
-    }
+    void poke(int at, std::uint8_t value) { (*image.bytes).at(static_cast<std::size_t>(at)) = value; }
+    [[nodiscard]] ExportContext sections() { return {image, dir, writer, progress}; }
+    // What the section writers wrote.
+    [[nodiscard]] std::string committed() const { return sink.text(); }
 
-    FakePlatform platform;
-    Context ctx {platform};
+    BiosImage image;
+    Directory dir;
+    StringSink sink;
+    DataFileWriter writer {sink};
+    NoProgress progress;
 };
 
 using ExportItems = ExportTest;
@@ -394,7 +394,7 @@ TEST_F(ExportItems, EmptyStringAndStoredLineEnds) {
     stored.itemTable({{item::Y_OR_N, 0x1000, 2}, {item::STRING, 0x1010, 80}})
         .bytes(0x1000, {1, 0})
         .text(0x1010, "Notebook VGA BIOS\r\nfor the OEM model 100\r\n");
-    ASSERT_EQ(exportImage(stored, "-b"), 0);
+    ASSERT_EQ(exportImage(stored, "-b"), err::ok);
     const std::string raw = readFile(kData);
     const std::string expected =
         "REM\tDATA FORMAT : Y or N\r\n"
@@ -473,7 +473,7 @@ TEST_F(ExportItems, UnknownTypeCodeWithValuesIsRefused) {
         LoadedExport run(image);
         run.poke(entries + 5, 9);
         run.poke(entries + 15, 0x42);
-        EXPECT_EQ(exportOemItems(run.ctx), err::badOemData);
+        EXPECT_EQ(exportOemItems(run.sections()), err::badOemData);
         EXPECT_EQ(run.committed(),
                   "REM\tDATA FORMAT : hexdecimal byte\n"
                   "%%%\tHEX_BYTE \n"
@@ -490,12 +490,16 @@ TEST_F(ExportItems, UnknownTypeCodeWithValuesIsRefused) {
                   "CUSTOMER_SIGN_ON_YN=[N]\n"
                   "\n\n\n\n");
     }
-    // The whole export fails the same way and leaves the data file of the last run alone.
+    // The whole export fails the same way and leaves an older data file alone.
+    writeFile(kData, "an older data file\r\n");
     const std::string before = readFile(kData);
     {
         LoadedExport run(image);
         run.poke(entries + 15, 0x42);
-        EXPECT_EQ(runExport(run.ctx), err::badOemData);
+        std::unique_ptr<TextOutput> file;
+        ASSERT_EQ(TextOutput::open(kData, kBios, file), TextOutput::OpenResult::ok);
+        const ExportRequest request {selectAll, kBios, platform.localTime()};
+        EXPECT_EQ(exportDataFile(run.image, run.dir, request, *file, run.progress), err::badOemData);
     }
     EXPECT_EQ(readFile(kData), before);
     EXPECT_EQ(files(), (std::vector<std::string> {kData, kBios}));
@@ -749,7 +753,7 @@ TEST_F(ExportGroups, MalformedDirectoriesEndTheExportWith20) {
         .words(0x1000, {1, 2, 3, 640, 480});
     {
         LoadedExport run(shortHeader);
-        EXPECT_EQ(exportRegisterGroups(run.ctx), err::badConfigTable);
+        EXPECT_EQ(exportRegisterGroups(run.sections()), err::badConfigTable);
         EXPECT_EQ(run.committed(),
                   "%%%\tPANEL \n"
                   "REM\t\n"
@@ -779,7 +783,7 @@ TEST_F(ExportGroups, MalformedDirectoriesEndTheExportWith20) {
     full.groupTable(records);
     {
         LoadedExport run(full);
-        EXPECT_EQ(exportRegisterGroups(run.ctx), err::badConfigTable);
+        EXPECT_EQ(exportRegisterGroups(run.sections()), err::badConfigTable);
         EXPECT_EQ(headings(run.committed()), expected);
     }
 }
@@ -1021,7 +1025,7 @@ std::string frame(const std::string& version, const std::string& source,
 TEST_F(ExportFrame, EmptySelectionWritesTheFrameOnlyWithCrLf) {
     ImageBuilder image;
     image.itemTable({{item::DEC_BYTE, 0x1000, 6}});
-    ASSERT_EQ(exportImage(image, "-bq"), 0);
+    ASSERT_EQ(exportImage(image, "-bq"), err::ok);
     EXPECT_EQ(readFile(kData), test::dosText(frame("MV-RX2210 VGA BIOS Version 2.20", kBios)));
     EXPECT_EQ(files(), (std::vector<std::string> {kData, kBios}));
     EXPECT_EQ(progressText(),
@@ -1045,7 +1049,7 @@ TEST_F(ExportFrame, VersionTextRunsToTheFirstLineEnd) {
         SCOPED_TRACE(c.written);
         ImageBuilder image;
         image.versionText(c.stored);
-        ASSERT_EQ(exportImage(image, "-bq"), 0);
+        ASSERT_EQ(exportImage(image, "-bq"), err::ok);
         EXPECT_EQ(dataText(), frame(c.written, kBios));
     }
 }
@@ -1054,7 +1058,7 @@ TEST_F(ExportFrame, SourceNameIsTheBiosFileNameInUpperCase) {
     std::filesystem::create_directory("bios");
     ImageBuilder image;
     writeBytes("bios/vga.bin", image.build());
-    ASSERT_EQ(runKesta(platform, {"-bq", "data.txt", "bios/vga.bin"}), 0);
+    ASSERT_EQ(runKesta(platform, {"-bq", "data.txt", "bios/vga.bin"}), err::ok);
     EXPECT_EQ(unixText(readFile("data.txt")), frame("MV-RX2210 VGA BIOS Version 2.20", "BIOS/VGA.BIN"));
     EXPECT_TRUE(progressText().ends_with("DATA.TXT has been successfully exported.\n"));
 }
@@ -1070,7 +1074,7 @@ TEST_F(ExportFrame, RomExportsNameTheRom) {
         FakePlatform rom;
         rom.rom = ImageBuilder().build();
         (*rom.rom)[0] = 0;  // a ROM image is not checked for 55h AAh
-        ASSERT_EQ(runKesta(rom, {c.option, kData}), 0) << rom.console;
+        ASSERT_EQ(runKesta(rom, {c.option, kData}), err::ok) << rom.console;
         EXPECT_EQ(rom.romSegmentRead, c.segment);
         EXPECT_EQ(lineStarting(dataText(), "REM\tOUTPUT DATA FROM"),
                   std::string("REM\tOUTPUT DATA FROM\t: ") + c.source);
@@ -1086,7 +1090,7 @@ TEST(ExportCreationTime, TwoDigitFieldsAndFourDigitYear) {
 
 TEST_F(ExportFrame, CreationTimeComesFromTheClock) {
     platform.time = {3, 6, 4, 9, 5, 7, 2001};
-    ASSERT_EQ(exportImage(ImageBuilder(), "-bq"), 0);
+    ASSERT_EQ(exportImage(ImageBuilder(), "-bq"), err::ok);
     EXPECT_EQ(dataText(), frame("MV-RX2210 VGA BIOS Version 2.20", kBios, "Wed Jul 04 09:05:07 2001"));
 }
 
@@ -1115,14 +1119,14 @@ TEST_F(ExportFrame, SelectionsChooseTheSections) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
-        ASSERT_EQ(exportImage(fullImage(), c.option), 0);
+        ASSERT_EQ(exportImage(fullImage(), c.option), err::ok);
         EXPECT_EQ(headings(dataText()), c.headings);
         EXPECT_TRUE(dataText().ends_with(kEndLine));
     }
 }
 
 TEST_F(ExportFrame, EveryLineEndsWithCrLf) {
-    ASSERT_EQ(exportImage(fullImage(), "-ba"), 0);
+    ASSERT_EQ(exportImage(fullImage(), "-ba"), err::ok);
     const std::string raw = readFile(kData);
     EXPECT_GT(occurrences(raw, "\n"), 2000u);
     EXPECT_EQ(occurrences(raw, "\r\n"), occurrences(raw, "\n"));
@@ -1130,7 +1134,7 @@ TEST_F(ExportFrame, EveryLineEndsWithCrLf) {
 }
 
 TEST_F(ExportFrame, ProgressOfAFullExport) {
-    ASSERT_EQ(exportImage(fullImage(), "-ba"), 0);
+    ASSERT_EQ(exportImage(fullImage(), "-ba"), err::ok);
     EXPECT_EQ(progressText(),
               "10% Done.   20% Done.   35% Done.   47% Done.   60% Done.   63% Done.   66% Done.   "
               "70% Done.   73% Done.   76% Done.   80% Done.   83% Done.   86% Done.   90% Done.   "
@@ -1139,7 +1143,7 @@ TEST_F(ExportFrame, ProgressOfAFullExport) {
     // On a terminal every step, and the success line, is written at the first position.
     FakePlatform terminal;
     terminal.cursor = {1, 5};
-    ASSERT_EQ(runKesta(terminal, {"-ba", kData, kBios}), 0);
+    ASSERT_EQ(runKesta(terminal, {"-ba", kData, kBios}), err::ok);
     EXPECT_EQ(terminal.moves, std::vector<CursorPos>(17, CursorPos {1, 5}));
 }
 
@@ -1247,7 +1251,7 @@ TEST_F(ExportSafety, AWriteFailureGives19) {
 }
 
 TEST_F(ExportSafety, TheBiosFileIsNeverTheDataFile) {
-    ASSERT_EQ(exportImage(fullImage(), "-ba"), 0);
+    ASSERT_EQ(exportImage(fullImage(), "-ba"), err::ok);
     const std::string data = readFile(kData);
     const auto bios = test::readBytes(kBios);
 

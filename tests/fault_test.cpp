@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/errors.h"
+#include "core/error_code.h"
 #include "image_builder.h"
 #include "support/files.h"
 
@@ -128,7 +128,7 @@ private:
 std::string exportOf(const std::string& bios, const std::string& option, const TempDir& dir) {
     const std::string data = dir.file("export.txt");
     FakePlatform platform;
-    EXPECT_EQ(runKesta(platform, {option, data, bios}), 0) << platform.console;
+    EXPECT_EQ(runKesta(platform, {option, data, bios}), err::ok) << platform.console;
     std::string text = readFile(data);
     std::filesystem::remove(data);
     return text;
@@ -174,7 +174,7 @@ protected:
         writeBytes(other.file("b.bin"), image);
         writeFile(other.file("d.txt"), text);
         FakePlatform platform;
-        EXPECT_EQ(runKesta(platform, {"-i", other.file("d.txt"), other.file("b.bin")}), 0) << platform.console;
+        EXPECT_EQ(runKesta(platform, {"-i", other.file("d.txt"), other.file("b.bin")}), err::ok) << platform.console;
         return readBytes(other.file("b.bin"));
     }
 
@@ -185,7 +185,7 @@ protected:
 
 TEST_F(Faults, DataFileOnAFullDevice) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(runProcess({"-ba", "/dev/full", bios}, console), err::writeError);
+    EXPECT_EQ(runProcess({"-ba", "/dev/full", bios}, console), codeNumber(err::writeError));
     const std::string out = readFile(console);
     EXPECT_NE(out.find("Error: File write error."), std::string::npos) << out;
     EXPECT_EQ(out.find("successfully"), std::string::npos) << out;
@@ -219,7 +219,7 @@ TEST_F(Faults, ReadOnlyBiosFileIsNotImported) {
     EXPECT_EQ(runKesta(platform, {"-i", data, bios}), err::biosFileOpen) << platform.console;
     EXPECT_EQ(readBytes(bios), sample);
     // An export only reads it.
-    EXPECT_EQ(runKesta(platform, {"-bo", dir.file("out.txt"), bios}), 0) << platform.console;
+    EXPECT_EQ(runKesta(platform, {"-bo", dir.file("out.txt"), bios}), err::ok) << platform.console;
 }
 
 // The program is killed after a random delay, many times; the BIOS file is then
@@ -275,7 +275,7 @@ TEST_F(Faults, SixteenMegabyteBiosFile) {
 
     writeFile(data, edited);
     FakePlatform platform;
-    ASSERT_EQ(runKesta(platform, {"-i", data, bigBios}), 0) << platform.console;
+    ASSERT_EQ(runKesta(platform, {"-i", data, bigBios}), err::ok) << platform.console;
     const Bytes after = readBytes(bigBios);
     ASSERT_EQ(after.size(), big.size());
     const Bytes small = imported(sample, edited);

@@ -8,7 +8,11 @@
 #include <filesystem>
 
 #include "bios/directory.h"
-#include "driver/context.h"
+#include "bios/image.h"
+#include "core/progress.h"
+#include "datafile/reader.h"
+#include "export/export.h"
+#include "import/import.h"
 #include "support/files.h"
 
 namespace kesta {
@@ -42,7 +46,7 @@ TEST_P(Golden, SampleExportMatches) {
     FakePlatform platform;
     {
         InDirectory here(dir.path());
-        ASSERT_EQ(test::runKesta(platform, {option, "vgabios.txt", "vgabios.bin"}), 0) << platform.console;
+        ASSERT_EQ(test::runKesta(platform, {option, "vgabios.txt", "vgabios.bin"}), err::ok) << platform.console;
     }
     const std::string produced = test::readFile(dir.file("vgabios.txt"));
     const std::string golden = kGoldenDir + "sample" + option + ".txt";
@@ -56,23 +60,57 @@ TEST_P(Golden, SampleExportMatches) {
 INSTANTIATE_TEST_SUITE_P(Selections, Golden, testing::Values("-bo", "-bp", "-bf", "-ba", "-bq"),
                          [](const testing::TestParamInfo<std::string>& p) { return p.param.substr(1); });
 
+// The sample image and its directory, loaded in memory.
+struct LoadedSample {
+    BiosImage image;
+    Directory dir;
+    LoadedSample() {
+        EXPECT_EQ(loadImageBytes(test::readBytes(kSample), image), err::ok);
+        EXPECT_EQ(readImageDirectory(image, dir, ImageUse::importData), err::ok);
+    }
+};
+
+// The library's export and import, with no file and no console: the sample's
+// whole export into a string is the golden data file, and its import from a
+// string patches exactly the edited value.
+TEST(InMemory, ExportIntoAStringAndImportFromOne) {
+    LoadedSample sample;
+    StringSink sink;
+    NoProgress progress;
+    const ExportRequest request {selectAll, "VGABIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
+    ASSERT_EQ(exportDataFile(sample.image, sample.dir, request, sink, progress), err::ok);
+    EXPECT_TRUE(test::dosText(sink.text()) == test::readFile(kGoldenDir + "sample-ba.txt"))
+        << "the export differs from sample-ba.txt";
+
+    std::string edited = sink.text();
+    const std::size_t at = edited.find("USER_OPTION_2=[");
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at + 15, 2, "c3");
+    StringLineSource source(edited);
+    DataFileReader reader(source);
+    BiosImage patched = sample.image.copy();
+    ASSERT_EQ(importDataFile(reader, sample.dir, patched, progress), err::ok);
+    const ItemLocation hex = sample.dir.items[4];  // HEX_BYTE
+    for (std::uint32_t i = 0; i < patched.loaded; ++i) {
+        const auto offset = static_cast<std::uint16_t>(i);
+        const std::uint8_t want = offset == hex.biosOffset + 1 ? 0xC3 : sample.image.readByte(offset);
+        ASSERT_EQ(patched.readByte(offset), want) << "offset " << i;
+    }
+}
+
 TEST(SampleImage, LoadsWithItsWholeDirectory) {
-    TempDir dir;
-    FakePlatform platform;
-    Context ctx(platform);
-    ctx.run.runMode = exportFromFile;
-    ctx.run.dataFileName = dir.file("D.TXT");
-    ctx.run.biosFileName = kSample;
-    ASSERT_EQ(loadBiosImage(ctx), 0);
-    EXPECT_EQ(ctx.image.imageSize, 32768);
-    EXPECT_EQ(ctx.image.loaded, 32768u);
-    EXPECT_FALSE(ctx.image.legacyXmodeLayout);
-    EXPECT_FALSE(ctx.dir.singleChipList);
+    LoadedSample sample;
+    BiosImage& image = sample.image;
+    Directory& dir = sample.dir;
+    EXPECT_EQ(image.imageSize, 32768);
+    EXPECT_EQ(image.loaded, 32768u);
+    EXPECT_FALSE(image.legacyXmodeLayout);
+    EXPECT_FALSE(dir.singleChipList);
 
     // Every item type, two STRING entries.
     int strings = 0;
     std::array<int, 9> seen {};
-    for (const OemItemEntry& e : oemItemEntries(ctx.image)) {
+    for (const OemItemEntry& e : oemItemEntries(image)) {
         ASSERT_GE(e.type, 1);
         ASSERT_LE(e.type, 8);
         ++seen[e.type];
@@ -85,28 +123,28 @@ TEST(SampleImage, LoadsWithItsWholeDirectory) {
     const std::vector<std::pair<std::string, std::uint8_t>> groups = {
         {"PANEL", 0x00}, {"XMODE", 0x04}, {"UNLOCK", 0x10}, {"HW", 0x14}, {"POST", 0x0C}, {"CLOCK", 0x1C}};
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        const RegisterGroup& g = ctx.dir.slots[i];
+        const RegisterGroup& g = dir.slots[i];
         EXPECT_EQ(g.groupName, groups[i].first);
         EXPECT_EQ(g.layoutKind(), groups[i].second) << g.groupName;
         EXPECT_TRUE(g.listed);
         EXPECT_EQ(g.groupFlags & 1, 1) << g.groupName;
         EXPECT_GT(g.registerCount, 0) << g.groupName;
     }
-    EXPECT_TRUE(ctx.dir.slots[groups.size()].groupName.empty());
-    EXPECT_EQ(ctx.dir.slots[5].groupDescription, "Additional configuration table");
-    EXPECT_GT(ctx.dir.slots[1].entryCount, 1);
+    EXPECT_TRUE(dir.slots[groups.size()].groupName.empty());
+    EXPECT_EQ(dir.slots[5].groupDescription, "Additional configuration table");
+    EXPECT_GT(dir.slots[1].entryCount, 1);
 
     // Parameter tables: 29 standard entries and one per extended mode.
-    EXPECT_EQ(ctx.dir.standardModeCount, 29);
-    EXPECT_EQ(ctx.dir.extendedModeCount, ctx.dir.slots[1].entryCount);
-    EXPECT_EQ(ctx.dir.xmodeNumbers, (std::vector<std::uint16_t> {0x5F, 0x5C, 0x5D, 0x5E}));
+    EXPECT_EQ(dir.standardModeCount, 29);
+    EXPECT_EQ(dir.extendedModeCount, dir.slots[1].entryCount);
+    EXPECT_EQ(dir.xmodeNumbers, (std::vector<std::uint16_t> {0x5F, 0x5C, 0x5D, 0x5E}));
 
     // Full fonts, a supplement font with records, an empty one, and absent ones.
-    const auto& fonts = ctx.dir.fontOffsets;
+    const auto& fonts = dir.fontOffsets;
     for (std::size_t i : {0u, 1u, 2u, 3u, 4u, 5u}) EXPECT_NE(fonts[i], 0xFFFF) << i;
     for (std::size_t i : {6u, 7u, 8u}) EXPECT_EQ(fonts[i], 0xFFFF) << i;
-    EXPECT_GT(countSupplementRecords(ctx.image, fonts[3], 14), 0u);
-    EXPECT_EQ(countSupplementRecords(ctx.image, fonts[5], 16), 0u);
+    EXPECT_GT(countSupplementRecords(image, fonts[3], 14), 0u);
+    EXPECT_EQ(countSupplementRecords(image, fonts[5], 16), 0u);
 }
 
 }  // namespace

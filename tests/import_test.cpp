@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "datafile/values.h"
-#include "driver/context.h"
-#include "driver/errors.h"
-#include "driver/run.h"
+#include "app/run.h"
+#include "core/error_code.h"
 #include "support/files.h"
 #include "support/import_bios.h"
 
@@ -40,7 +39,7 @@ using Changes = std::map<std::size_t, int>;
 const std::string kSample = KESTA_BINARY_DIR "/VGABIOS.BIN";
 
 struct Outcome {
-    int status = 0;
+    ErrorCode status = err::ok;
     std::string console;
 };
 
@@ -110,8 +109,7 @@ std::size_t lines(std::string_view text) {
 
 std::string banner() {
     FakePlatform platform;
-    Context ctx(platform);
-    printBanner(ctx);
+    printBanner(platform);
     return platform.console;
 }
 
@@ -377,10 +375,10 @@ TEST_P(RoundTrip, ChangesOnlyTheMarkAndTheChecksum) {
     const BuiltBios bios = buildBios(spec);
     Workspace w(bios.bytes);
     const Outcome exported = w.exportAll();
-    ASSERT_EQ(exported.status, 0) << exported.console;
+    ASSERT_EQ(exported.status, err::ok) << exported.console;
     expectSectionsWritten(spec, w.dataText());
     const Outcome imported = w.import();
-    ASSERT_EQ(imported.status, 0) << imported.console;
+    ASSERT_EQ(imported.status, err::ok) << imported.console;
     EXPECT_EQ(importChanges(bios.bytes, w.biosBytes()), Changes{});
 }
 
@@ -391,9 +389,9 @@ TEST(RoundTrip, SampleImage) {
     if (!test::exists(kSample)) GTEST_SKIP() << "no sample image at " << kSample;
     const Bytes sample = test::readBytes(kSample);
     Workspace w(sample);
-    ASSERT_EQ(w.exportAll().status, 0);
+    ASSERT_EQ(w.exportAll().status, err::ok);
     const Outcome imported = w.import();
-    ASSERT_EQ(imported.status, 0) << imported.console;
+    ASSERT_EQ(imported.status, err::ok) << imported.console;
     EXPECT_EQ(importChanges(sample, w.biosBytes()), Changes{});
 }
 
@@ -406,10 +404,10 @@ TEST(RoundTrip, YesOrNoBytesOtherThanZeroAndOneComeBackAsOne) {
     const Bytes stored = {0x00, 0x01, 0xFF, 0x02, 0x80};
     std::copy(stored.begin(), stored.end(), bios.bytes.begin() + static_cast<std::ptrdiff_t>(at));
     Workspace w(bios.bytes);
-    ASSERT_EQ(w.exportAll().status, 0);
+    ASSERT_EQ(w.exportAll().status, err::ok);
     EXPECT_NE(w.dataText().find("OTHER_YN_01=[Y]\r\nOTHER_YN_02=[Y]\r\nOTHER_YN_03=[Y]\r\n"),
               std::string::npos);
-    ASSERT_EQ(w.import().status, 0);
+    ASSERT_EQ(w.import().status, err::ok);
     EXPECT_EQ(importChanges(bios.bytes, w.biosBytes()), (Changes{{at + 2, 1}, {at + 3, 1}, {at + 4, 1}}));
 }
 
@@ -422,7 +420,7 @@ TEST(RoundTrip, SignOnMessageWithoutFinalLineEndFailsAndWritesNothing) {
     spec.fonts = kNoFonts;
     const BuiltBios bios = buildBios(spec);
     Workspace w(bios.bytes);
-    ASSERT_EQ(w.exportAll().status, 0);
+    ASSERT_EQ(w.exportAll().status, err::ok);
     const std::string data = test::unixText(w.dataText());
     const std::string block = "CUSTOMER_SIGN_ON_MSG:\nBEGIN\nHELLOEND\n\n\n%%%\tPARM \nREM\t\n";
     const std::size_t at = data.find(block);
@@ -444,12 +442,12 @@ TEST(RoundTrip, SignOnMessageWithoutFinalLineEndFailsAndWritesNothing) {
 Bytes importEdited(const Bytes& bios, const std::function<void(DataText&)>& edit) {
     Workspace w(bios);
     const Outcome exported = w.exportAll();
-    if (exported.status != 0) throw std::runtime_error("export failed: " + exported.console);
+    if (exported.status != err::ok) throw std::runtime_error("export failed: " + exported.console);
     DataText data(w.dataText());
     edit(data);
     w.setData(data.dos());
     const Outcome imported = w.import();
-    if (imported.status != 0) throw std::runtime_error("import failed: " + imported.console);
+    if (imported.status != err::ok) throw std::runtime_error("import failed: " + imported.console);
     return w.biosBytes();
 }
 
@@ -511,7 +509,7 @@ TEST(ImportEdits, StringFillsAnEntryOfEightWithHello) {
     const BuiltBios bios = buildBios(smallSpec(8));
     Workspace w(bios.bytes);
     w.setData("%%%\tSTRING \nCUSTOMER_SIGN_ON_MSG:\nBEGIN\nHELLO\nEND\n%%%\tEND_OEM_DATA \n");
-    ASSERT_EQ(w.import().status, 0);
+    ASSERT_EQ(w.import().status, err::ok);
     Bytes expected = bios.bytes;
     poke(expected, bios.items[4], std::string_view("HELLO\r\n\0", 8));
     EXPECT_EQ(importChanges(expected, w.biosBytes()), Changes{});
@@ -666,13 +664,13 @@ std::vector<ErrorCase> errorCases() {
     for (int i = 1; i <= 9; ++i) nineLines += "L" + std::to_string(i) + "\n";
 
     return {
-        failsAt("KeywordBinBytes", small, "", "%%%\tBIN_BYTES \n", 144, unrecognizedToken),
-        failsAt("MarkerAlone", small, "REM\tfirst\n\n", "%%%\n", 144, unrecognizedToken),
-        failsAt("GroupTheBiosDoesNotList", small, "", "%%%\tHW \n", 144, unrecognizedToken),
+        failsAt("KeywordBinBytes", small, "", "%%%\tBIN_BYTES \n", err::unrecognizedToken, unrecognizedToken),
+        failsAt("MarkerAlone", small, "REM\tfirst\n\n", "%%%\n", err::unrecognizedToken, unrecognizedToken),
+        failsAt("GroupTheBiosDoesNotList", small, "", "%%%\tHW \n", err::unrecognizedToken, unrecognizedToken),
         // 199 characters are read at once: the rest of the line is a line of its own.
-        {"LongLineCountsTwice", small, "REM" + std::string(196, ' ') + "%%%\tBIN_BYTES \n", 144,
+        {"LongLineCountsTwice", small, "REM" + std::string(196, ' ') + "%%%\tBIN_BYTES \n", err::unrecognizedToken,
          "Error: " + std::string(unrecognizedToken) + "\a\nLine #2: %%%\tBIN_BYTES \n\n"},
-        failsAt("ItemNameOutOfOrder", small, "%%%\tHEX_BYTE \n", "USER_OPTION_2=[00]\n", 145,
+        failsAt("ItemNameOutOfOrder", small, "%%%\tHEX_BYTE \n", "USER_OPTION_2=[00]\n", err::unrecognizedDataHeading,
                 "Unrecognized data heading"),
         failsAt(
             "ValueOutsideTheLoadedBytes",
@@ -681,64 +679,64 @@ std::vector<ErrorCase> errorCases() {
                 s.items[2].offset = 0x9000;  // the file holds 8000h bytes
                 return s;
             },
-            "%%%\tHEX_BYTE \n", "USER_OPTION_1=[01]\n", 146, "Invalid data format"),
-        failsAt("StandardParmHeading", small, "%%%\tPARM \n", "STANDARD\n", 147,
+            "%%%\tHEX_BYTE \n", "USER_OPTION_1=[01]\n", err::invalidDataFormat, "Invalid data format"),
+        failsAt("StandardParmHeading", small, "%%%\tPARM \n", "STANDARD\n", err::parameterHeading,
                 "Unrecognized parameter heading"),
-        failsAt("ParameterName", small, standard, "\tROWS=[18]\n", 148, "Unrecognized parameter data"),
-        failsAt("GlyphRowOfSeven", small, fontStart + "\t\t\t[1d]\n", "\t\t\t[0000000]\n", 149, fontBits),
+        failsAt("ParameterName", small, standard, "\tROWS=[18]\n", err::parameterData, "Unrecognized parameter data"),
+        failsAt("GlyphRowOfSeven", small, fontStart + "\t\t\t[1d]\n", "\t\t\t[0000000]\n", err::fontBits, fontBits),
         failsAt("GlyphRowOfNine", small, fontStart + record("1d") + "\t\t\t[30]\n", "\t\t\t[000000000]\n",
-                149, fontBits),
+                err::fontBits, fontBits),
         failsAt("GlyphRowWithBlank", small, fontStart + "\t\t\t[1d]\n\t\t\t[00000000]\n",
-                "\t\t\t[0000 0000]\n", 149, fontBits),
-        failsAt("FontsOutOfOrder", small, "%%%\tFONT \nFONT_CONFIG_TABLE:\n", "FONT_8X16S:\n", 150, fontName),
-        failsAt("SecondFontSectionWithConfigLine", small, fonts + "%%%\tFONT \n", "FONT_CONFIG_TABLE:\n", 150,
+                "\t\t\t[0000 0000]\n", err::fontBits, fontBits),
+        failsAt("FontsOutOfOrder", small, "%%%\tFONT \nFONT_CONFIG_TABLE:\n", "FONT_8X16S:\n", err::fontName, fontName),
+        failsAt("SecondFontSectionWithConfigLine", small, fonts + "%%%\tFONT \n", "FONT_CONFIG_TABLE:\n", err::fontName,
                 fontName),
         failsAt("SecondStringHeading", small, signOn + "HI\nEND\n%%%\tSTRING \n", "CUSTOMER_SIGN_ON_MSG:\n",
-                151, "Unrecognized string name"),
-        failsAt("BeginMisspelt", small, "%%%\tSTRING \nCUSTOMER_SIGN_ON_MSG:\n", "BEGN\n", 152,
+                err::stringName, "Unrecognized string name"),
+        failsAt("BeginMisspelt", small, "%%%\tSTRING \nCUSTOMER_SIGN_ON_MSG:\n", "BEGN\n", err::beginExpected,
                 "'BEGIN' expected here"),
-        failsAt("TenthTextLine", small, signOn + nineLines, "L10\n", 153,
+        failsAt("TenthTextLine", small, signOn + nineLines, "L10\n", err::endExpected,
                 "'END' expected here or too many lines between BEGIN and END"),
-        failsAt("TenTokens", small, "%%%\tHEX_BYTE \n", "USER_OPTION_1=[01] A B C D E F G H\n", 154,
+        failsAt("TenTokens", small, "%%%\tHEX_BYTE \n", "USER_OPTION_1=[01] A B C D E F G H\n", err::invalidInput,
                 invalidInput),
-        failsAt("StrayLineBetweenSections", small, hexSection, "USER_OPTION_6=[06]\n", 154, invalidInput),
-        failsAt("FurtherStringBeforeAnyString", small, hexSection, "OTHER_STRING_01:\n", 154, invalidInput),
+        failsAt("StrayLineBetweenSections", small, hexSection, "USER_OPTION_6=[06]\n", err::invalidInput, invalidInput),
+        failsAt("FurtherStringBeforeAnyString", small, hexSection, "OTHER_STRING_01:\n", err::invalidInput, invalidInput),
         failsAt("FurtherStringTheBiosLacks", small, signOn + "HI\nEND\n" + hexSection, "OTHER_STRING_01:\n",
-                151, "Unrecognized string name"),
-        failsAt("MarkerJoinedToKeyword", small, "", "%%%BIN_BYTE \n", 154, invalidInput),
-        failsAt("MissingValue", small, "%%%\tHEX_BYTE \n", "USER_OPTION_1=[]\n", 154, invalidInput),
-        failsAt("RemarkIsNoComment", small, "REM\tcomment\n", "REMARK\tnot a comment\n", 154, invalidInput),
-        {"LongCommentSecondPiece", small, "REM " + std::string(246, 'A') + "\n", 154,
+                err::stringName, "Unrecognized string name"),
+        failsAt("MarkerJoinedToKeyword", small, "", "%%%BIN_BYTE \n", err::invalidInput, invalidInput),
+        failsAt("MissingValue", small, "%%%\tHEX_BYTE \n", "USER_OPTION_1=[]\n", err::invalidInput, invalidInput),
+        failsAt("RemarkIsNoComment", small, "REM\tcomment\n", "REMARK\tnot a comment\n", err::invalidInput, invalidInput),
+        {"LongCommentSecondPiece", small, "REM " + std::string(246, 'A') + "\n", err::invalidInput,
          "Error: " + std::string(invalidInput) + "\a\nLine #2: " + std::string(51, 'A') + "\n\n"},
         failsAt(
-            "HelloInAnEntryOfSeven", [] { return smallSpec(7); }, signOn, "HELLO\n", 155,
+            "HelloInAnEntryOfSeven", [] { return smallSpec(7); }, signOn, "HELLO\n", err::tooManyStringChars,
             "Too many STRING characters"),
-        failsAt("HexDigit", small, "%%%\tHEX_BYTE \n", "USER_OPTION_1=[G1]\n", 156,
+        failsAt("HexDigit", small, "%%%\tHEX_BYTE \n", "USER_OPTION_1=[G1]\n", err::badHex,
                 "Invalid hexadecimal data value"),
-        failsAt("SupplementCode", small, fontStart, "\t\t\t[1d5g]\n", 156, "Invalid hexadecimal data value"),
-        failsAt("YesOrNo", small, "%%%\tY_OR_N \n", "MOVARA_SIGN_ON_YN=[X]\n", 157, "'Y' or 'N' expected"),
-        failsAt("FontConfigTable", small, "%%%\tFONT \n", "CONFIG_TABLE:\n", 159,
+        failsAt("SupplementCode", small, fontStart, "\t\t\t[1d5g]\n", err::badHex, "Invalid hexadecimal data value"),
+        failsAt("YesOrNo", small, "%%%\tY_OR_N \n", "MOVARA_SIGN_ON_YN=[X]\n", err::yesOrNoExpected, "'Y' or 'N' expected"),
+        failsAt("FontConfigTable", small, "%%%\tFONT \n", "CONFIG_TABLE:\n", err::fontConfigExpected,
                 "'FONT_CONFIG_TABLE' expected here"),
-        failsAt("SupplementEndZero", small, threeRecords, "\t\t\t[0]\n", 160, supplementEnd),
-        failsAt("SupplementEndThreeZeros", small, threeRecords, "\t\t\t[000]\n", 160, supplementEnd),
-        failsAt("FourthSupplementRecord", small, threeRecords + "REM\tASCII Code 84h\n", "\t\t\t[84]\n", 160,
+        failsAt("SupplementEndZero", small, threeRecords, "\t\t\t[0]\n", err::supplementEndExpected, supplementEnd),
+        failsAt("SupplementEndThreeZeros", small, threeRecords, "\t\t\t[000]\n", err::supplementEndExpected, supplementEnd),
+        failsAt("FourthSupplementRecord", small, threeRecords + "REM\tASCII Code 84h\n", "\t\t\t[84]\n", err::supplementEndExpected,
                 supplementEnd),
-        {"EmptyFile", small, "", 161, "Error: " + std::string(noEnd) + "\a\nLine #1: \n"},
-        {"CommentsOnly", small, "REM\n\nREM\tonly\n", 161,
+        {"EmptyFile", small, "", err::noEndOfData, "Error: " + std::string(noEnd) + "\a\nLine #1: \n"},
+        {"CommentsOnly", small, "REM\n\nREM\tonly\n", err::noEndOfData,
          "Error: " + std::string(noEnd) + "\a\nLine #4: REM\tonly\n\n"},
-        {"EndInsideSection", small, "%%%\tHEX_BYTE \nUSER_OPTION_1=[01]\n", 161,
+        {"EndInsideSection", small, "%%%\tHEX_BYTE \nUSER_OPTION_1=[01]\n", err::noEndOfData,
          "Error: " + std::string(noEnd) + "\a\nLine #3: USER_OPTION_1=[01]\n\n"},
-        {"EndInsideStringBlock", small, signOn + "HI\n", 161,
+        {"EndInsideStringBlock", small, signOn + "HI\n", err::noEndOfData,
          "Error: " + std::string(noEnd) + "\a\nLine #4: HI\n\n"},
-        failsAt("BinaryDigits", small, "%%%\tBIN_BYTE \n", "READ_DIP_SWITCH=[0000-001]\n", 162,
+        failsAt("BinaryDigits", small, "%%%\tBIN_BYTE \n", "READ_DIP_SWITCH=[0000-001]\n", err::binaryDigits,
                 "Invalid input data: 8 or 16 bits."),
-        failsAt("OtherByteNumberOfOneDigit", small, panelFields, "PANEL_OTHER_BYTE_1=[00]\n", 256,
+        failsAt("OtherByteNumberOfOneDigit", small, panelFields, "PANEL_OTHER_BYTE_1=[00]\n", err::tableSubheading,
                 "Invalid input data: table subheading."),
         failsAt("ErxxOneRegisterEarly", small, panelRegisters + "\tCR01=[0000-0001]\n",
-                "\tERXX=[---------]\n", 257, "Missing register."),
+                "\tERXX=[---------]\n", err::missingRegister, "Missing register."),
         failsAt("RegisterWhereErxxIsDue", small, panelRegisters + "\tCR01=[0000-0001]\n\tCR02=[0000-0001]\n",
-                "\tCR03=[0000-0001]\n", 258, "'ERXX' expected to end the register data."),
-        {"StringEntryOf200", [] { return smallSpec(200); }, signOn, 17,
+                "\tCR03=[0000-0001]\n", err::erxxExpected, "'ERXX' expected to end the register data."),
+        {"StringEntryOf200", [] { return smallSpec(200); }, signOn, err::stringTooLongForBios,
          "Error: BIOS is not supported: maximum length of STRING type.\a\n"},
         {"HeaderBytesBelowFieldBytes",
          [] {
@@ -746,7 +744,7 @@ std::vector<ErrorCase> errorCases() {
              s.groups[1].headerBytes = 4;  // PANEL's named fields take 10
              return s;
          },
-         panelFields + "PANEL_OTHER_BYTE_01=[00]\n", 20,
+         panelFields + "PANEL_OTHER_BYTE_01=[00]\n", err::badConfigTable,
          "Error: Invalid BIOS data format: configuration table.\a\n"},
     };
 }
@@ -802,12 +800,12 @@ std::string rewriteLines(const std::string& text,
 void expectPlainRoundTrip(const std::function<std::string(const std::string&)>& change) {
     const BuiltBios bios = buildBios(fullSpec());
     Workspace w(bios.bytes);
-    ASSERT_EQ(w.exportAll().status, 0);
+    ASSERT_EQ(w.exportAll().status, err::ok);
     const std::string changed = change(test::unixText(w.dataText()));
     ASSERT_NE(changed, test::unixText(w.dataText()));
     w.setData(changed);
     const Outcome r = w.import();
-    ASSERT_EQ(r.status, 0) << r.console;
+    ASSERT_EQ(r.status, err::ok) << r.console;
     EXPECT_EQ(importChanges(bios.bytes, w.biosBytes()), Changes{});
 }
 
@@ -886,7 +884,7 @@ TEST(ImportProgress, PipedOutputOfAnImport) {
         "%%%\tHEX_BYTE \nUSER_OPTION_1=[01]\nUSER_OPTION_2=[02]\nUSER_OPTION_3=[03]\n"
         "USER_OPTION_4=[04]\nUSER_OPTION_5=[05]\nUSER_OPTION_6=[06]\n%%%\tEND_OEM_DATA \n");
     const Outcome r = w.import();
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, err::ok);
     // After an item section the progress catches up to 35 (no PARM) and 60 (no FONT).
     EXPECT_EQ(r.console, banner() + progress({10, 12, 35, 60, 90, 100}) + successLine(w));
 }
@@ -894,9 +892,9 @@ TEST(ImportProgress, PipedOutputOfAnImport) {
 TEST(ImportProgress, EveryKindOfSection) {
     const BuiltBios bios = buildBios(fullSpec());
     Workspace w(bios.bytes);
-    ASSERT_EQ(w.exportAll().status, 0);
+    ASSERT_EQ(w.exportAll().status, err::ok);
     const Outcome r = w.import();
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, err::ok);
     // Eight item type sections and sixteen register groups add 2 each; PARM goes to 35 and 44,
     // FONT to 60 and 4 for each of the nine fonts.
     std::string expected = progress({10});
@@ -913,7 +911,7 @@ TEST(ImportProgress, OnlyTheEndLineStillMarksAndRepairsTheBios) {
     Workspace w(bios.bytes);
     w.setData("REM\tnothing but\n\n%%%\tEND_OEM_DATA \n");
     const Outcome r = w.import();
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, err::ok);
     EXPECT_EQ(r.console, banner() + progress({10, 60, 90, 100}) + successLine(w));
     const Bytes after = w.biosBytes();
     EXPECT_EQ(after[56], 0x92);

@@ -105,12 +105,12 @@ TEST(SymbolicLinks, ReplacementsLandOnTheLinkedFile) {
     std::filesystem::create_symlink("real/OLD.TXT", dir.path() / "DATA.TXT");
 
     test::FakePlatform platform;
-    ASSERT_EQ(test::runKesta(platform, {"-bo", dir.file("DATA.TXT"), dir.file("LINK.BIN")}), 0);
+    ASSERT_EQ(test::runKesta(platform, {"-bo", dir.file("DATA.TXT"), dir.file("LINK.BIN")}), err::ok);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "DATA.TXT"));
     EXPECT_TRUE(readFile(dir.file("real/OLD.TXT")).starts_with("REM\r\n"));
 
     const auto before = test::readBytes(bios);
-    ASSERT_EQ(test::runKesta(platform, {"-i", dir.file("DATA.TXT"), dir.file("LINK.BIN")}), 0);
+    ASSERT_EQ(test::runKesta(platform, {"-i", dir.file("DATA.TXT"), dir.file("LINK.BIN")}), err::ok);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "LINK.BIN"));
     const auto after = test::readBytes(bios);
     ASSERT_EQ(after.size(), before.size());

@@ -61,52 +61,52 @@ TEST(ParseValue, ReadsEveryTextForm) {
         ErrorCode code;
         std::uint16_t value;
     } cases[] = {
-        {"0000-0001", BIN_BYTE, 0, 1},
-        {"00000001", BIN_BYTE, 0, 1},
-        {"0000_0001", BIN_WORD, 0, 1},
-        {"XXXX-0001", BIN_BYTE, 0, 1},
+        {"0000-0001", BIN_BYTE, err::ok, 1},
+        {"00000001", BIN_BYTE, err::ok, 1},
+        {"0000_0001", BIN_WORD, err::ok, 1},
+        {"XXXX-0001", BIN_BYTE, err::ok, 1},
         {"0000001", BIN_BYTE, err::binaryDigits, 0},
-        {"1111000011110000", BIN_BYTE, 0, 0xF0F0},
-        {"FF", DEC_BYTE, 0, 0xFF},
-        {"FF", DEC_WORD, 0, 0xFF},
-        {"FFFF", DEC_BYTE, 0, 0xFFFF},
-        {"-2", DEC_WORD, 0, 0xFFFE},
-        {"-1", DEC_WORD, 0, 0xFFFF},
-        {"ABC", DEC_WORD, 0, 0},
-        {"12AB", DEC_WORD, 0, 12},
-        {"70000", DEC_WORD, 0, 0x1170},
-        {"+5", DEC_BYTE, 0, 5},
-        {"1FF", HEX_BYTE, 0, 0x1FF},
-        {"FFFF", HEX_WORD, 0, 0xFFFF},
+        {"1111000011110000", BIN_BYTE, err::ok, 0xF0F0},
+        {"FF", DEC_BYTE, err::ok, 0xFF},
+        {"FF", DEC_WORD, err::ok, 0xFF},
+        {"FFFF", DEC_BYTE, err::ok, 0xFFFF},
+        {"-2", DEC_WORD, err::ok, 0xFFFE},
+        {"-1", DEC_WORD, err::ok, 0xFFFF},
+        {"ABC", DEC_WORD, err::ok, 0},
+        {"12AB", DEC_WORD, err::ok, 12},
+        {"70000", DEC_WORD, err::ok, 0x1170},
+        {"+5", DEC_BYTE, err::ok, 5},
+        {"1FF", HEX_BYTE, err::ok, 0x1FF},
+        {"FFFF", HEX_WORD, err::ok, 0xFFFF},
         {"12345", HEX_WORD, err::badHex, 0},
         {"G1", HEX_WORD, err::badHex, 0},
-        {"N", Y_OR_N, 0, 0},
-        {"YES", Y_OR_N, 0, 1},
+        {"N", Y_OR_N, err::ok, 0},
+        {"YES", Y_OR_N, err::ok, 1},
         {"X", Y_OR_N, err::yesOrNoExpected, 0},
     };
     for (const Case& c : cases) {
         std::uint16_t value = 0;
         EXPECT_EQ(parseValue(c.text, c.type, value), c.code) << c.text;
-        if (c.code == 0) {
+        if (c.code == err::ok) {
             EXPECT_EQ(value, c.value) << c.text;
         }
     }
     std::uint16_t untouched = 77;
-    EXPECT_EQ(parseValue("X", STRING, untouched), 0);
+    EXPECT_EQ(parseValue("X", STRING, untouched), err::ok);
     EXPECT_EQ(untouched, 77);
 }
 
 TEST(StoreValue, WritesBytesAndWordsInsideTheLoadedBytes) {
     BiosImage image = imageWith({});
-    EXPECT_EQ(storeValue(image, 0x100, 3, DEC_WORD, 0x1234), 0);
+    EXPECT_EQ(storeValue(image, 0x100, 3, DEC_WORD, 0x1234), err::ok);
     EXPECT_EQ(image.readWord(0x106), 0x1234);
-    EXPECT_EQ(storeValue(image, 0x100, 1, BIN_BYTE, 0xF0F0), 0);
+    EXPECT_EQ(storeValue(image, 0x100, 1, BIN_BYTE, 0xF0F0), err::ok);
     EXPECT_EQ(image.readByte(0x101), 0xF0);
     EXPECT_EQ(storeValue(image, 0x100, 0, STRING, 1), err::badOemData);
     EXPECT_EQ(image.readByte(0x100), 0);
     EXPECT_EQ(storeValue(image, 0x0FFF, 0, HEX_WORD, 1), err::invalidDataFormat);
     EXPECT_EQ(image.readByte(0x0FFF), 0);
-    EXPECT_EQ(storeValue(image, 0xFFFF, 1, HEX_BYTE, 1), 0);  // wraps to offset 0
+    EXPECT_EQ(storeValue(image, 0xFFFF, 1, HEX_BYTE, 1), err::ok);  // wraps to offset 0
     EXPECT_EQ(image.readByte(0), 1);
 }
 

@@ -24,47 +24,23 @@ namespace {
 constexpr std::string_view kTitle = "KESTA, KESTA Utility, Version ";
 constexpr std::string_view kNotice = "Copyright (C) the KESTA developers. For Movara VGA BIOS images.";
 
-// What one run has opened and loaded. The files close when it goes, a data
-// file that an export did not finish taking its temporary file with it.
 struct Run {
     Run(Platform& p, const RunState& c) : platform(p), cmd(c) {}
     Platform& platform;
     const RunState& cmd;
     ConsoleProgress progress {platform};
-    std::unique_ptr<TextOutput> dataOut;
-    std::unique_ptr<TextInput> dataIn;
-    std::unique_ptr<BinaryFile> biosFile;
-    BiosImage image;
-    Directory dir;
+    RunFiles files;
 };
 
-ErrorCode openDataFile(Run& r) {
-    if (r.cmd.runMode == importToFile) {
-        r.dataIn = TextInput::open(r.cmd.dataFileName);
-        return r.dataIn ? err::ok : err::dataFileOpen;
+ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
+    if (cmd.runMode == importToFile) {
+        files.dataIn = TextInput::open(cmd.dataFileName);
+        return files.dataIn ? err::ok : err::dataFileOpen;
     }
     // An export never writes over the BIOS binary file it reads.
-    std::string other = r.cmd.runMode == exportFromFile ? r.cmd.biosFileName : std::string();
-    auto result = TextOutput::open(r.cmd.dataFileName, other, r.dataOut);
+    std::string other = cmd.runMode == exportFromFile ? cmd.biosFileName : std::string();
+    auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
-}
-
-// Opens the data file, brings the image into reach and reads its directory.
-ErrorCode loadBiosImage(Run& r) {
-    const int mode = r.cmd.runMode;
-    if (mode != exportFromFile && mode != importToFile && mode != exportFromRom)
-        return err::unrecognized;
-    if (ErrorCode rc = openDataFile(r); rc != err::ok) return rc;
-    if (mode == exportFromRom) {
-        if (!r.platform.readRom(r.cmd.romSegment, *r.image.bytes)) return err::biosFileRead;
-        r.image.loaded = kWindowSize;
-    } else {
-        r.biosFile = BinaryFile::open(r.cmd.biosFileName, mode == importToFile);
-        if (!r.biosFile) return err::biosFileOpen;
-        if (ErrorCode rc = loadImageFile(*r.biosFile, r.image); rc != err::ok) return rc;
-    }
-    return readImageDirectory(r.image, r.dir,
-                              mode == importToFile ? ImageUse::importData : ImageUse::exportData);
 }
 
 std::string sourceLabel(const RunState& cmd) {
@@ -74,19 +50,20 @@ std::string sourceLabel(const RunState& cmd) {
 
 ErrorCode exportStep(Run& r) {
     ExportRequest request {r.cmd.exportSelection, sourceLabel(r.cmd), r.platform.localTime()};
-    return exportDataFile(r.image, r.dir, request, *r.dataOut, r.progress);
+    return exportDataFile(r.files.image, r.files.dir, request, *r.files.dataOut, r.progress);
 }
 
 ErrorCode importStep(Run& r, DataFileReader& reader) {
-    if (ErrorCode rc = importDataFile(reader, r.dir, r.image, r.progress); rc != err::ok) return rc;
-    return writeBackImage(r.image, *r.biosFile, r.platform, r.progress);
+    RunFiles& f = r.files;
+    if (ErrorCode rc = importDataFile(reader, f.dir, f.image, r.progress); rc != err::ok) return rc;
+    return writeBackImage(f.image, *f.biosFile, r.platform, r.progress);
 }
 
 void finishRun(Run& r) {
     r.progress.show(-1, 100);
-    r.dataOut.reset();
-    r.dataIn.reset();
-    r.biosFile.reset();
+    r.files.dataOut.reset();
+    r.files.dataIn.reset();
+    r.files.biosFile.reset();
     r.platform.moveCursor(r.progress.origin());
     if (r.cmd.runMode == importToFile)
         r.platform.consoleWrite(upperCase(r.cmd.biosFileName) + " has been successfully imported.\n");
@@ -95,6 +72,24 @@ void finishRun(Run& r) {
 }
 
 }  // namespace
+
+ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files) {
+    const int mode = cmd.runMode;
+    if (mode != exportFromFile && mode != importToFile && mode != exportFromRom)
+        return err::unrecognized;
+    if (ErrorCode rc = openDataFile(cmd, files); rc != err::ok) return rc;
+    BiosImage& image = files.image;
+    if (mode == exportFromRom) {
+        if (!platform.readRom(cmd.romSegment, *image.bytes)) return err::biosFileRead;
+        image.loaded = kWindowSize;
+    } else {
+        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == importToFile);
+        if (!files.biosFile) return err::biosFileOpen;
+        if (ErrorCode rc = loadImageFile(*files.biosFile, image); rc != err::ok) return rc;
+    }
+    return readImageDirectory(image, files.dir,
+                              mode == importToFile ? ImageUse::importData : ImageUse::exportData);
+}
 
 void printBanner(Platform& platform) {
     std::string text(kTitle);
@@ -128,10 +123,10 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
         reportError(platform, r.progress.origin(), rc, line);
         return rc;
     };
-    if (ErrorCode rc = loadBiosImage(r); rc != err::ok) return fail(rc);
+    if (ErrorCode rc = loadBiosImage(platform, cmd, r.files); rc != err::ok) return fail(rc);
     if (ErrorCode rc = checkDiskSpace(platform, cmd); rc != err::ok) return fail(rc);
     if (cmd.runMode == importToFile) {
-        DataFileReader reader(*r.dataIn);
+        DataFileReader reader(*r.files.dataIn);
         if (ErrorCode rc = importStep(r, reader); rc != err::ok)
             return fail(rc, {reader.lineNumber(), reader.rawLine()});
     } else if (ErrorCode rc = exportStep(r); rc != err::ok) {

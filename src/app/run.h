@@ -1,10 +1,29 @@
 #pragma once
 
+#include <memory>
+
+#include "bios/directory.h"
+#include "bios/image.h"
 #include "core/error_code.h"
+#include "platform/platform.h"
 
 namespace kesta {
 
-class Platform;
+struct RunState;
+
+// What a run has opened and loaded. The files close when it goes; a data
+// file that an export did not finish takes its temporary file with it.
+struct RunFiles {
+    std::unique_ptr<TextOutput> dataOut;
+    std::unique_ptr<TextInput> dataIn;
+    std::unique_ptr<BinaryFile> biosFile;
+    BiosImage image;
+    Directory dir;
+};
+
+// Opens the data file, brings the image of the run mode into reach (the BIOS
+// binary file, or the ROM) and reads its directory.
+[[nodiscard]] ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files);
 
 void printBanner(Platform& platform);
 void printUsage(Platform& platform);

@@ -27,6 +27,17 @@ struct BiosImage {
     std::int64_t biosFileSize = 0;  // the BIOS binary file's length
     bool legacyXmodeLayout = false;
 
+    // A second image with the same bytes and facts, to patch while this one stays.
+    [[nodiscard]] BiosImage copy() const {
+        BiosImage other;
+        *other.bytes = *bytes;
+        other.loaded = loaded;
+        other.imageSize = imageSize;
+        other.biosFileSize = biosFileSize;
+        other.legacyXmodeLayout = legacyXmodeLayout;
+        return other;
+    }
+
     [[nodiscard]] std::uint8_t readByte(std::uint16_t offset) const {
         return offset < loaded ? (*bytes)[offset] : 0;
     }

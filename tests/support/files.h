@@ -6,11 +6,17 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "app/run.h"
 #include "support/fake_platform.h"
+
+namespace kesta {
+// Test failures name a code by its number.
+inline void PrintTo(ErrorCode code, std::ostream* os) { *os << codeNumber(code); }
+}  // namespace kesta
 
 namespace kesta::test {
 
@@ -61,7 +67,7 @@ inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>&
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 // Runs the program as `kesta args...` on the given platform.
-inline int runKesta(Platform& platform, std::initializer_list<std::string> args) {
+inline ErrorCode runKesta(Platform& platform, std::initializer_list<std::string> args) {
     std::vector<std::string> storage {"kesta"};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<const char*> argv;

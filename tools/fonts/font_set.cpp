@@ -2,16 +2,16 @@
 
 #include "bios/directory.h"
 #include "bios/image.h"
+#include "core/progress.h"
+#include "datafile/reader.h"
 #include "datafile/values.h"
-#include "driver/context.h"
-#include "import/import.h"
+#include "import/sections.h"
 
 namespace kesta::fonts {
 
 namespace {
 
 constexpr std::string_view kKeywordPrefix = "FONT_";
-constexpr std::size_t kRowChars = 8;
 
 bool isFullFont(const FontInfo& font) {
     return font.fontKind == normalFont || font.fontKind == boldFont;
@@ -25,65 +25,54 @@ Glyph glyphAt(const BiosImage& image, std::uint8_t code, std::uint16_t at, int r
     return g;
 }
 
-// Reads data lines up to the next FONT heading: ok on it, 466 on the end line,
-// 161 when the file ends first. Lines of ten or more words are skipped too,
-// for they may belong to a string's text.
-ErrorCode findFontHeading(Context& ctx) {
+// Reads data lines up to the next FONT heading: true on it, false on the end
+// line; 161 when the file ends first. Lines of ten or more words are passed
+// over too, for they may belong to a string's text.
+ErrorCode findFontHeading(DataFileReader& in, bool& found) {
     for (;;) {
-        ErrorCode rc = readDataLine(ctx);
-        if (rc == err::endOfFile) return err::noEndOfData;
-        if (rc != err::ok) continue;
-        if (ctx.imp.token(0) != "%%%") continue;
-        if (ctx.imp.token(1) == "END_OEM_DATA") return err::endOfDataLine;
-        if (ctx.imp.token(1) == "FONT") return err::ok;
+        ErrorCode rc = in.next();
+        if (rc == err::noEndOfData) return rc;
+        if (rc != err::ok || in.token(0) != "%%%") continue;
+        found = in.token(1) == "FONT";
+        if (found || in.token(1) == "END_OEM_DATA") return err::ok;
     }
 }
 
 template <typename Section>
-ErrorCode forEachFontSection(Context& ctx, Section readSection) {
+ErrorCode forEachFontSection(DataFileReader& in, Section readSection) {
     for (;;) {
-        ErrorCode rc = findFontHeading(ctx);
-        if (rc == err::endOfDataLine) return err::ok;
-        if (rc != err::ok) return rc;
-        rc = readSection(ctx);
-        if (rc == err::endOfFile) return err::noEndOfData;
-        if (rc != err::ok) return rc;
+        bool found = false;
+        if (ErrorCode rc = findFontHeading(in, found); rc != err::ok) return rc;
+        if (!found) return err::ok;
+        if (ErrorCode rc = readSection(); rc != err::ok) return rc;
     }
 }
 
-ErrorCode readGlyphRow(Context& ctx, std::uint8_t& row) {
-    if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-    std::string_view bits = ctx.imp.token(0);
-    if (bits.size() != kRowChars) return err::fontBits;
-    row = static_cast<std::uint8_t>(bitTextValue(bits));
-    return err::ok;
-}
-
-ErrorCode readGlyphRows(Context& ctx, Glyph& g, int rows) {
+ErrorCode readGlyphRows(DataFileReader& in, Glyph& g, int rows) {
     g.rows.assign(static_cast<std::size_t>(rows), 0);
     for (std::uint8_t& row : g.rows)
-        if (ErrorCode rc = readGlyphRow(ctx, row); rc != err::ok) return rc;
+        if (ErrorCode rc = readGlyphRow(in, row); rc != err::ok) return rc;
     return err::ok;
 }
 
-ErrorCode readFullFontBlock(Context& ctx, const FontInfo& font, FontGlyphs& out) {
+ErrorCode readFullFontBlock(DataFileReader& in, const FontInfo& font, FontGlyphs& out) {
     out.glyphs.clear();
     for (int n = 0; n < font.glyphCount; ++n) {
         Glyph g{ static_cast<std::uint8_t>(font.firstCode + n), {} };
-        if (ErrorCode rc = readGlyphRows(ctx, g, font.glyphBytes); rc != err::ok) return rc;
+        if (ErrorCode rc = readGlyphRows(in, g, font.glyphBytes); rc != err::ok) return rc;
         out.glyphs.push_back(std::move(g));
     }
     return err::ok;
 }
 
-ErrorCode readSupplementBlock(Context& ctx, const FontInfo& font, FontGlyphs& out) {
+ErrorCode readSupplementBlock(DataFileReader& in, const FontInfo& font, FontGlyphs& out) {
     // No BIOS says how many records there are; no more fit in the 64 KB
     // window than this, so a longer list cannot be a font's.
     const std::size_t maxRecords = kWindowSize / static_cast<std::size_t>(font.glyphBytes + 1);
     out.glyphs.clear();
     for (;;) {
-        if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-        std::string_view token = ctx.imp.token(0);
+        if (ErrorCode rc = in.next(); rc != err::ok) return rc;
+        std::string_view token = in.token(0);
         if (token == "00") return err::ok;
         std::uint16_t code = 0;
         if (ErrorCode rc = parseValue(token, HEX_BYTE, code); rc != err::ok) return rc;
@@ -91,34 +80,33 @@ ErrorCode readSupplementBlock(Context& ctx, const FontInfo& font, FontGlyphs& ou
         if (static_cast<std::uint8_t>(code) == 0 || out.glyphs.size() == maxRecords)
             return err::supplementEndExpected;
         Glyph g{ static_cast<std::uint8_t>(code), {} };
-        if (ErrorCode rc = readGlyphRows(ctx, g, font.glyphBytes); rc != err::ok) return rc;
+        if (ErrorCode rc = readGlyphRows(in, g, font.glyphBytes); rc != err::ok) return rc;
         out.glyphs.push_back(std::move(g));
     }
 }
 
 // One FONT section: font blocks until the next heading, which is left for
 // the caller to read again.
-ErrorCode readFontSection(Context& ctx, FontSet& fonts) {
-    ImportState& imp = ctx.imp;
-    if (imp.fontHeaderPending) {
-        imp.fontHeaderPending = false;
-        if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-        if (!imp.token(0).starts_with("FONT")) return err::fontConfigExpected;
+ErrorCode readFontSection(DataFileReader& in, FontSet& fonts, bool& headerPending) {
+    if (headerPending) {
+        headerPending = false;
+        if (ErrorCode rc = in.next(); rc != err::ok) return rc;
+        if (!in.token(0).starts_with("FONT")) return err::fontConfigExpected;
     }
     std::size_t next = 0;
     for (;;) {
-        if (ErrorCode rc = readDataLine(ctx); rc != err::ok) return rc;
-        if (imp.token(0) == "%%%") {
-            imp.lineHeld = true;
+        if (ErrorCode rc = in.next(); rc != err::ok) return rc;
+        if (in.token(0) == "%%%") {
+            in.hold();
             return err::ok;
         }
         std::size_t i = next;
-        while (i < kFontCount && imp.token(0) != FontInfoTable[i].fontKeyword) ++i;
+        while (i < kFontCount && in.token(0) != FontInfoTable[i].fontKeyword) ++i;
         if (i == kFontCount) return err::fontName;
         const FontInfo& font = FontInfoTable[i];
         FontGlyphs& out = fonts[i];
-        ErrorCode rc = isFullFont(font)                  ? readFullFontBlock(ctx, font, out)
-                       : font.fontKind == supplementFont ? readSupplementBlock(ctx, font, out)
+        ErrorCode rc = isFullFont(font)                  ? readFullFontBlock(in, font, out)
+                       : font.fontKind == supplementFont ? readSupplementBlock(in, font, out)
                                                          : err::ok;
         if (rc != err::ok) return rc;
         out.present = true;
@@ -144,7 +132,7 @@ FontSet readImageFonts(const BiosImage& image, const Directory& dir) {
     for (std::size_t i = 0; i < kFontCount; ++i) {
         const FontInfo& font = FontInfoTable[i];
         const std::uint16_t offset = dir.fontOffsets[i];
-        if (offset == 0xFFFF) continue;
+        if (offset == kNoOffset) continue;
         FontGlyphs& out = fonts[i];
         out.present = true;
         if (isFullFont(font)) {
@@ -165,12 +153,15 @@ FontSet readImageFonts(const BiosImage& image, const Directory& dir) {
     return fonts;
 }
 
-ErrorCode readDataFonts(Context& ctx, FontSet& fonts) {
-    return forEachFontSection(ctx, [&fonts](Context& c) { return readFontSection(c, fonts); });
+ErrorCode readDataFonts(DataFileReader& in, FontSet& fonts) {
+    bool headerPending = true;
+    return forEachFontSection(in, [&] { return readFontSection(in, fonts, headerPending); });
 }
 
-ErrorCode applyDataFonts(Context& ctx) {
-    return forEachFontSection(ctx, [](Context& c) { return importFonts(c); });
+ErrorCode applyDataFonts(DataFileReader& in, const Directory& dir, BiosImage& image) {
+    NoProgress quiet;
+    ImportContext im {in, dir, image, quiet};
+    return forEachFontSection(in, [&] { return importFonts(im); });
 }
 
 }  // namespace kesta::fonts

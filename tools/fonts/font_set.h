@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "bios/catalogue.h"
-#include "driver/errors.h"
+#include "core/error_code.h"
 
 namespace kesta {
 struct BiosImage;
-struct Context;
+class DataFileReader;
 struct Directory;
 }  // namespace kesta
 
@@ -41,17 +41,17 @@ using FontSet = std::array<FontGlyphs, kFontCount>;
 // reads them.
 [[nodiscard]] FontSet readImageFonts(const BiosImage& image, const Directory& dir);
 
-// The fonts of the FONT sections of the data file open as ctx.run.dataIn,
-// read without a BIOS image: the fonts of a section must follow the
+// The fonts of the FONT sections of a data file, read without a BIOS image: the fonts of a section must follow the
 // catalogue's order, and a supplement font runs to its [00] line. Lines
 // outside FONT sections are passed over. The errors are the import's:
 // 149, 150, 154, 156, 159, 160, and 161 for a file without its end line.
-[[nodiscard]] ErrorCode readDataFonts(Context& ctx, FontSet& fonts);
+[[nodiscard]] ErrorCode readDataFonts(DataFileReader& in, FontSet& fonts);
 
-// Patches ctx.image with every FONT section of the data file open as
-// ctx.run.dataIn, through the import's own font importer, so that the image
+// Patches the image with every FONT section of a data file, through the
+// import's own font importer, so that the image
 // afterwards holds the glyphs that an import would write. Lines outside
 // FONT sections are passed over; 161 for a file without its end line.
-[[nodiscard]] ErrorCode applyDataFonts(Context& ctx);
+[[nodiscard]] ErrorCode applyDataFonts(DataFileReader& in, const Directory& dir,
+                                       BiosImage& image);
 
 }  // namespace kesta::fonts

@@ -7,10 +7,12 @@
 #include <system_error>
 #include <vector>
 
+#include "app/messages.h"
+#include "bios/directory.h"
 #include "bios/image.h"
+#include "datafile/reader.h"
 #include "datafile/values.h"
-#include "driver/context.h"
-#include "driver/messages.h"
+#include "platform/platform.h"
 #include "font_set.h"
 #include "png_file.h"
 #include "sheet.h"
@@ -40,30 +42,17 @@ namespace {
 
 constexpr int kDefaultScale = 3;
 
-// The console as the tool wants it: messages where the console stands (the
-// tool draws no progress line), and silence while the import's font reader
-// runs, which would show its progress.
-class ToolPlatform : public Platform {
-public:
-    explicit ToolPlatform(Platform& inner) : inner_(inner) {}
-    bool quiet = false;
+// What one run has read: the BIOS image and its directory, and the data file
+// with its reader, whose line a refusal reports.
+struct Session {
+    BiosImage image;
+    Directory dir;
+    std::unique_ptr<TextInput> dataIn;
+    std::unique_ptr<DataFileReader> reader;
 
-    void consoleWrite(std::string_view text) override {
-        if (!quiet) inner_.consoleWrite(text);
+    [[nodiscard]] LineReport line() const {
+        return reader ? LineReport {reader->lineNumber(), reader->rawLine()} : LineReport {};
     }
-    CursorPos cursorPosition() override { return {}; }
-    void moveCursor(CursorPos) override {}
-    std::optional<std::uint64_t> freeBytes() override { return inner_.freeBytes(); }
-    LocalTime localTime() override { return inner_.localTime(); }
-    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) override {
-        return inner_.readRom(segment, out);
-    }
-    void temporaryFileWritten(const std::string& path) override {
-        inner_.temporaryFileWritten(path);
-    }
-
-private:
-    Platform& inner_;
 };
 
 struct Options {
@@ -159,17 +148,18 @@ bool looksLikeBios(const std::string& path) {
 }
 
 // The image loading of an export, without the data file that it would create.
-ErrorCode loadBios(Context& ctx, const std::string& path) {
-    ctx.run.runMode = exportFromFile;
-    ctx.run.biosFileName = path;
-    if (ErrorCode rc = loadImageFile(ctx); rc != err::ok) return rc;
-    return readImageDirectory(ctx);
+ErrorCode loadBios(Session& s, const std::string& path) {
+    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
+    if (!file) return err::biosFileOpen;
+    if (ErrorCode rc = loadImageFile(*file, s.image); rc != err::ok) return rc;
+    return readImageDirectory(s.image, s.dir, ImageUse::exportData);
 }
 
-ErrorCode openData(Context& ctx, const std::string& path) {
-    ctx.run.dataFileName = path;
-    ctx.run.dataIn = TextInput::open(path);
-    return ctx.run.dataIn ? err::ok : err::dataFileOpen;
+ErrorCode openData(Session& s, const std::string& path) {
+    s.dataIn = TextInput::open(path);
+    if (!s.dataIn) return err::dataFileOpen;
+    s.reader = std::make_unique<DataFileReader>(*s.dataIn);
+    return err::ok;
 }
 
 std::string sheetName(const std::string& input, std::size_t font) {
@@ -183,22 +173,22 @@ std::string baseName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
-ErrorCode writeSheet(Context& ctx, const std::string& path, const Canvas& canvas,
+ErrorCode writeSheet(Platform& platform, const std::string& path, const Canvas& canvas,
                      std::string_view what) {
     if (!writePng(path, canvas)) return err::writeError;
-    ctx.platform.consoleWrite(path + ": " + std::string(what) + "\n");
+    platform.consoleWrite(path + ": " + std::string(what) + "\n");
     return err::ok;
 }
 
-ErrorCode drawSheets(Context& ctx, const Options& o) {
+ErrorCode drawSheets(Platform& platform, Session& s, const Options& o) {
     const std::string& input = o.files[0];
     FontSet fonts;
     if (looksLikeBios(input)) {
-        if (ErrorCode rc = loadBios(ctx, input); rc != err::ok) return rc;
-        fonts = readImageFonts(ctx.image, ctx.dir);
+        if (ErrorCode rc = loadBios(s, input); rc != err::ok) return rc;
+        fonts = readImageFonts(s.image, s.dir);
     } else {
-        if (ErrorCode rc = openData(ctx, input); rc != err::ok) return rc;
-        if (ErrorCode rc = readDataFonts(ctx, fonts); rc != err::ok) return rc;
+        if (ErrorCode rc = openData(s, input); rc != err::ok) return rc;
+        if (ErrorCode rc = readDataFonts(*s.reader, fonts); rc != err::ok) return rc;
     }
     // -o names the directory of the sheets, or with --font the one sheet.
     const bool intoDirectory = o.font < 0 && !o.output.empty();
@@ -214,55 +204,52 @@ ErrorCode drawSheets(Context& ctx, const Options& o) {
             intoDirectory      ? (std::filesystem::path(o.output) / sheetName(input, i)).string()
             : o.output.empty() ? sheetName(input, i)
                                : o.output;
-        if (ErrorCode rc = writeSheet(ctx, path, drawFontSheet(i, fonts[i], o.scale),
+        if (ErrorCode rc = writeSheet(platform, path, drawFontSheet(i, fonts[i], o.scale),
                                       FontInfoTable[i].fontKeyword);
             rc != err::ok)
             return rc;
         ++written;
     }
-    if (written == 0) ctx.platform.consoleWrite(baseName(input) + ": no font to draw.\n");
+    if (written == 0) platform.consoleWrite(baseName(input) + ": no font to draw.\n");
     return err::ok;
 }
 
-ErrorCode drawComparison(Context& ctx, ToolPlatform& platform, const Options& o) {
+ErrorCode drawComparison(Platform& platform, Session& s, const Options& o) {
     const std::string& bios = o.files[0];
     const std::string& data = o.files[1];
     // The data file first, as the import opens it.
-    if (ErrorCode rc = openData(ctx, data); rc != err::ok) return rc;
-    if (ErrorCode rc = loadBios(ctx, bios); rc != err::ok) return rc;
-    const FontSet before = readImageFonts(ctx.image, ctx.dir);
-    platform.quiet = true;
-    ErrorCode rc = applyDataFonts(ctx);
-    platform.quiet = false;
-    if (rc != err::ok) return rc;
-    const FontSet after = readImageFonts(ctx.image, ctx.dir);
+    if (ErrorCode rc = openData(s, data); rc != err::ok) return rc;
+    if (ErrorCode rc = loadBios(s, bios); rc != err::ok) return rc;
+    const FontSet before = readImageFonts(s.image, s.dir);
+    if (ErrorCode rc = applyDataFonts(*s.reader, s.dir, s.image); rc != err::ok) return rc;
+    const FontSet after = readImageFonts(s.image, s.dir);
 
     CompareRequest request{ o.scale, o.codes, o.font, baseName(bios), baseName(data) };
     const std::vector<GlyphPair> pairs = comparedGlyphs(before, after, request);
     const std::string path =
         !o.output.empty() ? o.output : std::filesystem::path(data).stem().string() + "-compare.png";
-    return writeSheet(ctx, path, drawCompareSheet(pairs, request),
+    return writeSheet(platform, path, drawCompareSheet(pairs, request),
                       std::to_string(pairs.size()) + (pairs.size() == 1 ? " glyph" : " glyphs"));
 }
 
 }  // namespace
 
 int runFontsTool(Platform& platform, int argc, const char* const* argv) {
-    ToolPlatform tool(platform);
-    Context ctx(tool);
     Options o;
+    // Messages go where the console stands: the tool draws no progress line.
     if (ErrorCode rc = parseOptions(argc, argv, o); rc != err::ok) {
-        reportError(ctx, rc);
-        printUsage(tool);
-        return rc;
+        reportError(platform, {}, rc);
+        printUsage(platform);
+        return codeNumber(rc);
     }
     if (o.help) {
-        printUsage(tool);
-        return err::ok;
+        printUsage(platform);
+        return 0;
     }
-    ErrorCode rc = o.compare ? drawComparison(ctx, tool, o) : drawSheets(ctx, o);
-    if (rc != err::ok) reportError(ctx, rc);
-    return rc;
+    Session s;
+    ErrorCode rc = o.compare ? drawComparison(platform, s, o) : drawSheets(platform, s, o);
+    if (rc != err::ok) reportError(platform, {}, rc, s.line());
+    return codeNumber(rc);
 }
 
 }  // namespace kesta::fonts

@@ -109,7 +109,7 @@ protected:
     std::string exportFonts() {
         FakePlatform p;
         const std::string data = dir.file("FONTS.TXT");
-        EXPECT_EQ(test::runKesta(p, { "-bf", data, bios }), 0) << p.console;
+        EXPECT_EQ(test::runKesta(p, { "-bf", data, bios }), err::ok) << p.console;
         return test::readFile(data);
     }
 
@@ -448,7 +448,7 @@ TEST_F(FontsRefused, CompareRefusesWhatTheImportRefuses) {
 TEST(FontsCommandLine, RefusesWhatItCannotDo) {
     struct Case {
         std::vector<std::string> args;
-        int code;
+        ErrorCode code;
     };
     const Case cases[] = {
         { {}, err::noArguments },
@@ -466,7 +466,7 @@ TEST(FontsCommandLine, RefusesWhatItCannotDo) {
     };
     for (const Case& c : cases) {
         FakePlatform p;
-        EXPECT_EQ(runTool(p, c.args), c.code) << testing::PrintToString(c.args);
+        EXPECT_EQ(runTool(p, c.args), codeNumber(c.code)) << testing::PrintToString(c.args);
         const bool usage = c.code != err::dataFileOpen;
         EXPECT_EQ(p.console.find("Usage: kesta-fonts") != std::string::npos, usage) << p.console;
     }
