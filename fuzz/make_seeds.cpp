@@ -23,8 +23,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run.h"
-#include "platform/platform.h"
+#include "bios/directory.h"
+#include "bios/image.h"
+#include "core/progress.h"
+#include "core/text_sink.h"
+#include "export/export.h"
 
 namespace {
 
@@ -35,16 +38,6 @@ using kesta::build::kExported;
 using kesta::build::kNone;
 namespace item = kesta::build::item;
 using Bytes = std::vector<std::uint8_t>;
-
-class QuietPlatform : public kesta::Platform {
-public:
-    void consoleWrite(std::string_view) override {}
-    kesta::CursorPos cursorPosition() override { return {}; }
-    void moveCursor(kesta::CursorPos) override {}
-    std::optional<std::uint64_t> freeBytes() override { return std::uint64_t {1} << 40; }
-    kesta::LocalTime localTime() override { return {1, 11, 7, 10, 46, 0, 1992}; }
-    bool readRom(std::uint16_t, std::span<std::uint8_t>) override { return false; }
-};
 
 Bytes readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,17 +53,29 @@ void writeFile(const fs::path& path, const Bytes& data) {
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 std::string textOf(const Bytes& data) { return std::string(data.begin(), data.end()); }
 
-// The data file of an export of `image` with `option`, or nothing when the export fails.
-Bytes exportOf(const Bytes& image, const char* option, const fs::path& scratch) {
-    const fs::path bios = scratch / "seed.bin";
-    const fs::path data = scratch / "seed.txt";
-    fs::remove(data);
-    writeFile(bios, image);
-    QuietPlatform platform;
-    const std::string biosName = bios.string(), dataName = data.string();
-    const char* argv[] = {"kesta", option, dataName.c_str(), biosName.c_str()};
-    if (kesta::runProgram(platform, 4, argv) != 0) return {};
-    return readFile(data);
+// The data file of an export of `image` with the selection of `option` (-bo, -bp, -bf, -ba), with
+// its DOS line ends, or nothing when the export fails.
+Bytes exportOf(const Bytes& image, std::string_view option) {
+    using namespace kesta;
+    const std::uint16_t selection = option == "-ba"   ? selectAll
+                                    : option == "-bp" ? selectParameters
+                                    : option == "-bf" ? selectFonts
+                                                      : selectOem;
+    BiosImage loaded;
+    Directory dir;
+    if (loadImageBytes(image, loaded) != err::ok ||
+        readImageDirectory(loaded, dir, ImageUse::exportData) != err::ok)
+        return {};
+    StringSink sink;
+    NoProgress progress;
+    const ExportRequest request {selection, "SEED.BIN", {1, 11, 7, 10, 46, 0, 1992}};
+    if (exportDataFile(loaded, dir, request, sink, progress) != err::ok) return {};
+    Bytes data;
+    for (char c : sink.text()) {
+        if (c == '\n') data.push_back('\r');
+        data.push_back(static_cast<std::uint8_t>(c));
+    }
+    return data;
 }
 
 Bytes pattern(std::size_t n, std::uint8_t seed) {
@@ -219,8 +224,6 @@ int main(int argc, char** argv) {
         if (sample.empty()) throw std::runtime_error(std::string("cannot read ") + argv[1]);
         Seeds seeds {argv[2]};
         fs::remove_all(seeds.root);
-        const fs::path scratch = seeds.root / "scratch";
-        fs::create_directories(scratch);
 
         // fuzz_export: images.
         std::vector<std::pair<std::string, Bytes>> images = {
@@ -251,7 +254,7 @@ int main(int argc, char** argv) {
         int exported = 0;
         for (const auto& [name, image] : images) {
             seeds.add("fuzz_export", name + ".bin", image);
-            const Bytes small = exportOf(image, "-bo", scratch);
+            const Bytes small = exportOf(image, "-bo");
             if (small.empty()) {
                 std::fprintf(stderr, "make_fuzz_seeds: the export of %s fails\n", name.c_str());
                 continue;
@@ -260,15 +263,15 @@ int main(int argc, char** argv) {
             if (image.size() <= kSmall)
                 seeds.add("fuzz_import_image", name + "-bo", withLength(image, small));
             if (name.starts_with("fonts-") && name != "fonts-all")
-                seeds.add("fuzz_import_image", name + "-bf", withLength(image, exportOf(image, "-bf", scratch)));
+                seeds.add("fuzz_import_image", name + "-bf", withLength(image, exportOf(image, "-bf")));
         }
         seeds.add("fuzz_import_image", "groups-ba",
-                  withLength(images[2].second, exportOf(images[2].second, "-ba", scratch)));
+                  withLength(images[2].second, exportOf(images[2].second, "-ba")));
 
         // fuzz_import: the sample's data files and edits of them.
-        const Bytes all = exportOf(sample, "-ba", scratch);
-        const Bytes oem = exportOf(sample, "-bo", scratch);
-        const Bytes parm = exportOf(sample, "-bp", scratch);
+        const Bytes all = exportOf(sample, "-ba");
+        const Bytes oem = exportOf(sample, "-bo");
+        const Bytes parm = exportOf(sample, "-bp");
         if (all.empty() || oem.empty() || parm.empty()) throw std::runtime_error("the sample does not export");
         seeds.add("fuzz_import", "sample-ba.txt", all);
         seeds.add("fuzz_import", "sample-bo.txt", oem);
@@ -292,7 +295,6 @@ int main(int argc, char** argv) {
                           "A B C D E F G H I\r\nA B C D E F G H I J\r\n" + std::string(250, 'x') + "\r\n"));
         seeds.add("fuzz_values", "oem-head.txt", bytesOf(text.substr(0, 2048)));
 
-        fs::remove_all(scratch);
         std::printf("make_fuzz_seeds: %d files (%d of %zu images export)\n", seeds.written, exported,
                     images.size());
         return 0;

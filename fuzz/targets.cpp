@@ -12,6 +12,7 @@
 #include "bios/image.h"
 #include "bios/write_back.h"
 #include "core/progress.h"
+#include "core/text_sink.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
 #include "export/export.h"
