@@ -84,7 +84,7 @@ Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint
     ErrorCode rc = loadImageBytes(bios, image);
     if (rc == err::ok) rc = readImageDirectory(image, dir, ImageUse::importData);
     if (rc == err::ok) {
-        StringLineSource source({reinterpret_cast<const char*>(data.data()), data.size()});
+        StringSource source({reinterpret_cast<const char*>(data.data()), data.size()});
         DataFileReader reader(source);
         rc = importDataFile(reader, dir, image, progress);
     }
@@ -182,7 +182,7 @@ Finding checkFormats(std::span<const std::uint8_t> input) {
 // Reads the input as a data file the way the import does: lines through the reader, and
 // after a BEGIN the raw text lines up to the END line.
 Finding checkLineReader(std::span<const std::uint8_t> input) {
-    StringLineSource source({reinterpret_cast<const char*>(input.data()), input.size()});
+    StringSource source({reinterpret_cast<const char*>(input.data()), input.size()});
     DataFileReader reader(source);
     const Directory dir;
     // Every line takes at least one byte, so the reader must end in time.

@@ -86,7 +86,7 @@ TEST(InMemory, ExportIntoAStringAndImportFromOne) {
     const std::size_t at = edited.find("USER_OPTION_2=[");
     ASSERT_NE(at, std::string::npos);
     edited.replace(at + 15, 2, "c3");
-    StringLineSource source(edited);
+    StringSource source(edited);
     DataFileReader reader(source);
     BiosImage patched = sample.image.copy();
     ASSERT_EQ(importDataFile(reader, sample.dir, patched, progress), err::ok);

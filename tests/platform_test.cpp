@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/line_source.h"
 #include "platform/platform.h"
 #include "support/files.h"
 
@@ -61,16 +62,17 @@ TEST(TextInput, DropsCrEndsAt1AhAndSplitsLongLines) {
     writeFile(path, "AB\r\nC\rD\n" + std::string(250, 'x') + "\nlast\x1A" "after\n");
     auto in = TextInput::open(path);
     ASSERT_TRUE(in);
+    DosLineReader reader(*in);
     std::string line;
     std::vector<std::string> lines;
-    while (in->readLine(line, 199)) lines.push_back(line);
+    while (reader.readLine(line, 199)) lines.push_back(line);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "AB\n");
     EXPECT_EQ(lines[1], "CD\n");
     EXPECT_EQ(lines[2], std::string(199, 'x'));
     EXPECT_EQ(lines[3], std::string(51, 'x') + "\n");
     EXPECT_EQ(lines[4], "last");
-    EXPECT_FALSE(in->readLine(line, 199));
+    EXPECT_FALSE(reader.readLine(line, 199));
     EXPECT_EQ(line, "");
 }
 

@@ -2,6 +2,7 @@
 // that straddles a refill or a flush must come out as if there were no buffer at all.
 #include <gtest/gtest.h>
 
+#include "core/line_source.h"
 #include "platform/platform.h"
 #include "support/files.h"
 
@@ -57,9 +58,10 @@ TEST(TextInputBuffer, LinesSplitAcrossARefillReadWhole) {
                         "\r\nend\x1A" + "after\n");
     auto in = TextInput::open(path);
     ASSERT_TRUE(in);
+    DosLineReader reader(*in);
     std::string line;
     std::vector<std::string> lines;
-    while (in->readLine(line, kBuffer + 200)) lines.push_back(line);
+    while (reader.readLine(line, kBuffer + 200)) lines.push_back(line);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], first + "\n");
     EXPECT_EQ(lines[1], std::string(kBuffer - 100, 'z') + "\n");
@@ -67,7 +69,7 @@ TEST(TextInputBuffer, LinesSplitAcrossARefillReadWhole) {
     EXPECT_EQ(lines[3], longLine + "\n");
     EXPECT_EQ(lines[4], "end");
     // The end-of-file mark stays final although bytes follow it in the buffer.
-    EXPECT_FALSE(in->readLine(line, 199));
+    EXPECT_FALSE(reader.readLine(line, 199));
 }
 
 TEST(TextInputBuffer, ALongLineSplitsAtTheLimitOnEitherSideOfARefill) {
@@ -77,10 +79,11 @@ TEST(TextInputBuffer, ALongLineSplitsAtTheLimitOnEitherSideOfARefill) {
     writeFile(path, text + "\n");
     auto in = TextInput::open(path);
     ASSERT_TRUE(in);
+    DosLineReader reader(*in);
     std::string line;
     std::size_t total = 0;
     std::size_t pieces = 0;
-    while (in->readLine(line, 199)) {
+    while (reader.readLine(line, 199)) {
         total += line.size();
         ++pieces;
         if (line.back() != '\n') {

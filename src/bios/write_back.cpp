@@ -1,5 +1,7 @@
 #include "bios/write_back.h"
 
+#include <algorithm>
+
 #include "bios/image.h"
 #include "core/progress.h"
 #include "platform/platform.h"
@@ -11,6 +13,13 @@ namespace {
 constexpr std::uint16_t kConfiguredMarkOffset = 56;
 constexpr std::uint8_t kConfiguredBit = 0x80;
 
+// The low 8 bits of the sum of the bytes; summed wide, which the compiler can do many at a time.
+std::uint8_t byteSum(std::span<const std::uint8_t> bytes) {
+    std::uint32_t sum = 0;
+    for (std::uint8_t b : bytes) sum += b;
+    return static_cast<std::uint8_t>(sum);
+}
+
 bool writtenChecksumHolds(std::span<const std::uint8_t> written, const void* context) {
     return checksumHolds(written, static_cast<const BiosImage*>(context)->imageSize);
 }
@@ -20,9 +29,7 @@ bool writtenChecksumHolds(std::span<const std::uint8_t> written, const void* con
 bool checksumHolds(std::span<const std::uint8_t> bytes, std::uint16_t imageSize) {
     std::uint32_t last = static_cast<std::uint16_t>(imageSize - 1);
     if (last >= bytes.size()) return false;
-    std::uint8_t sum = 0;
-    for (std::uint32_t i = 0; i <= last; ++i) sum = static_cast<std::uint8_t>(sum + bytes[i]);
-    return sum == 0;
+    return byteSum(bytes.first(last + 1)) == 0;
 }
 
 void markConfigured(BiosImage& image) {
@@ -32,10 +39,9 @@ void markConfigured(BiosImage& image) {
 }
 
 void fixChecksum(BiosImage& image) {
+    // The bytes before the checksum byte; those past the loaded ones read as 0.
     auto last = static_cast<std::uint16_t>(image.imageSize - 1);
-    std::uint8_t sum = 0;
-    for (std::uint32_t i = 0; i < last; ++i)
-        sum = static_cast<std::uint8_t>(sum + image.readByte(static_cast<std::uint16_t>(i)));
+    const std::uint8_t sum = byteSum(std::span(image.bytes->data(), std::min<std::uint32_t>(last, image.loaded)));
     (void)image.writeByte(last, static_cast<std::uint8_t>(0 - sum));
 }
 

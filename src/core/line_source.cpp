@@ -1,46 +1,108 @@
 #include "core/line_source.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace kesta {
 
-bool takeDosLine(std::string_view& input, std::string& line, std::size_t maxChars, bool& ended) {
-    while (line.size() < maxChars) {
-        if (ended) return true;
-        if (input.empty()) return false;
-        // Take the characters before the first LF, CR or 1Ah, whichever comes first.
-        std::size_t run = std::min(input.size(), maxChars - line.size());
-        for (const char stop : {'\n', '\r', '\x1A'})
-            if (const void* at = std::memchr(input.data(), stop, run); at != nullptr)
-                run = static_cast<std::size_t>(static_cast<const char*>(at) - input.data());
-        line.append(input.data(), run);
-        input.remove_prefix(run);
-        if (input.empty() || line.size() == maxChars) continue;
-        const char c = input.front();
-        input.remove_prefix(1);
-        if (c == '\r') {
-            // The usual DOS line end, CR LF, ends the line; any other CR is dropped. A CR at
-            // the end of the input is dropped too, and an LF that continues it ends the line.
-            if (input.empty() || input.front() != '\n') continue;
-            input.remove_prefix(1);
-            line.push_back('\n');
-            return true;
-        }
-        if (c == '\x1A') {  // DOS end-of-file mark
-            ended = true;
-            return true;
-        }
-        line.push_back('\n');
-        return true;
-    }
-    return true;
+namespace {
+
+constexpr char kEndOfText = '\x1A';
+
+// The bytes that stop a run of a line's characters.
+constexpr std::array<bool, 256> kStops = [] {
+    std::array<bool, 256> table {};
+    table['\n'] = table['\r'] = table[static_cast<unsigned char>(kEndOfText)] = true;
+    return table;
+}();
+
+// A word whose bytes are all `b`.
+constexpr std::uint64_t repeated(char b) { return 0x0101010101010101u * static_cast<unsigned char>(b); }
+
+// The top bit of each byte of x that is 0.
+constexpr std::uint64_t zeroBytes(std::uint64_t x) {
+    constexpr std::uint64_t kLow7 = repeated('\x7F');
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
-bool StringLineSource::readLine(std::string& line, std::size_t maxChars) {
+// The offset of the first LF, CR or 1Ah among the first `limit` bytes, or `limit`: eight bytes
+// at a time while they last, for the lines of a data file are mostly short.
+std::size_t firstStop(std::string_view text, std::size_t limit) {
+    std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) for (; k + 8 <= limit; k += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + k, sizeof word);
+        const std::uint64_t stops = zeroBytes(word ^ repeated('\n')) | zeroBytes(word ^ repeated('\r')) |
+                                    zeroBytes(word ^ repeated(kEndOfText));
+        // Little-endian words: the lowest marked byte is the first stop.
+        if (stops != 0) return k + static_cast<std::size_t>(std::countr_zero(stops) / 8);
+    }
+    while (k < limit && !kStops[static_cast<unsigned char>(text[k])]) ++k;
+    return k;
+}
+
+}  // namespace
+
+bool DosLineReader::next(Line& line, std::size_t maxChars) {
+    if (ended_) return false;
+    // The usual case, a whole line inside the chunk with an LF or a CR LF end, is a view into
+    // the chunk; anything else is put together in assembled_.
+    const std::size_t k = firstStop(chunk_, std::min(chunk_.size(), maxChars));
+    if (k < chunk_.size() && k < maxChars) {
+        const char c = chunk_[k];
+        if (c == '\n' || (c == '\r' && k + 1 < chunk_.size() && chunk_[k + 1] == '\n')) {
+            line = {chunk_.substr(0, k), true};
+            chunk_.remove_prefix(k + (c == '\n' ? 1 : 2));
+            return true;
+        }
+    }
+    return assemble(line, maxChars);
+}
+
+bool DosLineReader::assemble(Line& line, std::size_t maxChars) {
+    assembled_.clear();
+    bool lineEnd = false;
+    while (!lineEnd && assembled_.size() < maxChars && !ended_) {
+        if (chunk_.empty()) {
+            chunk_ = source_.nextChunk();
+            if (chunk_.empty()) break;
+        }
+        const std::size_t run = std::min(chunk_.size(), maxChars - assembled_.size());
+        const std::size_t k = firstStop(chunk_, run);
+        assembled_.append(chunk_.data(), k);
+        chunk_.remove_prefix(k);
+        if (chunk_.empty() || assembled_.size() == maxChars) continue;
+        const char c = chunk_.front();
+        chunk_.remove_prefix(1);
+        if (c == '\r') {
+            // A CR is dropped; one before an LF leaves the LF to end the line, even when
+            // the LF comes with the next chunk.
+            if (!chunk_.empty() && chunk_.front() == '\n') {
+                chunk_.remove_prefix(1);
+                lineEnd = true;
+            }
+            continue;
+        }
+        if (c == kEndOfText) {
+            ended_ = true;
+            break;
+        }
+        lineEnd = true;  // an LF
+    }
+    line = {assembled_, lineEnd};
+    return lineEnd || !assembled_.empty();
+}
+
+bool DosLineReader::readLine(std::string& line, std::size_t maxChars) {
     line.clear();
-    (void)takeDosLine(rest_, line, maxChars, ended_);
-    return !line.empty();
+    Line l;
+    if (!next(l, maxChars)) return false;
+    line.assign(l.text);
+    if (l.lineEnd) line.push_back('\n');
+    return true;
 }
 
 }  // namespace kesta

@@ -1,7 +1,6 @@
-// Where the import reads the data file's lines from. Both sources below and
-// the data file on disk read the text the same way, as a DOS text stream: a
-// CR LF or an LF ends a line (kept as "\n"), any other CR is dropped, and a
-// byte 1Ah ends the text.
+// The data file's text as the import reads it: bytes in chunks from a file or
+// from memory, split into lines by the DOS text rule: a CR LF or an LF ends a
+// line, any other CR is dropped, and a byte 1Ah ends the text.
 #pragma once
 
 #include <cstddef>
@@ -10,29 +9,59 @@
 
 namespace kesta {
 
-class LineSource {
+// Bytes handed out a chunk at a time. A chunk stays valid until the next call.
+class ByteSource {
 public:
-    virtual ~LineSource() = default;
-    // Reads characters up to and including the next line end, at most
-    // maxChars. False, leaving `line` empty, when the text has ended.
-    [[nodiscard]] virtual bool readLine(std::string& line, std::size_t maxChars) = 0;
+    virtual ~ByteSource() = default;
+    // The next bytes; an empty view once there are no more.
+    [[nodiscard]] virtual std::string_view nextChunk() = 0;
 };
 
-// The DOS text rule over a buffer that may end in the middle of a line:
-// moves characters from `input` to `line` until the line is complete (true)
-// or `input` is used up (false, and more input may continue the line).
-// `ended` is set at a byte 1Ah, after which nothing more is read.
-[[nodiscard]] bool takeDosLine(std::string_view& input, std::string& line, std::size_t maxChars,
-                               bool& ended);
-
-// The lines of a text held in memory, such as a data file's bytes.
-class StringLineSource final : public LineSource {
+// The bytes of a text held in memory, such as a data file's, in one chunk.
+class StringSource final : public ByteSource {
 public:
-    explicit StringLineSource(std::string_view text) : rest_(text) {}
-    [[nodiscard]] bool readLine(std::string& line, std::size_t maxChars) override;
+    explicit StringSource(std::string_view text) : rest_(text) {}
+    [[nodiscard]] std::string_view nextChunk() override {
+        std::string_view chunk = rest_;
+        rest_ = {};
+        return chunk;
+    }
 
 private:
     std::string_view rest_;
+};
+
+class DosLineReader {
+public:
+    // One line: its characters, and whether a line end closed it (a line cut at the length
+    // limit, or ended by 1Ah or by the end of the text, has none).
+    struct Line {
+        std::string_view text;
+        bool lineEnd = false;
+    };
+
+    explicit DosLineReader(ByteSource& source) : source_(source) {}
+    DosLineReader(const DosLineReader&) = delete;
+    DosLineReader& operator=(const DosLineReader&) = delete;
+
+    // The next line of at most maxChars characters, its line end counted as one; false when
+    // the text has ended. The line's text stays valid until the next call.
+    [[nodiscard]] bool next(Line& line, std::size_t maxChars);
+
+    // The same line as a string, its line end as "\n"; false, leaving `line` empty, at the end.
+    [[nodiscard]] bool readLine(std::string& line, std::size_t maxChars);
+
+    // The bytes of the current chunk not read yet, for a reader that recognises a common line
+    // shape by itself; skip(n) then takes the n bytes of that line, its line end included.
+    [[nodiscard]] std::string_view ahead() const { return ended_ ? std::string_view {} : chunk_; }
+    void skip(std::size_t n) { chunk_.remove_prefix(n); }
+
+private:
+    [[nodiscard]] bool assemble(Line& line, std::size_t maxChars);
+
+    ByteSource& source_;
+    std::string_view chunk_;
+    std::string assembled_;  // a line that runs across chunks or holds a lone CR
     bool ended_ = false;
 };
 

@@ -4,10 +4,11 @@
 // of a refused line, and can hold a line to be read again.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/error_code.h"
 #include "core/line_source.h"
@@ -19,7 +20,7 @@ public:
     static constexpr std::size_t kMaxLineChars = 199;
     static constexpr std::size_t kMaxTokens = 9;
 
-    explicit DataFileReader(LineSource& source) : source_(source) {}
+    explicit DataFileReader(ByteSource& source) : lines_(source) {}
     DataFileReader(const DataFileReader&) = delete;
     DataFileReader& operator=(const DataFileReader&) = delete;
 
@@ -31,32 +32,47 @@ public:
     // The line just read by next() is read again by the next call.
     void hold() { held_ = true; }
 
+    // Glyph rows one after another, as readGlyphRow reads each: the same values, codes and
+    // lines, taken at once where the rows stand as the export writes them.
+    [[nodiscard]] ErrorCode readGlyphRows(std::span<std::uint8_t> rows);
+
     [[nodiscard]] std::string_view token(std::size_t i) const {
-        return i < tokens_.size() ? tokens_[i] : std::string_view {};
+        return i < tokenCount_ ? tokens_[i] : std::string_view {};
     }
-    [[nodiscard]] bool hasToken(std::size_t i) const { return i < tokens_.size(); }
-    [[nodiscard]] std::size_t tokenCount() const { return tokens_.size(); }
+    [[nodiscard]] bool hasToken(std::size_t i) const { return i < tokenCount_; }
+    [[nodiscard]] std::size_t tokenCount() const { return tokenCount_; }
 
     // Lines read so far (16 bits, as the report shows it), the attempt at the end counted too.
     [[nodiscard]] std::uint16_t lineNumber() const { return lineNumber_; }
     // The last line read, case kept, with its line end.
-    [[nodiscard]] const std::string& rawLine() const { return rawLine_; }
+    [[nodiscard]] std::string_view rawLine() const { return {raw_.data(), rawSize_}; }
 
 private:
+    // Reads the next line into raw_; false at the end of the data file.
+    [[nodiscard]] bool readRaw();
+    // Makes the exported glyph row at `row` the line last read, as next() would.
+    void takeGlyphRow(const char* row);
     void tokenize();
 
-    LineSource& source_;
+    DosLineReader lines_;
     std::uint16_t lineNumber_ = 0;
-    std::string rawLine_;
+    std::array<char, kMaxLineChars> raw_ {};
+    std::size_t rawSize_ = 0;
     // The last data line upper-cased at its words' places; only tokens_, which look into it,
     // are meaningful.
-    std::string upper_;
-    std::vector<std::string_view> tokens_;
+    std::array<char, kMaxLineChars> upper_ {};
+    // One more than a data line may have, to tell a line of too many words.
+    std::array<std::string_view, kMaxTokens + 1> tokens_ {};
+    std::size_t tokenCount_ = 0;
+    bool glyphRow_ = false;  // raw_ holds a glyph row in the form the export writes
     bool held_ = false;
 };
 
 // A glyph row: the next data line's first word, eight binary digits. 149 for
 // a word of another length.
 [[nodiscard]] ErrorCode readGlyphRow(DataFileReader& reader, std::uint8_t& row);
+[[nodiscard]] inline ErrorCode readGlyphRows(DataFileReader& reader, std::span<std::uint8_t> rows) {
+    return reader.readGlyphRows(rows);
+}
 
 }  // namespace kesta

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "bios/catalogue.h"
 #include "bios/image.h"
@@ -27,16 +29,13 @@ std::string upperCase(std::string_view text) {
 }
 
 std::string formatBinaryByte(std::uint8_t value, std::uint8_t mask) {
-    std::string out;
-    out.reserve(9);
+    char text[9];
+    char* out = text;
     for (int bit = 7; bit >= 0; --bit) {
-        if (bit == 3) out.push_back('-');
-        if ((mask >> bit) & 1)
-            out.push_back('x');
-        else
-            out.push_back(((value >> bit) & 1) ? '1' : '0');
+        if (bit == 3) *out++ = '-';
+        *out++ = (mask >> bit) & 1 ? 'x' : ((value >> bit) & 1) ? '1' : '0';
     }
-    return out;
+    return std::string(text, sizeof text);
 }
 
 std::string formatBitRow(std::uint8_t value) {
@@ -60,18 +59,27 @@ void formatBitRow(std::uint8_t value, std::span<char, 8> out) {
 }
 
 std::string formatNumber(std::uint16_t value, int radix) {
-    std::string out;
+    // Built from the last digit backwards: at most a sign and five digits.
+    char text[8];
+    char* const end = text + sizeof text;
+    char* p = end;
     if (radix == 10) {
-        out = std::to_string(static_cast<std::int16_t>(value));
+        const auto number = static_cast<std::int16_t>(value);
+        unsigned magnitude = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (number < 0) *--p = '-';
     } else {
         static constexpr char kDigits[] = "0123456789abcdef";
         do {
-            out.insert(out.begin(), kDigits[value % 16]);
+            *--p = kDigits[value % 16];
             value = static_cast<std::uint16_t>(value / 16);
         } while (value != 0);
     }
-    if (out.size() == 1) out.insert(out.begin(), '0');
-    return out;
+    if (end - p == 1) *--p = '0';
+    return std::string(p, end);
 }
 
 void formatValue(const BiosImage& image, int type, std::uint16_t base, int index,

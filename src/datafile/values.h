@@ -2,7 +2,9 @@
 // stored into the image.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +32,19 @@ void formatValue(const BiosImage& image, int type, std::uint16_t base, int index
 [[nodiscard]] ErrorCode parseValue(std::string_view text, int type, std::uint16_t& value);
 [[nodiscard]] ErrorCode parseBinaryText(std::string_view text, std::uint16_t& value);
 [[nodiscard]] std::uint16_t bitTextValue(std::string_view text);
+// bitTextValue of exactly eight characters, such as a glyph row's.
+[[nodiscard]] inline std::uint8_t bitRowValue(std::string_view eight) {
+    if (eight.size() != 8 || std::endian::native != std::endian::little)
+        return static_cast<std::uint8_t>(bitTextValue(eight));
+    // All eight at once: a zero byte of x marks a '1'; its top bit, moved to the byte's bottom
+    // and gathered by one multiplication, becomes bit 7 for the first character down to bit 0.
+    std::uint64_t chars = 0;
+    std::memcpy(&chars, eight.data(), sizeof chars);
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t x = chars ^ 0x3131313131313131u;
+    const std::uint64_t ones = ~(((x & kLow7) + kLow7) | x | kLow7);
+    return static_cast<std::uint8_t>(((ones >> 7) * 0x8040201008040201u) >> 56);
+}
 
 // Stores a value into the image: 26 for a type that has no image form, 146
 // when the location lies outside the loaded bytes.

@@ -27,8 +27,7 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
     if (font.fontKind == normalFont || font.fontKind == boldFont) {
         std::vector<std::uint8_t> glyph(rows);
         for (int g = 0; g < font.glyphCount; ++g) {
-            for (std::uint8_t& row : glyph)
-                if (ErrorCode rc = readGlyphRow(im.in, row); rc != err::ok) return rc;
+            if (ErrorCode rc = readGlyphRows(im.in, glyph); rc != err::ok) return rc;
             if (ErrorCode rc = copyIntoImage(image, offset, glyph); rc != err::ok) return rc;
             offset = static_cast<std::uint16_t>(offset + rows);
         }
@@ -43,8 +42,8 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
         std::uint16_t code = 0;
         if (ErrorCode rc = parseValue(im.in.token(0), HEX_BYTE, code); rc != err::ok) return rc;
         record[0] = static_cast<std::uint8_t>(code);
-        for (std::size_t r = 0; r < rows; ++r)
-            if (ErrorCode rc = readGlyphRow(im.in, record[1 + r]); rc != err::ok) return rc;
+        if (ErrorCode rc = readGlyphRows(im.in, std::span(record).subspan(1)); rc != err::ok)
+            return rc;
         if (ErrorCode rc = copyIntoImage(image, offset, record); rc != err::ok) return rc;
         offset = static_cast<std::uint16_t>(offset + 1 + rows);
     }

@@ -100,9 +100,9 @@ private:
     std::string buffer_;
 };
 
-// The data file being read by an import, as a DOS text stream: every CR is
-// dropped and a byte 1Ah ends the file.
-class TextInput final : public LineSource {
+// The data file being read by an import, in chunks of its bytes; a
+// DosLineReader over it reads the lines as a DOS text stream.
+class TextInput final : public ByteSource {
 public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
     static std::unique_ptr<TextInput> open(const std::string& path);
@@ -110,9 +110,8 @@ public:
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
 
-    // Reads characters up to and including the next LF, at most maxChars.
-    // Returns false, leaving `line` empty, when the file has ended.
-    [[nodiscard]] bool readLine(std::string& line, std::size_t maxChars) override;
+    // The next bytes of the file; empty at its end or after a read error.
+    [[nodiscard]] std::string_view nextChunk() override;
 
 private:
     TextInput() = default;

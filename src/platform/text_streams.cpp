@@ -1,7 +1,7 @@
-// The DOS text stream translations, the same on every system: the output
-// turns each LF into CR LF, the input drops CR and ends the file at 1Ah. Only
-// moving the buffers to and from the file (flushBuffer, fill) is the system's;
-// the input's rule is the one that every line source shares (takeDosLine).
+// The DOS text stream translation of the output, the same on every system:
+// each LF becomes CR LF. Only moving the buffers to and from the file
+// (flushBuffer, fill) is the system's; the input is handed out as it is read,
+// and DosLineReader applies the input's rules to it.
 #include <algorithm>
 #include <cstring>
 
@@ -44,15 +44,10 @@ bool TextOutput::write(std::string_view text) {
     return true;
 }
 
-bool TextInput::readLine(std::string& line, std::size_t maxChars) {
-    line.clear();
-    for (;;) {
-        std::string_view rest(buffer_.data() + pos_, len_ - pos_);
-        const bool complete = takeDosLine(rest, line, maxChars, ended_);
-        pos_ = len_ - rest.size();
-        if (complete || !fill()) break;
-    }
-    return !line.empty();
+std::string_view TextInput::nextChunk() {
+    if (!fill()) return {};
+    pos_ = len_;
+    return {buffer_.data(), len_};
 }
 
 }  // namespace kesta

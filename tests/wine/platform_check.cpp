@@ -4,6 +4,7 @@
 // addressing, and the console when standard output is not a console.
 // Built by tests/wine/run.sh with the cross compiler and run under wine in an
 // empty directory, with standard output redirected to a file.
+#include "core/line_source.h"
 #include "platform/platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -120,7 +121,10 @@ void textFiles() {
     CHECK(in != nullptr);
     std::vector<std::string> lines;
     std::string line;
-    while (in && in->readLine(line, 199)) lines.push_back(line);
+    if (in) {
+        kesta::DosLineReader reader(*in);
+        while (reader.readLine(line, 199)) lines.push_back(line);
+    }
     CHECK(lines == (std::vector<std::string> {"AB\n", "CD\n", std::string(199, 'x'),
                                               std::string(51, 'x') + "\n", "last"}));
     CHECK(kesta::TextInput::open("SUB") == nullptr);

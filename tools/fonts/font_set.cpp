@@ -50,9 +50,7 @@ ErrorCode forEachFontSection(DataFileReader& in, Section readSection) {
 
 ErrorCode readGlyphRows(DataFileReader& in, Glyph& g, int rows) {
     g.rows.assign(static_cast<std::size_t>(rows), 0);
-    for (std::uint8_t& row : g.rows)
-        if (ErrorCode rc = readGlyphRow(in, row); rc != err::ok) return rc;
-    return err::ok;
+    return readGlyphRows(in, g.rows);
 }
 
 ErrorCode readFullFontBlock(DataFileReader& in, const FontInfo& font, FontGlyphs& out) {
