@@ -183,6 +183,29 @@ std::string baseName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// How a drawing ended: with a code that the error reporter explains, or with
+// one that the tool has explained in its own words already.
+struct Outcome {
+    Outcome(ErrorCode c) : code(c) {}  // NOLINT: a plain code converts
+    Outcome(ErrorCode c, bool told) : code(c), explained(told) {}
+    ErrorCode code;
+    bool explained = false;
+};
+
+// --font named a font that the file does not hold: say which ones it holds.
+Outcome missingFont(Platform& platform, const std::string& input, const FontSet& fonts,
+                    std::size_t wanted) {
+    std::string held;
+    for (std::size_t i = 0; i < kFontCount; ++i)
+        if (fonts[i].present)
+            held += (held.empty() ? "" : ", ") + std::string(FontInfoTable[i].fontKeyword);
+    platform.consoleWrite("Error: " + baseName(input) + " holds no " +
+                          std::string(FontInfoTable[wanted].fontKeyword) + "; " +
+                          (held.empty() ? "it holds no font." : "its fonts: " + held + ".") +
+                          "\n");
+    return { err::fontName, true };
+}
+
 ErrorCode writeSheet(Context& ctx, const std::string& path, const Canvas& canvas,
                      std::string_view what) {
     if (!writePng(path, canvas)) return err::writeError;
@@ -190,7 +213,7 @@ ErrorCode writeSheet(Context& ctx, const std::string& path, const Canvas& canvas
     return err::ok;
 }
 
-ErrorCode drawSheets(Context& ctx, const Options& o) {
+Outcome drawSheets(Context& ctx, const Options& o) {
     const std::string& input = o.files[0];
     FontSet fonts;
     if (looksLikeBios(input)) {
@@ -200,6 +223,8 @@ ErrorCode drawSheets(Context& ctx, const Options& o) {
         if (ErrorCode rc = openData(ctx, input); rc != err::ok) return rc;
         if (ErrorCode rc = readDataFonts(ctx, fonts); rc != err::ok) return rc;
     }
+    if (o.font >= 0 && !fonts[static_cast<std::size_t>(o.font)].present)
+        return missingFont(ctx.platform, input, fonts, static_cast<std::size_t>(o.font));
     // -o names the directory of the sheets, or with --font the one sheet.
     const bool intoDirectory = o.font < 0 && !o.output.empty();
     if (intoDirectory) {
@@ -239,6 +264,14 @@ ErrorCode drawComparison(Context& ctx, ToolPlatform& platform, const Options& o)
 
     CompareRequest request{ o.scale, o.codes, o.font, baseName(bios), baseName(data) };
     const std::vector<GlyphPair> pairs = comparedGlyphs(before, after, request);
+    // An empty sheet would only replace the last one: say so and write none.
+    if (pairs.empty()) {
+        ctx.platform.consoleWrite(baseName(data) + ": " +
+                                  (o.codes.empty() ? "no glyph differs from " + baseName(bios)
+                                                   : std::string("no glyph with these codes")) +
+                                  "; no sheet written.\n");
+        return err::ok;
+    }
     const std::string path =
         !o.output.empty() ? o.output : std::filesystem::path(data).stem().string() + "-compare.png";
     return writeSheet(ctx, path, drawCompareSheet(pairs, request),
@@ -260,9 +293,9 @@ int runFontsTool(Platform& platform, int argc, const char* const* argv) {
         printUsage(tool);
         return err::ok;
     }
-    ErrorCode rc = o.compare ? drawComparison(ctx, tool, o) : drawSheets(ctx, o);
-    if (rc != err::ok) reportError(ctx, rc);
-    return rc;
+    const Outcome done = o.compare ? Outcome(drawComparison(ctx, tool, o)) : drawSheets(ctx, o);
+    if (done.code != err::ok && !done.explained) reportError(ctx, done.code);
+    return done.code;
 }
 
 }  // namespace kesta::fonts
