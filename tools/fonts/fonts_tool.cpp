@@ -186,7 +186,7 @@ std::string baseName(const std::string& path) {
 // How a drawing ended: with a code that the error reporter explains, or with
 // one that the tool has explained in its own words already.
 struct Outcome {
-    Outcome(ErrorCode c) : code(c) {}  // NOLINT: a plain code converts
+    Outcome(ErrorCode c) : code(c) {}
     Outcome(ErrorCode c, bool told) : code(c), explained(told) {}
     ErrorCode code;
     bool explained = false;
