@@ -301,9 +301,11 @@ def silent_relay(query_log):
 
 
 def check_silent_terminal(term, relay_command):
-    """Behind a terminal that never answers, a run costs at most 0.1 s more
-    than `true` and leaves nothing of the query on the screen; where the
-    terminal says it is dumb, or the input is not a terminal, it is not asked."""
+    """Behind a terminal that never answers, the wait costs a run at most
+    0.1 s (in a plain build the whole export then stays within 0.1 s of
+    `true`; a sanitizer build is slower by itself) and leaves nothing of the
+    query on the screen; where the terminal says it is dumb, or the input is
+    not a terminal, it is not asked."""
     query_log = os.path.join(term.work, "queries.log")
     open(query_log, "w").close()
     term.open("%s %s" % (relay_command, query_log))
@@ -318,18 +320,23 @@ def check_silent_terminal(term, relay_command):
                                                   reversed(screen[:row])) if m)
         return screen, rc, took / 1e6
 
-    runs = []
+    # The cost of the silence, against the same export where the terminal is
+    # not asked (TERM=dumb), and the whole run against `true`; the least of
+    # three tries of each, the machine being shared.
+    silent, unasked, true = [], [], []
     for attempt in range(3):
-        screen, rc, kesta = timed("./kesta -ba silent.txt VGABIOS.BIN")
+        screen, rc, took = timed("./kesta -ba silent.txt VGABIOS.BIN")
         expect(rc == 0, "the export behind a silent terminal ended with %d" % rc, screen)
-        _, _, true = timed("true")
-        runs.append((kesta - true, kesta, true))
+        silent.append(took)
+        unasked.append(timed("TERM=dumb ./kesta -ba silent.txt VGABIOS.BIN")[2])
+        true.append(timed("true")[2])
         term.run("clear")
-    expect(queries() >= 3, "kesta did not ask the silent terminal (%d queries)" % queries())
-    extra, kesta, true = min(runs)
-    print("silent terminal: export %.3f s, true %.3f s, %.3f s more" % (kesta, true, extra))
-    expect(extra <= 0.1, "behind a silent terminal the export took %.3f s more than true"
-           % extra)
+    expect(queries() == 3, "kesta asked the silent terminal %d times in 3 runs" % queries())
+    cost = min(s - u for s, u in zip(silent, unasked))
+    print("silent terminal: export %.3f s, unasked %.3f s, true %.3f s: %.3f s more than true, "
+          "%.3f s for the silence" % (min(silent), min(unasked), min(true),
+                                      min(s - t for s, t in zip(silent, true)), cost))
+    expect(cost <= 0.1, "behind a silent terminal the export took %.3f s longer" % cost)
 
     asked = queries()
     for command in ("TERM=dumb ./kesta -ba dumb.txt VGABIOS.BIN",
