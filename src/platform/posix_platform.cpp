@@ -31,8 +31,9 @@ void writeOut(std::string_view text) {
     }
 }
 
-// How long a terminal may take to answer the cursor query. One that never
-// answers (a serial line, a log under script(1)) costs this much per run.
+// How long a terminal may take to answer the cursor query. Terminals answer
+// within milliseconds; one that never does (a serial line, a log under
+// script(1)) costs a run this much, which keeps the run within 0.1 s.
 constexpr int kCursorReplyMs = 80;
 
 // Whether the controlling terminal can be asked where its cursor is: one
