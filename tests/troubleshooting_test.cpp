@@ -206,6 +206,16 @@ TEST_F(Troubleshooting, DeletedGlyphRowIsReportedAtTheNextFont) {
         eraseLine(lines, glyphRow(lines, c.font, 20));
         expectReport(lines, import(lines), 149, "Invalid font bits pattern", lineOf(lines, c.next));
     }
+
+    // In a supplement font, the next record's code line is refused as a row.
+    Lines supplement = exported_;
+    eraseLine(supplement, glyphRow(supplement, "FONT_8X14S", 3));
+    int secondCode = 0;
+    for (int at = lineOf(supplement, "FONT_8X14S:"), codes = 0; codes < 2; ++at) {
+        const std::string& line = supplement[static_cast<std::size_t>(at - 1)];
+        if (line.size() == 7 && line.rfind("\t\t\t[", 0) == 0 && ++codes == 2) secondCode = at;
+    }
+    expectReport(supplement, import(supplement), 149, "Invalid font bits pattern", secondCode);
 }
 
 TEST_F(Troubleshooting, DeletedItemLineIsReportedAtTheNextValidLine) {
