@@ -5,9 +5,22 @@ if(NOT Python3_Interpreter_FOUND)
   return()
 endif()
 
+# kesta and the companion programs that the build defines, each of which
+# the package must hold with its manual page.
+get_property(KESTA_COMPANIONS GLOBAL PROPERTY KESTA_COMPANION_PROGRAMS)
+set(KESTA_PACKAGED_PROGRAMS kesta ${KESTA_COMPANIONS})
+set(KESTA_COMPANION_PAGES)
+foreach(program ${KESTA_PACKAGED_PROGRAMS})
+  if(NOT program STREQUAL "kesta")
+    list(APPEND KESTA_COMPANION_PAGES
+         --companion ${PROJECT_SOURCE_DIR}/docs/${program}.1 $<TARGET_FILE:${program}>)
+  endif()
+endforeach()
+
 add_test(NAME man_page
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/scripts/man_page_test.py
-          ${PROJECT_SOURCE_DIR}/docs/kesta.1 ${PROJECT_SOURCE_DIR}/src/app/messages.cpp)
+          ${PROJECT_SOURCE_DIR}/docs/kesta.1 ${PROJECT_SOURCE_DIR}/src/app/messages.cpp
+          ${KESTA_COMPANION_PAGES})
 set_tests_properties(man_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 
 # Installs the build tree, runs cpack on it (which also runs its preinstall
@@ -16,7 +29,8 @@ if(TARGET sample_bios)
   add_test(NAME debian_package
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/scripts/package_test.py
             ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}
-            ${PROJECT_BINARY_DIR}/VGABIOS.BIN ${PROJECT_SOURCE_DIR}/docs/kesta.1)
+            ${PROJECT_BINARY_DIR}/VGABIOS.BIN ${PROJECT_SOURCE_DIR}/docs
+            ${KESTA_PACKAGED_PROGRAMS})
   set_tests_properties(debian_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 else()
   message(STATUS "No sample_bios target: the package test is not registered")

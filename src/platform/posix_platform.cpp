@@ -31,13 +31,35 @@ void writeOut(std::string_view text) {
     }
 }
 
+// How long a terminal may take to answer the cursor query. Terminals answer
+// within milliseconds; one that never does (a serial line, a log under
+// script(1)) costs a run this much, which keeps the run within 0.1 s.
+constexpr int kCursorReplyMs = 80;
+
+// Whether the controlling terminal can be asked where its cursor is: one
+// that says it is dumb cannot answer, a run whose input is not a terminal is
+// not watched there, and a background job would be stopped by the system
+// for changing the terminal's modes.
+bool terminalCanAnswer(int tty) {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
+    if (::isatty(STDIN_FILENO) != 1) return false;
+    return ::tcgetpgrp(tty) == ::getpgrp();
+}
+
+long long monotonicMs() {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // Asks the terminal where its cursor is (the ANSI device status report).
 CursorPos queryTerminalCursor() {
     int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return {};
     CursorPos result;
     termios saved {};
-    if (::tcgetattr(tty, &saved) == 0) {
+    if (terminalCanAnswer(tty) && ::tcgetattr(tty, &saved) == 0) {
         termios raw = saved;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 0;
@@ -53,9 +75,12 @@ CursorPos queryTerminalCursor() {
                 char reply[64] = {};
                 std::size_t got = 0;
                 bool inReply = false;
+                const long long deadline = monotonicMs() + kCursorReplyMs;
                 while (got + 1 < sizeof reply) {
+                    const long long left = deadline - monotonicMs();
+                    if (left <= 0) break;
                     pollfd p {tty, POLLIN, 0};
-                    if (::poll(&p, 1, 500) <= 0) break;
+                    if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
                     ssize_t n = ::read(tty, reply + got, 1);
                     if (n <= 0) break;
                     const char c = reply[got++];

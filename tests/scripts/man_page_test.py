@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Checks the manual page: groff renders it without a single warning, every
-option is described, and its EXIT STATUS list gives each code the message
-that the program prints for it.
+"""Checks the manual pages. kesta's: groff and man render it without a single
+warning, every option is described, and its EXIT STATUS list gives each code
+the message that the program prints for it. Each companion program's: groff
+and man render it without a warning, it has the usual sections, and it
+describes every option that the program's --help names.
 
-usage: man_page_test.py MAN_PAGE MESSAGES_CPP
+usage: man_page_test.py MAN_PAGE MESSAGES_CPP [--companion PAGE PROGRAM]...
 """
+import os
 import re
 import shutil
 import subprocess
@@ -15,6 +18,8 @@ OPTIONS = ["b", "bo", "bp", "bf", "ba", "i", "c", "co", "cp", "cf", "ca",
            "e", "eo", "ep", "ef", "ea"]
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
             "ENVIRONMENT", "EXAMPLES"]
+COMPANION_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
+                      "EXAMPLES", "SEE ALSO"]
 
 
 def message_table(source):
@@ -51,27 +56,63 @@ def documented_codes(page):
     return {int(code): plain(text) for code, text in entries}
 
 
+def rendering_warnings(page_path):
+    """What groff and man say while rendering the page; empty when all is well."""
+    said = []
+    run = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", page_path],
+                         capture_output=True, text=True)
+    if run.returncode != 0 or run.stderr:
+        said.append("groff warns:\n" + run.stderr)
+    if shutil.which("man") is not None:
+        env = dict(os.environ, MANPAGER="cat", PAGER="cat", MANWIDTH="80", LC_ALL="C.UTF-8")
+        run = subprocess.run(["man", "--warnings", "-l", page_path], capture_output=True,
+                             text=True, env=env)
+        if run.returncode != 0 or run.stderr or not run.stdout.strip():
+            said.append("man -l warns (status %d):\n%s" % (run.returncode, run.stderr))
+    return said
+
+
+def sections_missing(page, names):
+    return ["no section " + name for name in names
+            if not re.search(r"^\.SH " + name + r"$", page, re.M)]
+
+
+def check_companion(page_path, program, failures):
+    page = open(page_path, encoding="utf-8").read()
+    name = os.path.basename(page_path)
+    failures += [name + ": " + f for f in rendering_warnings(page_path)]
+    failures += [name + ": " + f for f in sections_missing(page, COMPANION_SECTIONS)]
+    usage = subprocess.run([program, "--help"], capture_output=True, text=True)
+    named = sorted(set(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*)", usage.stdout)))
+    if usage.returncode != 0 or not named:
+        failures.append("%s --help ended with %d and named no option"
+                        % (program, usage.returncode))
+    options = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", page, re.S | re.M)
+    for option in named:
+        if not options or option.replace("-", "\\-") not in options.group(1):
+            failures.append("%s: option %s is not described under OPTIONS" % (name, option))
+    return len(named)
+
+
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    if len(args) < 2 or (len(args) - 2) % 3 != 0 or any(
+            a != "--companion" for a in args[2::3]):
         print(__doc__)
         return 2
-    page_path, messages_path = sys.argv[1:]
+    page_path, messages_path = args[:2]
+    companions = [(args[k + 1], args[k + 2]) for k in range(2, len(args), 3)]
     page = open(page_path, encoding="utf-8").read()
     messages = message_table(open(messages_path, encoding="utf-8").read())
     failures = []
 
-    groff = shutil.which("groff")
-    if groff is None:
+    if shutil.which("groff") is None:
         print("SKIP: groff is not installed")
         return SKIP
-    run = subprocess.run([groff, "-man", "-Tutf8", "-ww", "-z", page_path],
-                         capture_output=True, text=True)
-    if run.returncode != 0 or run.stderr:
-        failures.append("groff warns:\n" + run.stderr)
-
-    for name in SECTIONS:
-        if not re.search(r"^\.SH " + name + r"$", page, re.M):
-            failures.append("no section " + name)
+    if shutil.which("man") is None:
+        print("note: man is not installed; only groff renders the pages")
+    failures += rendering_warnings(page_path)
+    failures += sections_missing(page, SECTIONS)
 
     options = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", page, re.S | re.M)
     for option in OPTIONS:
@@ -94,11 +135,15 @@ def main():
     if "KESTA_ROM_SOURCE" not in page:
         failures.append("KESTA_ROM_SOURCE is not described")
 
+    companion_options = [check_companion(p, program, failures) for p, program in companions]
+
     for failure in failures:
         print("FAIL:", failure)
     if failures:
         return 1
     print("manual page: %d messages, %d options checked" % (len(messages) - 1, len(OPTIONS)))
+    for (p, _), count in zip(companions, companion_options):
+        print("manual page %s: %d options checked" % (os.path.basename(p), count))
     return 0
 
 

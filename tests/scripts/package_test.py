@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Installs the build tree, builds the Debian package from it with cpack,
-unpacks the package into a temporary root and runs the program from there.
+checks its file list, unpacks it into a temporary root and runs the programs
+from there.
 
-usage: package_test.py CMAKE CPACK BUILD_DIR SAMPLE_IMAGE MAN_PAGE
+usage: package_test.py CMAKE CPACK BUILD_DIR SAMPLE_IMAGE DOCS_DIR PROGRAM...
+
+PROGRAMs are kesta and the companion programs that the package must hold,
+each with its manual page DOCS_DIR/PROGRAM.1.
 """
 import gzip
 import os
@@ -18,20 +22,20 @@ def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, **kwargs)
 
 
-def check_install(cmake, build, work, man_page, failures):
-    """`cmake --install` puts the program in bin and the page in share/man/man1."""
+def check_install(cmake, build, work, programs, failures):
+    """`cmake --install` puts each program in bin and its page in share/man/man1."""
     prefix = os.path.join(work, "prefix")
     done = run([cmake, "--install", build, "--prefix", prefix])
     if done.returncode != 0:
         failures.append("cmake --install failed:\n" + done.stderr.decode(errors="replace"))
         return
-    program = os.path.join(prefix, "bin", "kesta")
-    if not os.access(program, os.X_OK):
-        failures.append("cmake --install put no executable bin/kesta")
-    pages = [os.path.join(prefix, "share", "man", "man1", name)
-             for name in ("kesta.1", "kesta.1.gz")]
-    if not any(map(os.path.isfile, pages)):
-        failures.append("cmake --install put no share/man/man1/kesta.1")
+    for program in programs:
+        if not os.access(os.path.join(prefix, "bin", program), os.X_OK):
+            failures.append("cmake --install put no executable bin/%s" % program)
+        pages = [os.path.join(prefix, "share", "man", "man1", program + ext)
+                 for ext in (".1", ".1.gz")]
+        if not any(map(os.path.isfile, pages)):
+            failures.append("cmake --install put no share/man/man1/%s.1" % program)
 
 
 def build_package(cpack, build, work, failures):
@@ -47,29 +51,69 @@ def build_package(cpack, build, work, failures):
     return debs[0]
 
 
-def check_control(deb, failures):
+def check_control(deb, programs, failures):
     for field in ("Package", "Version", "Maintainer", "Description", "Section", "Depends"):
         value = run(["dpkg-deb", "-f", deb, field]).stdout.decode().strip()
         if not value:
             failures.append("the package has no %s field" % field)
         elif field == "Depends" and "libc6" not in value:
             failures.append("the package does not depend on libc6: " + value)
+        elif field == "Depends" and "kesta-fonts" in programs and "libpng" not in value:
+            failures.append("the package holds kesta-fonts but does not depend on libpng: "
+                            + value)
         elif field == "Description" and len(value.splitlines()) < 2:
             failures.append("the package's description has no long text")
 
 
-def check_installed_program(root, image, man_page, work, failures):
+def check_file_list(deb, programs, failures):
+    """`dpkg -c`: every program in usr/bin with its page in usr/share/man/man1,
+    and no other program or page."""
+    listing = run(["dpkg", "-c", deb])
+    if listing.returncode != 0:
+        failures.append("dpkg -c failed: " + listing.stderr.decode(errors="replace"))
+        return
+    paths = {line.split()[-1] for line in listing.stdout.decode().splitlines() if line.strip()}
+    binaries = {p for p in paths if p.startswith("./usr/bin/") and not p.endswith("/")}
+    pages = {p for p in paths if p.startswith("./usr/share/man/") and not p.endswith("/")}
+    want_binaries = {"./usr/bin/" + p for p in programs}
+    want_pages = {"./usr/share/man/man1/%s.1.gz" % p for p in programs}
+    for missing in sorted(want_binaries - binaries) + sorted(want_pages - pages):
+        failures.append("dpkg -c lists no " + missing)
+    for extra in sorted(binaries - want_binaries) + sorted(pages - want_pages):
+        failures.append("dpkg -c lists an unexpected " + extra)
+    print("package files: " + ", ".join(sorted(binaries | pages)))
+
+
+def check_packaged_pages(root, docs, programs, failures):
+    for program in programs:
+        page = os.path.join(root, "usr", "share", "man", "man1", program + ".1.gz")
+        if not os.path.isfile(page):
+            continue  # reported by the file list
+        with gzip.open(page, "rb") as packed, open(os.path.join(docs, program + ".1"),
+                                                   "rb") as source:
+            if packed.read() != source.read():
+                failures.append("the packaged manual page of %s differs from docs/%s.1"
+                                % (program, program))
+
+
+def check_companions(root, programs, failures):
+    """Each companion program runs from the package and prints its usage."""
+    for program in programs:
+        if program == "kesta":
+            continue
+        path = os.path.join(root, "usr", "bin", program)
+        if not os.access(path, os.X_OK):
+            continue  # reported by the file list
+        done = run([path, "--help"])
+        if done.returncode != 0 or ("Usage: " + program).encode() not in done.stdout:
+            failures.append("the installed %s --help ended with %d:\n%r"
+                            % (program, done.returncode, done.stdout + done.stderr))
+
+
+def check_installed_program(root, image, work, failures):
     program = os.path.join(root, "usr", "bin", "kesta")
     if not os.access(program, os.X_OK):
-        failures.append("the package holds no usr/bin/kesta")
-        return
-    page = os.path.join(root, "usr", "share", "man", "man1", "kesta.1.gz")
-    if not os.path.isfile(page):
-        failures.append("the package holds no usr/share/man/man1/kesta.1.gz")
-    else:
-        with gzip.open(page, "rb") as packed, open(man_page, "rb") as source:
-            if packed.read() != source.read():
-                failures.append("the packaged manual page differs from docs/kesta.1")
+        return  # reported by the file list
 
     usage = run([program])
     if usage.returncode != 240:
@@ -93,10 +137,11 @@ def check_installed_program(root, image, man_page, work, failures):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) < 7:
         print(__doc__)
         return 2
-    cmake, cpack, build, image, man_page = sys.argv[1:]
+    cmake, cpack, build, image, docs = sys.argv[1:6]
+    programs = sys.argv[6:]
     if shutil.which("dpkg-deb") is None:
         print("SKIP: dpkg-deb is not installed")
         return SKIP
@@ -107,17 +152,20 @@ def main():
     failures = []
     work = tempfile.mkdtemp(prefix="kesta-package-")
     try:
-        check_install(cmake, build, work, man_page, failures)
+        check_install(cmake, build, work, programs, failures)
         deb = build_package(cpack, build, work, failures)
         if deb:
             print("package:", os.path.basename(deb))
-            check_control(deb, failures)
+            check_control(deb, programs, failures)
+            check_file_list(deb, programs, failures)
             root = os.path.join(work, "root")
             unpacked = run(["dpkg-deb", "-x", deb, root])
             if unpacked.returncode != 0:
                 failures.append("dpkg-deb -x failed: " + unpacked.stderr.decode(errors="replace"))
             else:
-                check_installed_program(root, image, man_page, work, failures)
+                check_packaged_pages(root, docs, programs, failures)
+                check_installed_program(root, image, work, failures)
+                check_companions(root, programs, failures)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

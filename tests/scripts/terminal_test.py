@@ -2,12 +2,16 @@
 """Runs kesta in a real terminal (a tmux pane of 100 x 30 with a UTF-8 locale)
 and checks the screen as a person sees it: the banner with its beta sign, the
 progress line that overwrites itself, the success line over it, and an
-import's error message with its line report.
+import's error message with its line report; then behind a terminal that
+never answers the cursor query, the time that costs and what it leaves on
+the screen.
 
 usage: terminal_test.py KESTA SAMPLE_IMAGE
+       terminal_test.py --silent-relay QUERY_LOG   (the silent terminal itself)
 """
 import fcntl
 import os
+import pty
 import re
 import select
 import shutil
@@ -16,11 +20,15 @@ import sys
 import tempfile
 import termios
 import time
+import tty
 
 SKIP = 77
 TITLE = "KESTA, KESTA Utility, Version 2.10 \u00df1"
 PROGRESS = re.compile(r"^\d+% Done\.$")
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
+CURSOR_QUERY = b"\x1b[6n"
+# Screen text that a query or its reply leaves where a terminal shows it.
+LEFT_OVER = re.compile(r"\^\[|\x1b|\[6n|\[\d+;\d+R")
 
 
 class Failure(Exception):
@@ -48,11 +56,11 @@ class Terminal:
             raise Failure("tmux %s failed: %s" % (args[0], done.stderr))
         return done.stdout
 
-    def open(self):
+    def open(self, program="sh"):
         self.count += 1
         self.session = "s%d" % self.count
         shell = ("exec env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=%s TERM=screen "
-                 "LANG=C.UTF-8 PS1='$ ' sh" % self.work)
+                 "LANG=C.UTF-8 PS1='$ ' %s" % (self.work, program))
         self.tmux("new-session", "-d", "-s", self.session, "-x", "100", "-y", "30",
                   "-c", self.work, shell)
         self.tmux("set-option", "-t", self.session, "status", "off")
@@ -244,7 +252,108 @@ def check_type_ahead(term):
     term.wait_for(lambda s: "typed ahead" in s, "the keys typed ahead were lost")
 
 
+def check_background(term):
+    """A run started as a background job may not touch the terminal's modes,
+    or the system stops it."""
+    term.open()
+    screen, rc, _ = term.run("./kesta -ba bg.txt VGABIOS.BIN & wait $!")
+    expect(rc == 0, "the export in the background ended with %d" % rc, screen)
+    expect(not any("Stopped" in line for line in screen), "the background export was stopped",
+           screen)
+
+
+def silent_relay(query_log):
+    """A terminal that never answers the cursor query: a shell on a
+    pseudo-terminal of its own, whose output reaches the tmux pane with every
+    query taken out (and counted in query_log), so tmux never sees one."""
+    size = fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execvp("sh", ["sh"])
+    fcntl.ioctl(master, termios.TIOCSWINSZ, size)
+    tty.setraw(0)
+    held = b""
+    while True:
+        ready, _, _ = select.select([0, master], [], [])
+        if 0 in ready:
+            typed = os.read(0, 4096)
+            if not typed:
+                break
+            os.write(master, typed)
+        if master in ready:
+            try:
+                out = os.read(master, 4096)
+            except OSError:
+                break
+            if not out:
+                break
+            out = held + out
+            if CURSOR_QUERY in out:
+                with open(query_log, "a") as log:
+                    log.write("q" * out.count(CURSOR_QUERY))
+                out = out.replace(CURSOR_QUERY, b"")
+            # A query split between two reads is held back until it is whole.
+            keep = next((k for k in range(len(CURSOR_QUERY) - 1, 0, -1)
+                         if out.endswith(CURSOR_QUERY[:k])), 0)
+            held = out[len(out) - keep:] if keep else b""
+            os.write(1, out[:len(out) - keep])
+    return 0
+
+
+def check_silent_terminal(term, relay_command):
+    """Behind a terminal that never answers, the wait costs a run at most
+    0.1 s (in a plain build the whole export then stays within 0.1 s of
+    `true`; a sanitizer build is slower by itself) and leaves nothing of the
+    query on the screen; where the terminal says it is dumb, or the input is
+    not a terminal, it is not asked."""
+    query_log = os.path.join(term.work, "queries.log")
+    open(query_log, "w").close()
+    term.open("%s %s" % (relay_command, query_log))
+
+    def queries():
+        return len(open(query_log).read())
+
+    def timed(command):
+        screen, rc, row = term.run('a=$(date +%%s%%N); %s; b=$(date +%%s%%N); '
+                                   'echo "[took $(( (b - a) / 1000 ))]"' % command)
+        took = next(int(m.group(1)) for m in map(re.compile(r"^\[took (\d+)\]$").match,
+                                                  reversed(screen[:row])) if m)
+        return screen, rc, took / 1e6
+
+    # The cost of the silence, against the same export where the terminal is
+    # not asked (TERM=dumb), and the whole run against `true`; the least of
+    # three tries of each, the machine being shared.
+    silent, unasked, true = [], [], []
+    for attempt in range(3):
+        screen, rc, took = timed("./kesta -ba silent.txt VGABIOS.BIN")
+        expect(rc == 0, "the export behind a silent terminal ended with %d" % rc, screen)
+        silent.append(took)
+        unasked.append(timed("TERM=dumb ./kesta -ba silent.txt VGABIOS.BIN")[2])
+        true.append(timed("true")[2])
+        term.run("clear")
+    expect(queries() == 3, "kesta asked the silent terminal %d times in 3 runs" % queries())
+    cost = min(s - u for s, u in zip(silent, unasked))
+    print("silent terminal: export %.3f s, unasked %.3f s, true %.3f s: %.3f s more than true, "
+          "%.3f s for the silence" % (min(silent), min(unasked), min(true),
+                                      min(s - t for s, t in zip(silent, true)), cost))
+    expect(cost <= 0.1, "behind a silent terminal the export took %.3f s longer" % cost)
+
+    asked = queries()
+    for command in ("TERM=dumb ./kesta -ba dumb.txt VGABIOS.BIN",
+                    "./kesta -ba redirected.txt VGABIOS.BIN < /dev/null"):
+        screen, rc, _ = term.run(command)
+        expect(rc == 0, "%s ended with %d" % (command, rc), screen)
+        expect(queries() == asked, "%s asked the terminal where its cursor is" % command, screen)
+    screen = term.screen(joined=True)
+    expect(any("REDIRECTED.TXT has been successfully exported." in line for line in screen),
+           "no success line behind the silent terminal", screen)
+    expect(not any(LEFT_OVER.search(line) for line in screen),
+           "the cursor query left text on the screen", screen)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--silent-relay":
+        return silent_relay(sys.argv[2])
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
@@ -267,6 +376,9 @@ def main():
         check_failed_import(term, at_bottom=True)
         check_piped_banner(term)
         check_type_ahead(term)
+        check_background(term)
+        check_silent_terminal(term, "%s %s --silent-relay" % (sys.executable,
+                                                              os.path.abspath(__file__)))
     except Failure as failure:
         print("FAIL:", failure)
         return 1

@@ -173,6 +173,29 @@ std::string baseName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// How a drawing ended: with a code that the error reporter explains, or with
+// one that the tool has explained in its own words already.
+struct Outcome {
+    Outcome(ErrorCode c) : code(c) {}
+    Outcome(ErrorCode c, bool told) : code(c), explained(told) {}
+    ErrorCode code;
+    bool explained = false;
+};
+
+// --font named a font that the file does not hold: say which ones it holds.
+Outcome missingFont(Platform& platform, const std::string& input, const FontSet& fonts,
+                    std::size_t wanted) {
+    std::string held;
+    for (std::size_t i = 0; i < kFontCount; ++i)
+        if (fonts[i].present)
+            held += (held.empty() ? "" : ", ") + std::string(FontInfoTable[i].fontKeyword);
+    platform.consoleWrite("Error: " + baseName(input) + " holds no " +
+                          std::string(FontInfoTable[wanted].fontKeyword) + "; " +
+                          (held.empty() ? "it holds no font." : "its fonts: " + held + ".") +
+                          "\n");
+    return { err::fontName, true };
+}
+
 ErrorCode writeSheet(Platform& platform, const std::string& path, const Canvas& canvas,
                      std::string_view what) {
     if (!writePng(path, canvas)) return err::writeError;
@@ -180,7 +203,7 @@ ErrorCode writeSheet(Platform& platform, const std::string& path, const Canvas& 
     return err::ok;
 }
 
-ErrorCode drawSheets(Platform& platform, Session& s, const Options& o) {
+Outcome drawSheets(Platform& platform, Session& s, const Options& o) {
     const std::string& input = o.files[0];
     FontSet fonts;
     if (looksLikeBios(input)) {
@@ -190,6 +213,8 @@ ErrorCode drawSheets(Platform& platform, Session& s, const Options& o) {
         if (ErrorCode rc = openData(s, input); rc != err::ok) return rc;
         if (ErrorCode rc = readDataFonts(*s.reader, fonts); rc != err::ok) return rc;
     }
+    if (o.font >= 0 && !fonts[static_cast<std::size_t>(o.font)].present)
+        return missingFont(platform, input, fonts, static_cast<std::size_t>(o.font));
     // -o names the directory of the sheets, or with --font the one sheet.
     const bool intoDirectory = o.font < 0 && !o.output.empty();
     if (intoDirectory) {
@@ -226,6 +251,14 @@ ErrorCode drawComparison(Platform& platform, Session& s, const Options& o) {
 
     CompareRequest request{ o.scale, o.codes, o.font, baseName(bios), baseName(data) };
     const std::vector<GlyphPair> pairs = comparedGlyphs(before, after, request);
+    // An empty sheet would only replace the last one: say so and write none.
+    if (pairs.empty()) {
+        platform.consoleWrite(baseName(data) + ": " +
+                              (o.codes.empty() ? "no glyph differs from " + baseName(bios)
+                                               : std::string("no glyph with these codes")) +
+                              "; no sheet written.\n");
+        return err::ok;
+    }
     const std::string path =
         !o.output.empty() ? o.output : std::filesystem::path(data).stem().string() + "-compare.png";
     return writeSheet(platform, path, drawCompareSheet(pairs, request),
@@ -247,9 +280,10 @@ int runFontsTool(Platform& platform, int argc, const char* const* argv) {
         return 0;
     }
     Session s;
-    ErrorCode rc = o.compare ? drawComparison(platform, s, o) : drawSheets(platform, s, o);
-    if (rc != err::ok) reportError(platform, {}, rc, s.line());
-    return codeNumber(rc);
+    const Outcome done =
+        o.compare ? Outcome(drawComparison(platform, s, o)) : drawSheets(platform, s, o);
+    if (done.code != err::ok && !done.explained) reportError(platform, {}, done.code, s.line());
+    return codeNumber(done.code);
 }
 
 }  // namespace kesta::fonts

@@ -119,10 +119,9 @@ void Canvas::text(int x, int y, std::string_view text, int scale, Rgb colour) {
     for (char c : text) {
         const TinyGlyph g = tinyGlyph(c);
         for (int r = 0; r < kTinyHeight; ++r)
-            for (int col = 0; col < kTinyWidth; ++col)
-                if ((g[static_cast<std::size_t>(r)] & (4 >> col)) != 0)
-                    fill(x + col * scale, y + r * scale, scale, scale, colour);
-        x += (kTinyWidth + 1) * scale;
+            for (int col = 0; col < g.width; ++col)
+                if (g.set(col, r)) fill(x + col * scale, y + r * scale, scale, scale, colour);
+        x += (g.width + 1) * scale;
     }
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "fonts_tool.h"
 #include "glyphs/font_images.h"
 #include "image_builder.h"
+#include "png_file.h"
 #include "sheet.h"
 #include "support/files.h"
 #include "tiny_font.h"
@@ -79,15 +83,16 @@ void expectGlyph(const Picture& p, int x0, int y0, const std::vector<std::uint8_
 // The tiny font's text drawn from (x, y): its set pixels in `colour`, the
 // others in paper.
 void expectTinyText(const Picture& p, int x, int y, std::string_view text, int scale, Rgb colour) {
+    int left = x;
     for (std::size_t k = 0; k < text.size(); ++k) {
         const TinyGlyph g = tinyGlyph(text[k]);
-        const int left = x + static_cast<int>(k) * (kTinyWidth + 1) * scale;
         for (int r = 0; r < kTinyHeight; ++r)
-            for (int c = 0; c < kTinyWidth; ++c) {
-                const Rgb want = (g[static_cast<std::size_t>(r)] & (4 >> c)) != 0 ? colour : kPaper;
+            for (int c = 0; c <= g.width; ++c) {
+                const Rgb want = c < g.width && g.set(c, r) ? colour : kPaper;
                 ASSERT_EQ(p.at(left + c * scale, y + r * scale), want)
                     << "'" << text << "' character " << k << " row " << r << " column " << c;
             }
+        left += (g.width + 1) * scale;
     }
 }
 
@@ -291,7 +296,6 @@ TEST_F(FontsSampleSheets, CompareWithCodesShowsThemInEveryFontHoldingThem) {
         std::string count;
     };
     const Case cases[] = {
-        { {}, "0 glyphs" },                          // an unedited file changes nothing
         { { "41", "42h" }, "6 glyphs" },             // 8X14N, 8X8 and 8X16N each
         { { "0x4d" }, "4 glyphs" },                  // and the 8X14 supplement's record
         { { "4D", "--font", "8x14s" }, "1 glyph" },  // only the one font
@@ -304,6 +308,43 @@ TEST_F(FontsSampleSheets, CompareWithCodesShowsThemInEveryFontHoldingThem) {
         EXPECT_EQ(runTool(p, args), 0) << p.console;
         EXPECT_EQ(p.console, dir.file("c.png") + ": " + c.count + "\n");
     }
+}
+
+TEST_F(FontsSampleSheets, CompareWithoutChangesSaysSoAndKeepsTheLastSheet) {
+    const std::string data = dir.file("FONTS.TXT");
+    exportFonts();
+    const std::string last = dir.file("c.png");
+    test::writeFile(last, "the last sheet");
+    FakePlatform p;
+    EXPECT_EQ(runTool(p, { "--compare", bios, data, "-o", last }), 0) << p.console;
+    EXPECT_EQ(p.console, "FONTS.TXT: no glyph differs from VGABIOS.BIN; no sheet written.\n");
+    EXPECT_EQ(test::readFile(last), "the last sheet");
+    FakePlatform none;
+    EXPECT_EQ(runTool(none, { "--compare", bios, data, "--font", "8X14S", "41" }), 0);
+    EXPECT_EQ(none.console, "FONTS.TXT: no glyph with these codes; no sheet written.\n");
+    EXPECT_FALSE(test::exists("FONTS-compare.png"));
+}
+
+TEST_F(FontsSampleSheets, FontTheFileDoesNotHoldIsAnErrorNamingTheFontsThere) {
+    const std::string expected =
+        "Error: %s holds no FONT_8X19N; its fonts: FONT_8X14N, FONT_8X8, FONT_8X8H, "
+        "FONT_8X14S, FONT_8X16N, FONT_8X16S.\n";
+    const std::string data = dir.file("FONTS.TXT");
+    exportFonts();
+    for (const std::string& input : { bios, data }) {
+        FakePlatform p;
+        const std::string out = dir.file("8x19n.png");
+        EXPECT_EQ(runTool(p, { "--font", "8X19N", "-o", out, input }), codeNumber(err::fontName));
+        std::string want = expected;
+        want.replace(want.find("%s"), 2, std::filesystem::path(input).filename().string());
+        EXPECT_EQ(p.console, want);
+        EXPECT_FALSE(test::exists(out));
+    }
+    FakePlatform empty;
+    const std::string none = dir.file("EMPTY.BIN");
+    test::writeBytes(none, build::ImageBuilder().build());
+    EXPECT_EQ(runTool(empty, { "--font", "FONT_8X16N", none }), codeNumber(err::fontName));
+    EXPECT_EQ(empty.console, "Error: EMPTY.BIN holds no FONT_8X16N; it holds no font.\n");
 }
 
 TEST_F(FontsSampleSheets, CompareRowsRunInBlocksSideBySide) {
@@ -530,11 +571,57 @@ TEST(FontsTinyFont, DrawsEveryCharacterOfTheFontNamesAndHeadings) {
     }
     for (const std::string& text : texts)
         for (char c : text) EXPECT_TRUE(hasTinyGlyph(c)) << "'" << c << "' in " << text;
-    // No two characters share a drawing, or a label could be misread.
-    const std::string all = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-+:.,/>()?";
-    for (std::size_t i = 0; i < all.size(); ++i)
+}
+
+// The pixels by which two glyphs differ, laid over each other at their left
+// edges; a column that only one of them has counts as a difference too.
+int pixelsApart(const TinyGlyph& a, const TinyGlyph& b) {
+    int apart = std::abs(a.width - b.width);
+    for (int r = 0; r < kTinyHeight; ++r)
+        for (int c = 0; c < kTinyMaxWidth; ++c)
+            apart += (c < a.width && a.set(c, r)) != (c < b.width && b.set(c, r));
+    return apart;
+}
+
+// Every character that a title can show, drawn at scale 1 and at scale 3 on
+// one sheet (left in the build folder to be looked at), read back pixel by
+// pixel; and no two characters so alike that one could be read for the other.
+TEST(FontsTinyFont, AlphabetSheetShowsEveryCharacterDistinctly) {
+    const std::string all = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-+:.,/>()?";
+    const std::vector<std::string> lines{ "ABCDEFGHIJKLM", "NOPQRSTUVWXYZ", "0123456789",
+                                          "_-+:.,/>()?", "UGABIOS.BIN AGAINST NY.TXT",
+                                          "VGABIOS.BIN AGAINST MY.TXT" };
+    const int margin = 4;
+    int width = 0, y = margin;
+    std::vector<std::pair<int, int>> placed;  // y and scale of each line, scale 1 then 3
+    for (int scale : { 1, 3 })
+        for (const std::string& line : lines) {
+            width = std::max(width, tinyTextWidth(line, scale));
+            placed.emplace_back(y, scale);
+            y += tinyTextHeight(scale) + 2 * scale;
+        }
+    Canvas canvas(width + 2 * margin, y + margin, kPaper);
+    for (std::size_t k = 0; k < placed.size(); ++k)
+        canvas.text(margin, placed[k].first, lines[k % lines.size()], placed[k].second, kInk);
+    const std::string path = KESTA_FONTS_TEST_OUTPUT "/tiny-font-alphabet.png";
+    ASSERT_TRUE(writePng(path, canvas));
+    std::cout << "alphabet sheet: " << path << "\n";
+
+    const Picture png = decodePng(path);
+    ASSERT_EQ(png.width, canvas.width());
+    for (std::size_t k = 0; k < placed.size(); ++k)
+        expectTinyText(png, margin, placed[k].first, lines[k % lines.size()], placed[k].second,
+                       kInk);
+
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_TRUE(hasTinyGlyph(all[i])) << all[i];
         for (std::size_t j = i + 1; j < all.size(); ++j)
-            EXPECT_NE(tinyGlyph(all[i]), tinyGlyph(all[j])) << all[i] << " and " << all[j];
+            EXPECT_GE(pixelsApart(tinyGlyph(all[i]), tinyGlyph(all[j])), 2)
+                << "'" << all[i] << "' and '" << all[j] << "'";
+    }
+    // Pairs that were misread in titles, and their nearest neighbours.
+    for (std::string_view pair : { "UV", "VY", "MN", "NH", "MW", "0O", "OQ", "8B", "2Z" })
+        EXPECT_GE(pixelsApart(tinyGlyph(pair[0]), tinyGlyph(pair[1])), 3) << pair;
 }
 
 }  // namespace
