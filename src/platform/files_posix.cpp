@@ -340,13 +340,14 @@ public:
             if (temporary.name.empty()) return EEXIST;
         }
 #endif
-        const int fd = temporary.fd;
-        temporary.fd = -1;
-        if (SystemError error = close(fd); error != 0) return error;
+        // The rename comes at once: a SIGKILL between the link and it leaves
+        // the complete new file under its temporary name.
         if (::rename(temporary.name.c_str(), target.c_str()) != 0) return errno;
         forgetName(temporary.name);
         temporary.name.clear();
-        return 0;
+        const int fd = temporary.fd;
+        temporary.fd = -1;
+        return close(fd);
     }
 
     void discard(Temporary& temporary) override {
