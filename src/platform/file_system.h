@@ -95,6 +95,10 @@ public:
     // system, an owner that cannot be given).
     virtual bool notAllowed(SystemError error) = 0;
 
+    // Whether a file that this process may not write can still be replaced
+    // by a rename (POSIX: the folder decides; Windows: it cannot).
+    virtual bool replacesUnwritableFiles() { return true; }
+
     // While held, the signals that end a run (interrupt, terminate, hang-up,
     // broken pipe) wait, so that a write in place is never cut short.
     virtual void holdSignals(bool hold) = 0;

@@ -64,7 +64,7 @@ SystemError openRegular(FileSystem& files, const std::string& shown, bool forWri
         final = files.finalName(shown);
         writable = forWrite;
         SystemError error = files.open(final, forWrite ? OpenMode::readWrite : OpenMode::read, fd);
-        if (error != 0 && forWrite && mayReadOnly && files.notAllowed(error)) {
+        if (error != 0 && forWrite && mayReadOnly && files.replacesUnwritableFiles()) {
             writable = false;
             error = files.open(final, OpenMode::read, fd);
         }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -153,6 +154,17 @@ bool unnamedFilesLinkable() {
 class PosixFileSystem final : public FileSystem {
 public:
     std::string finalName(const std::string& name) override {
+        // A name that leads to a file: the system's own resolution, which
+        // also knows the links of /proc (/dev/stdout into a pipe).
+        struct stat exists {};
+        if (::stat(name.c_str(), &exists) == 0) {
+            char* real = ::realpath(name.c_str(), nullptr);
+            if (real == nullptr) return name;
+            std::string result(real);
+            std::free(real);
+            return result;
+        }
+        // A dangling link: the name its last link gives, to be created.
         std::string at = name;
         for (int depth = 0; depth < 40; ++depth) {
             struct stat st {};

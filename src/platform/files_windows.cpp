@@ -382,6 +382,10 @@ public:
         return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
     }
 
+    // A read-only file or one held by another program is refused before
+    // anything is written, as its replacement would fail at the end.
+    bool replacesUnwritableFiles() override { return false; }
+
     void holdSignals(bool hold) override {
         // Ctrl+C is ignored while held; it does not come again afterwards.
         if (hold && held_++ == 0) ::SetConsoleCtrlHandler(nullptr, TRUE);
