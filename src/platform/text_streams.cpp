@@ -1,6 +1,6 @@
-// The DOS text stream translations, the same on every system: the output
-// turns each LF into CR LF, the input drops CR and ends the file at 1Ah. Only
-// moving the buffers to and from the file (flushBuffer, fill) is the system's.
+// The DOS text stream translations: the output turns each LF into CR LF, the
+// input drops CR and ends the file at 1Ah. Moving the buffers to and from the
+// file (flushBuffer, fill) is files.cpp's.
 #include <algorithm>
 #include <cstring>
 
