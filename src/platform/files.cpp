@@ -37,6 +37,10 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 void report(FileSystem& files, const std::string& name, SystemError error) {
     reportCause(name, files.reason(error));
 }
@@ -162,7 +166,7 @@ bool readExactly(FileSystem& files, const std::string& shown, int fd, std::int64
 bool readsBackAsMeant(FileSystem& files, const Replacement& r, int fd, bool tailFromOriginal) {
     std::vector<std::uint8_t> back(r.head.size());
     if (!readExactly(files, r.shown, fd, 0, back)) return false;
-    if (!std::equal(back.begin(), back.end(), r.head.begin())) {
+    if (!sameBytes(back, r.head)) {
         reportCause(r.shown, "What was written reads back differently");
         return false;
     }
@@ -186,11 +190,28 @@ bool readsBackAsMeant(FileSystem& files, const Replacement& r, int fd, bool tail
         if (!readExactly(files, r.shown, fd, at, std::span(mine).first(n)) ||
             !readExactly(files, r.shown, r.fd, at, std::span(theirs).first(n)))
             return false;
-        if (!std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(n), theirs.begin())) {
+        if (!sameBytes(std::span(mine).first(n), std::span(theirs).first(n))) {
             reportCause(r.shown, "What was written reads back differently");
             return false;
         }
         at += static_cast<std::int64_t>(n);
+    }
+    return true;
+}
+
+// Renames the complete, checked temporary file over `path` and flushes the
+// folder. The new file is in place even when the folder cannot be flushed,
+// but a power cut may still take it away then, so that is a failure too.
+bool putInPlace(FileSystem& files, const std::string& shown, const std::string& path,
+                Temporary& temporary, int& originalFd) {
+    if (SystemError error = files.install(temporary, path, originalFd); error != 0) {
+        report(files, shown, error);
+        files.discard(temporary);
+        return false;
+    }
+    if (SystemError error = files.syncFolder(path); error != 0) {
+        report(files, shown, error);
+        return false;
     }
     return true;
 }
@@ -223,14 +244,7 @@ bool replaceByRename(FileSystem& files, Replacement& r, Temporary& temporary, bo
     if (SystemError error = files.flush(temporary.fd); error != 0) return fail(error);
     if (r.platform != nullptr) r.platform->temporaryFileWritten(files.temporaryPath(temporary));
     if (!readsBackAsMeant(files, r, temporary.fd, r.keepTail)) return fail(0);
-    if (SystemError error = files.install(temporary, r.path, r.fd); error != 0) return fail(error);
-    // The new file is in place; a folder that cannot be flushed may still
-    // lose it to a power cut.
-    if (SystemError error = files.syncFolder(r.path); error != 0) {
-        report(files, r.shown, error);
-        return false;
-    }
-    return true;
+    return putInPlace(files, r.shown, r.path, temporary, r.fd);
 }
 
 // Writes `bytes` from offset 0 and gives the file `size` bytes; false, with
@@ -282,7 +296,7 @@ bool replaceInPlace(FileSystem& files, Replacement& r) {
         bool restored = writeThrough(files, r, savedHead, r.original.size, !r.keepTail);
         if (restored) {
             std::vector<std::uint8_t> back(saved.size());
-            restored = readExactly(files, r.shown, r.fd, 0, back) && back == saved;
+            restored = readExactly(files, r.shown, r.fd, 0, back) && sameBytes(back, saved);
             FileStatus now;
             restored = restored && files.status(r.fd, now) == 0 && now.size == r.original.size;
         }
@@ -372,22 +386,57 @@ TextOutput::~TextOutput() {
 }
 
 bool TextOutput::flushBuffer() {
-    if (failed_) {
-        buffer_.clear();
-        return false;
-    }
-    if (!device_) {
-        // A file takes its contents whole on commit.
-        contents_ += buffer_;
-    } else if (!buffer_.empty()) {
+    if (!failed_ && !buffer_.empty()) {
         FileSystem& files = fileSystem();
-        if (SystemError error = files.writeNext(fd_, bytesOf(buffer_)); error != 0) {
-            report(files, shown_, error);
-            failed_ = true;
+        if (device_) {
+            if (SystemError error = files.writeNext(fd_, bytesOf(buffer_)); error != 0) {
+                report(files, shown_, error);
+                failed_ = true;
+            }
+        } else if (inPlace_) {
+            contents_ += buffer_;
+        } else {
+            failed_ = !writeTemporary(files);
         }
     }
     buffer_.clear();
     return !failed_;
+}
+
+// Appends the buffer to the temporary file and reads it back. When the disk
+// has no room for it, what the temporary file holds and the buffer are kept
+// in memory instead, to be written in place.
+bool TextOutput::writeTemporary(FileSystem& files) {
+    const std::span<const std::uint8_t> data = bytesOf(buffer_);
+    SystemError error = files.writeAt(temporary_.fd, written_, data);
+    if (error == 0) {
+        // The buffer never holds more than kBufferSize bytes.
+        if (!check_) check_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+        const std::span<std::uint8_t> back(check_.get(), std::min(data.size(), kBufferSize));
+        if (!readExactly(files, shown_, temporary_.fd, written_, back)) return false;
+        if (!sameBytes(back, data)) {
+            reportCause(shown_, "What was written reads back differently");
+            return false;
+        }
+        written_ += static_cast<std::int64_t>(data.size());
+        return true;
+    }
+    if (!files.noRoom(error) || original_.kind != FileKind::regular || !writable_) {
+        report(files, shown_, error);
+        return false;
+    }
+    if (!takeInPlace(files)) return false;
+    contents_ += buffer_;
+    return true;
+}
+
+bool TextOutput::takeInPlace(FileSystem& files) {
+    std::vector<std::uint8_t> held(static_cast<std::size_t>(written_));
+    if (!readExactly(files, shown_, temporary_.fd, 0, held)) return false;
+    files.discard(temporary_);
+    contents_.assign(held.begin(), held.end());
+    inPlace_ = true;
+    return true;
 }
 
 bool TextOutput::commit() {
@@ -397,9 +446,37 @@ bool TextOutput::commit() {
         committed_ = true;
         return true;
     }
+    if (!inPlace_) {
+        // Every piece has been read back as it was written; the file is
+        // flushed, its length checked, and it takes the name.
+        SystemError error = files.flush(temporary_.fd);
+        FileStatus st;
+        if (error == 0) error = files.status(temporary_.fd, st);
+        if (error == 0 && st.size != written_) {
+            reportCause(shown_, "What was written reads back with another length");
+            files.discard(temporary_);
+            failed_ = true;
+            return false;
+        }
+        if (error == 0) {
+            committed_ = putInPlace(files, shown_, target_, temporary_, fd_);
+            failed_ = !committed_;
+            return committed_;
+        }
+        if (!files.noRoom(error) || original_.kind != FileKind::regular || !writable_) {
+            report(files, shown_, error);
+            files.discard(temporary_);
+            failed_ = true;
+            return false;
+        }
+        if (!takeInPlace(files)) {
+            failed_ = true;
+            return false;
+        }
+    }
     Replacement r {shown_, target_, fd_, writable_, original_, bytesOf(contents_), false,
                    nullptr, nullptr, nullptr};
-    committed_ = replace(files, r, temporary_, inPlace_ ? Route::inPlace : Route::rename);
+    committed_ = replaceInPlace(files, r);
     failed_ = !committed_;
     return committed_;
 }

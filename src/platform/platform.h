@@ -99,6 +99,8 @@ public:
 private:
     TextOutput() = default;
     [[nodiscard]] bool flushBuffer();
+    [[nodiscard]] bool writeTemporary(FileSystem& files);
+    [[nodiscard]] bool takeInPlace(FileSystem& files);
 
     int fd_ = -1;  // the device, or the existing file that is replaced
     bool device_ = false;
@@ -111,7 +113,9 @@ private:
     FileStatus original_;
     Temporary temporary_;
     std::string buffer_;
-    std::string contents_;  // everything written, for a file
+    std::int64_t written_ = 0;  // bytes in the temporary file, read back
+    std::unique_ptr<std::uint8_t[]> check_;  // what a piece read back as
+    std::string contents_;  // everything, for a write in place
 };
 
 // The data file being read by an import, as a DOS text stream: every CR is
