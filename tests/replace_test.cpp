@@ -6,7 +6,10 @@
 // replacement keeps: mode, owner and group, other names, links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +19,7 @@
 
 #include "driver/errors.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 #include "support/files.h"
 
 namespace kesta {
@@ -373,6 +377,31 @@ TEST_F(Replace, LinksAreFollowedToTheirTargets) {
         EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / link)) << link;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(far), std::filesystem::directory_iterator()), 2);
     std::filesystem::remove_all(far);
+}
+
+// Where a temporary file must have a name, a signal that ends the run
+// removes it first, and the run then ends by that signal.
+TEST_F(Replace, SignalsRemoveANamedTemporaryFile) {
+    const std::string out = dir.file("old.txt");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(signal);
+        writeFile(out, "old");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            useFileSystem(&systemFileSystemWithNamedTemporaries());
+            std::unique_ptr<TextOutput> output;
+            if (TextOutput::open(out, "", output) != TextOutput::OpenResult::ok) ::_exit(3);
+            if (dir.entries().size() != 4) ::_exit(4);  // the named temporary file beside the three
+            (void)output->write(std::string(3 * TextOutput::kBufferSize, 'x'));
+            ::raise(signal);
+            ::_exit(5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(readFile(out), "old");
+        EXPECT_EQ(leftovers(), std::vector<std::string> {});
+    }
 }
 
 // A FIFO, a socket or a folder where a file is wanted is refused at once.

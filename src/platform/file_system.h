@@ -109,6 +109,9 @@ public:
 FileSystem& fileSystem();
 void useFileSystem(FileSystem* files);
 FileSystem& systemFileSystem();
+// The system's file system as it is where temporary files cannot be made
+// without a name (tests of the signal handling).
+FileSystem& systemFileSystemWithNamedTemporaries();
 
 // One line on standard error: "kesta: NAME: REASON".
 void reportCause(std::string_view name, std::string_view reason);

@@ -153,6 +153,8 @@ bool unnamedFilesLinkable() {
 
 class PosixFileSystem final : public FileSystem {
 public:
+    explicit PosixFileSystem(bool unnamed) : unnamed_(unnamed) {}
+
     std::string finalName(const std::string& name) override {
         // A name that leads to a file: the system's own resolution, which
         // also knows the links of /proc (/dev/stdout into a pipe).
@@ -290,7 +292,7 @@ public:
         // No wider than the original from the first byte; a new file as any new file.
         const mode_t mode = like != nullptr ? static_cast<mode_t>(like->mode & 0777) : 0666;
 #ifdef O_TMPFILE
-        if (unnamedFilesLinkable()) {
+        if (unnamed_ && unnamedFilesLinkable()) {
             out.fd = ::open(out.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
             // File systems without unnamed files say so in one of these ways.
             if (out.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
@@ -404,13 +406,19 @@ public:
     }
 
 private:
+    bool unnamed_;
     std::vector<std::unique_ptr<SignalsHeld>> held_;
 };
 
 }  // namespace
 
 FileSystem& systemFileSystem() {
-    static PosixFileSystem files;
+    static PosixFileSystem files(true);
+    return files;
+}
+
+FileSystem& systemFileSystemWithNamedTemporaries() {
+    static PosixFileSystem files(false);
     return files;
 }
 

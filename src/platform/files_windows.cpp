@@ -403,4 +403,7 @@ FileSystem& systemFileSystem() {
     return files;
 }
 
+// Windows has no other kind.
+FileSystem& systemFileSystemWithNamedTemporaries() { return systemFileSystem(); }
+
 }  // namespace kesta
