@@ -107,6 +107,7 @@ public:
         if (const Fault* f = failing(Call::syncFolder, -1)) return f->error;
         return real_.syncFolder(target);
     }
+    std::string spareFolder() override { return real_.spareFolder(); }
     std::string reason(SystemError e) override { return real_.reason(e); }
     bool noRoom(SystemError e) override { return real_.noRoom(e); }
     bool notAllowed(SystemError e) override { return real_.notAllowed(e); }
@@ -230,14 +231,33 @@ TEST_F(Replace, ImportUnderInjectedFailures) {
 }
 
 TEST_F(Replace, InPlaceWriteThatCannotBeUndoneKeepsACopy) {
-    // Every write through the file's name tears it; the old bytes are kept beside it.
-    FaultyFiles files({{Call::createTemporary, Which::any, EACCES, 1, 1},
-                       {Call::writeAt, Which::original, EIO, 1, 1 << 30, true}});
-    // Only the first temporary file is refused: the copy of the old bytes can be made.
-    EXPECT_EQ(run({"-i", data, bios}), err::writeFailed);
-    EXPECT_NE(errors.find("kesta: " + bios + ": Input/output error\n"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("its old contents are in " + bios + ".kesta-original\n"), std::string::npos) << errors;
-    EXPECT_EQ(readBytes(bios + ".kesta-original"), sample);
+    // Every write through the file's name tears it; the old bytes are kept
+    // beside it, or, when that folder takes no file either, in TMPDIR.
+    const std::string spare = dir.file("spare");
+    std::filesystem::create_directory(spare);
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string saved = tmpdir != nullptr ? tmpdir : "";
+    ::setenv("TMPDIR", spare.c_str(), 1);
+    struct Case {
+        int refused;  // temporary files refused: the replacement's, then those of the copy
+        std::string copy;
+    } cases[] = {{1, bios + ".kesta-original"}, {3, spare + "/vgabios.bin.kesta-original"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        writeBytes(bios, sample);
+        FaultyFiles files({{Call::createTemporary, Which::any, EACCES, 1, c.refused},
+                           {Call::writeAt, Which::original, EIO, 1, 1 << 30, true}});
+        EXPECT_EQ(run({"-i", data, bios}), err::writeFailed);
+        EXPECT_NE(errors.find("kesta: " + bios + ": Input/output error\n"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("its old contents are in " + c.copy + "\n"), std::string::npos) << errors;
+        EXPECT_EQ(readBytes(c.copy), sample);
+        std::filesystem::remove(c.copy);
+    }
+    if (tmpdir != nullptr)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::filesystem::remove(spare);
 }
 
 TEST_F(Replace, ExportUnderInjectedFailures) {

@@ -17,6 +17,8 @@ using SystemError = int;
 
 enum class FileKind { missing, regular, directory, fifo, socket, device };
 
+inline constexpr std::uint32_t kOwnOwner = 0xFFFFFFFF;
+
 struct FileStatus {
     FileKind kind = FileKind::missing;
     std::int64_t size = 0;
@@ -24,7 +26,8 @@ struct FileStatus {
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
     std::uint64_t links = 1;
-    // What a replacement must keep (POSIX mode bits, owner and group).
+    // What a replacement must keep (POSIX mode bits, owner and group;
+    // kOwnOwner: whatever a new file of this process gets).
     std::uint32_t mode = 0;
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
@@ -86,6 +89,9 @@ public:
     virtual void discard(Temporary& temporary) = 0;
     // Makes the folder's entry for `target` durable.
     virtual SystemError syncFolder(const std::string& target) = 0;
+    // The folder for temporary files, where a copy can go when the file's own
+    // folder takes none.
+    virtual std::string spareFolder() = 0;
 
     // The system's own words for an error.
     virtual std::string reason(SystemError error) = 0;

@@ -258,23 +258,41 @@ bool writeThrough(FileSystem& files, const Replacement& r, std::span<const std::
     return error == 0;
 }
 
-// A copy of the original bytes beside the file, when they could not be put
-// back into it. Its name, or empty when no copy could be made.
+// Writes a new file `name` holding `bytes`, like `like`. False when it
+// could not be made whole; nothing is left of it then.
+bool writeNewFile(FileSystem& files, const std::string& name, const FileStatus& like,
+                  std::span<const std::uint8_t> bytes) {
+    Temporary copy;
+    if (files.createTemporary(name, &like, copy) != 0) return false;
+    int none = -1;
+    if (files.writeAt(copy.fd, 0, bytes) != 0 || files.flush(copy.fd) != 0 ||
+        files.install(copy, name, none) != 0) {
+        files.discard(copy);
+        return false;
+    }
+    (void)files.syncFolder(name);
+    return true;
+}
+
+// A copy of the original bytes, when they could not be put back into the
+// file: beside it, else in the folder for temporary files, with the file's
+// owner and mode, else as this process's and readable by it alone. Its name,
+// or empty when no copy could be made.
 std::string keepCopy(FileSystem& files, const Replacement& r, std::span<const std::uint8_t> saved) {
-    for (int n = 1; n <= 9; ++n) {
-        std::string name = r.path + ".kesta-original" + (n > 1 ? "-" + std::to_string(n) : "");
-        FileStatus there;
-        if (files.status(name, there) != 0 || there.kind != FileKind::missing) continue;
-        Temporary copy;
-        if (files.createTemporary(name, &r.original, copy) != 0) return {};
-        int none = -1;
-        if (files.writeAt(copy.fd, 0, saved) != 0 || files.flush(copy.fd) != 0 ||
-            files.install(copy, name, none) != 0) {
-            files.discard(copy);
-            return {};
+    FileStatus own = r.original;
+    own.mode &= 0600;
+    own.owner = own.group = kOwnOwner;
+    const auto slash = r.path.find_last_of("/\\");
+    const std::string base = slash == std::string::npos ? r.path : r.path.substr(slash + 1);
+    for (const std::string& stem : {r.path, files.spareFolder() + "/" + base}) {
+        for (int n = 1; n <= 9; ++n) {
+            std::string name = stem + ".kesta-original" + (n > 1 ? "-" + std::to_string(n) : "");
+            FileStatus there;
+            if (files.status(name, there) != 0 || there.kind != FileKind::missing) continue;
+            if (writeNewFile(files, name, r.original, saved) || writeNewFile(files, name, own, saved))
+                return name;
+            break;
         }
-        (void)files.syncFolder(name);
-        return name;
     }
     return {};
 }

@@ -318,8 +318,9 @@ public:
         SystemError error = 0;
         if (::fstat(out.fd, &st) != 0)
             error = errno;
-        else if ((st.st_uid != like->owner || st.st_gid != like->group) &&
-                 ::fchown(out.fd, like->owner, like->group) != 0)
+        else if (((like->owner != kOwnOwner && st.st_uid != like->owner) ||
+                  (like->group != kOwnOwner && st.st_gid != like->group)) &&
+                 ::fchown(out.fd, static_cast<uid_t>(like->owner), static_cast<gid_t>(like->group)) != 0)
             error = errno;
         // After the owner, which may clear the set-user and set-group bits.
         else if (::fchmod(out.fd, static_cast<mode_t>(like->mode & 07777)) != 0)
@@ -388,6 +389,11 @@ public:
         }
         ::close(fd);
         return error;
+    }
+
+    std::string spareFolder() override {
+        const char* folder = std::getenv("TMPDIR");
+        return folder != nullptr && *folder == '/' ? folder : "/tmp";
     }
 
     std::string reason(SystemError error) override { return std::strerror(error); }

@@ -360,6 +360,15 @@ public:
     // MoveFileExW writes through; there is no folder to flush.
     SystemError syncFolder(const std::string& /*target*/) override { return 0; }
 
+    std::string spareFolder() override {
+        wchar_t folder[MAX_PATH + 1] = {};
+        DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
+        std::wstring wide(folder, n > 0 && n <= MAX_PATH ? n : 0);
+        while (!wide.empty() && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
+        std::string name = narrow(wide);
+        return name.empty() ? "." : name;
+    }
+
     std::string reason(SystemError error) override {
         char* text = nullptr;
         DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
