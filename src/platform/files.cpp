@@ -286,7 +286,8 @@ std::string keepCopy(FileSystem& files, const Replacement& r, std::span<const st
     const std::string base = slash == std::string::npos ? r.path : r.path.substr(slash + 1);
     for (const std::string& stem : {r.path, files.spareFolder() + "/" + base}) {
         for (int n = 1; n <= 9; ++n) {
-            std::string name = stem + ".kesta-original" + (n > 1 ? "-" + std::to_string(n) : "");
+            std::string name = stem + ".kesta-original";
+            if (n > 1) name.append("-").append(std::to_string(n));
             FileStatus there;
             if (files.status(name, there) != 0 || there.kind != FileKind::missing) continue;
             if (writeNewFile(files, name, r.original, saved) || writeNewFile(files, name, own, saved))
