@@ -810,10 +810,13 @@ TEST_F(WriteBackFile, NoTemporaryFileMeansNothingWritten) {
             std::filesystem::permissions(sub, std::filesystem::perms::owner_read |
                                                   std::filesystem::perms::owner_exec);
         }
-        EXPECT_EQ(writeBackImage(), err::writeFailed);
+        // A read-only directory keeps its writable file, which is then written in place.
+        EXPECT_EQ(writeBackImage(), way == moved ? err::writeFailed : err::ok);
         ctx.reset();
         std::filesystem::permissions(now, std::filesystem::perms::owner_all);
-        EXPECT_EQ(test::readBytes((now / "VGABIOS.BIN").string()), before);
+        const Bytes after = test::readBytes((now / "VGABIOS.BIN").string());
+        if (way == moved) EXPECT_EQ(after, before);
+        else EXPECT_EQ(after.at(56), before.at(56) | 0x80);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(now),
                                 std::filesystem::directory_iterator()),
                   1);

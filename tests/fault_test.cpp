@@ -200,11 +200,13 @@ TEST_F(Faults, NoTemporaryFileBesideTheTarget) {
     writeFile(data, edited);
     WriteProtected guard(locked, true);
     if (!guard.active()) GTEST_SKIP() << "cannot make a directory where no file can be created";
-    // The import reads everything, then cannot make its temporary file: 18, and the file is as it was.
+    // The import cannot make a temporary file there, so it writes the file in place:
+    // the same bytes as the rename would have given.
+    const Bytes expected = imported(sample, edited);
     FakePlatform platform;
-    EXPECT_EQ(runKesta(platform, {"-i", data, lockedBios}), err::writeFailed) << platform.console;
-    EXPECT_EQ(readBytes(lockedBios), sample);
-    // The export cannot make its data file there either.
+    EXPECT_EQ(runKesta(platform, {"-i", data, lockedBios}), err::ok) << platform.console;
+    EXPECT_EQ(readBytes(lockedBios), expected);
+    // The export cannot make a new data file there.
     EXPECT_EQ(runKesta(platform, {"-ba", locked + "/new.txt", bios}), err::dataFileOpen);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(locked)) names.push_back(e.path().filename());

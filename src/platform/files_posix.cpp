@@ -1,49 +1,102 @@
-// Files on a POSIX system: the data file as a DOS-style text stream, the BIOS
-// binary file as blocks, and the replacement of a file that never leaves it
-// half written.
-#include "platform/platform.h"
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+// The file system calls on a POSIX system. Temporary files have no name until
+// they are complete where Linux allows it (O_TMPFILE); a named one is removed
+// when an interrupt, terminate, hang-up or broken-pipe signal ends the run.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
 
 namespace kesta {
 
 namespace {
 
-constexpr std::size_t kOutputBufferSize = TextOutput::kBufferSize;
-constexpr std::size_t kInputBufferSize = TextInput::kBufferSize;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+// The named temporary files that a signal must remove. Only written while
+// the signals are blocked, so the handler sees whole names.
+constexpr std::size_t kNamedSlots = 4;
+constexpr std::size_t kNameRoom = 4096;
+char namedFiles[kNamedSlots][kNameRoom];
+volatile std::sig_atomic_t namedUsed[kNamedSlots];
+bool handlersInstalled = false;
+
+extern "C" void removeTemporariesAndEnd(int signal) {
+    for (std::size_t i = 0; i < kNamedSlots; ++i)
+        if (namedUsed[i] != 0) (void)::unlink(namedFiles[i]);
+    // Then end as the signal would have ended the run.
+    std::signal(signal, SIG_DFL);
+    (void)::raise(signal);
 }
 
-std::size_t readFull(int fd, std::uint8_t* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::read(fd, data + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    return set;
+}
+
+void installHandlers() {
+    if (handlersInstalled) return;
+    handlersInstalled = true;
+    for (int s : kEndingSignals) {
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) != 0) continue;
+        // A signal that the run was told to ignore stays ignored.
+        if (old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = removeTemporariesAndEnd;
+        action.sa_mask = endingSignals();
+        (void)::sigaction(s, &action, nullptr);
     }
-    return got;
+}
+
+// Blocks the ending signals for its lifetime; nests.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        if (depth_++ == 0) {
+            sigset_t set = endingSignals();
+            (void)::sigprocmask(SIG_BLOCK, &set, &saved_);
+        }
+    }
+    ~SignalsHeld() {
+        if (--depth_ == 0) (void)::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    static inline int depth_ = 0;
+    static inline sigset_t saved_ {};
+};
+
+// Call with the signals held.
+bool registerName(const std::string& name) {
+    if (name.size() >= kNameRoom) return false;
+    installHandlers();
+    for (std::size_t i = 0; i < kNamedSlots; ++i) {
+        if (namedUsed[i] != 0) continue;
+        std::memcpy(namedFiles[i], name.c_str(), name.size() + 1);
+        namedUsed[i] = 1;
+        return true;
+    }
+    return false;
+}
+
+void forgetName(const std::string& name) {
+    for (std::size_t i = 0; i < kNamedSlots; ++i)
+        if (namedUsed[i] != 0 && name == namedFiles[i]) namedUsed[i] = 0;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -53,226 +106,326 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Creates a new, empty file beside `path` with a unique name.
-int makeTemporaryBeside(const std::string& path, std::string& temporary) {
-    std::string pattern = directoryOf(path) + "/.kesta-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd >= 0) temporary.assign(name.data());
-    return fd;
-}
-
-// The file a path names, through any symbolic links, so that a replacement
-// lands on that file and the links keep pointing at it.
-std::string resolved(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string result(real);
-    std::free(real);
-    return result;
-}
-
-void syncDirectoryOf(const std::string& path) {
-    int dfd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
+// A name beside `folder` that is most likely free.
+std::string candidateName(const std::string& folder) {
+    static unsigned counter = 0;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^
+                              (static_cast<unsigned long long>(::getpid()) << 20) ^
+                              (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ull);
+    std::string name = folder + "/.kesta-";
+    for (int i = 0; i < 6; ++i) {
+        name.push_back("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[seed % 62]);
+        seed /= 62;
     }
+    return name;
 }
+
+FileKind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileKind::regular;
+    if (S_ISDIR(mode)) return FileKind::directory;
+    if (S_ISFIFO(mode)) return FileKind::fifo;
+    if (S_ISSOCK(mode)) return FileKind::socket;
+    return FileKind::device;
+}
+
+FileStatus statusFrom(const struct stat& st) {
+    FileStatus out;
+    out.kind = kindOf(st.st_mode);
+    out.size = static_cast<std::int64_t>(st.st_size);
+    out.volume = static_cast<std::uint64_t>(st.st_dev);
+    out.index = static_cast<std::uint64_t>(st.st_ino);
+    out.links = static_cast<std::uint64_t>(st.st_nlink);
+    out.mode = static_cast<std::uint32_t>(st.st_mode);
+    out.owner = static_cast<std::uint32_t>(st.st_uid);
+    out.group = static_cast<std::uint32_t>(st.st_gid);
+    return out;
+}
+
+#ifdef O_TMPFILE
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+bool unnamedFilesLinkable() {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+#endif
+
+class PosixFileSystem final : public FileSystem {
+public:
+    explicit PosixFileSystem(bool unnamed) : unnamed_(unnamed) {}
+
+    std::string finalName(const std::string& name) override {
+        // A name that leads to a file: the system's own resolution, which
+        // also knows the links of /proc (/dev/stdout into a pipe).
+        struct stat exists {};
+        if (::stat(name.c_str(), &exists) == 0) {
+            char* real = ::realpath(name.c_str(), nullptr);
+            if (real == nullptr) return name;
+            std::string result(real);
+            std::free(real);
+            return result;
+        }
+        // A dangling link: the name its last link gives, to be created.
+        std::string at = name;
+        for (int depth = 0; depth < 40; ++depth) {
+            struct stat st {};
+            if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+            std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+            ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+            if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return at;
+            target.resize(static_cast<std::size_t>(n));
+            at = target.starts_with('/') ? target : directoryOf(at) + "/" + target;
+        }
+        return at;
+    }
+
+    SystemError open(const std::string& name, OpenMode mode, int& fd) override {
+        int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        flags |= mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
+        do {
+            fd = ::open(name.c_str(), flags);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return errno;
+        // Opened without waiting; from here on reads and writes wait as usual.
+        int now = ::fcntl(fd, F_GETFL);
+        if (now != -1) (void)::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+        return 0;
+    }
+
+    SystemError status(int fd, FileStatus& out) override {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return errno;
+        out = statusFrom(st);
+        return 0;
+    }
+
+    SystemError status(const std::string& name, FileStatus& out) override {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0) {
+            if (errno != ENOENT) return errno;
+            out = FileStatus {};
+            return 0;
+        }
+        out = statusFrom(st);
+        return 0;
+    }
+
+    SystemError lock(int fd) override {
+        // flock: the lock belongs to this open file, so closing another
+        // descriptor of the same file does not drop it.
+        while (::flock(fd, LOCK_EX) != 0)
+            if (errno != EINTR) return errno;
+        return 0;
+    }
+
+    SystemError readAt(int fd, std::int64_t offset, std::span<std::uint8_t> out,
+                       std::size_t& got) override {
+        got = 0;
+        while (got < out.size()) {
+            ssize_t n = ::pread(fd, out.data() + got, out.size() - got,
+                                static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return 0;
+    }
+
+    SystemError writeAt(int fd, std::int64_t offset, std::span<const std::uint8_t> data) override {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done,
+                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return ENOSPC;
+            done += static_cast<std::size_t>(n);
+        }
+        return 0;
+    }
+
+    SystemError readNext(int fd, std::span<std::uint8_t> out, std::size_t& got) override {
+        ssize_t n;
+        do {
+            n = ::read(fd, out.data(), out.size());
+        } while (n < 0 && errno == EINTR);
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        return n < 0 ? errno : 0;
+    }
+
+    SystemError writeNext(int fd, std::span<const std::uint8_t> data) override {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return ENOSPC;
+            done += static_cast<std::size_t>(n);
+        }
+        return 0;
+    }
+
+    SystemError resize(int fd, std::int64_t size) override {
+        while (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+            if (errno != EINTR) return errno;
+        return 0;
+    }
+
+    SystemError flush(int fd) override {
+        while (::fsync(fd) != 0)
+            if (errno != EINTR) return errno;
+        return 0;
+    }
+
+    SystemError close(int fd) override {
+        // After EINTR the descriptor is gone as well (Linux); nothing to retry.
+        if (::close(fd) != 0 && errno != EINTR) return errno;
+        return 0;
+    }
+
+    SystemError createTemporary(const std::string& target, const FileStatus* like,
+                                Temporary& out) override {
+        out = Temporary {};
+        out.folder = directoryOf(target);
+        // No wider than the original from the first byte; a new file as any new file.
+        const mode_t mode = like != nullptr ? static_cast<mode_t>(like->mode & 0777) : 0666;
+#ifdef O_TMPFILE
+        if (unnamed_ && unnamedFilesLinkable()) {
+            out.fd = ::open(out.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+            // File systems without unnamed files say so in one of these ways.
+            if (out.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+        }
+#endif
+        if (out.fd < 0) {
+            SignalsHeld held;
+            for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
+                std::string name = candidateName(out.folder);
+                out.fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
+                if (out.fd < 0 && errno == EEXIST) continue;
+                if (out.fd < 0) return errno;
+                out.name = name;
+                if (!registerName(name)) {
+                    discard(out);
+                    return ENAMETOOLONG;
+                }
+            }
+            if (out.fd < 0) return EEXIST;
+        }
+        if (like == nullptr) return 0;
+        struct stat st {};
+        SystemError error = 0;
+        if (::fstat(out.fd, &st) != 0)
+            error = errno;
+        else if (((like->owner != kOwnOwner && st.st_uid != like->owner) ||
+                  (like->group != kOwnOwner && st.st_gid != like->group)) &&
+                 ::fchown(out.fd, static_cast<uid_t>(like->owner), static_cast<gid_t>(like->group)) != 0)
+            error = errno;
+        // After the owner, which may clear the set-user and set-group bits.
+        else if (::fchmod(out.fd, static_cast<mode_t>(like->mode & 07777)) != 0)
+            error = errno;
+        if (error != 0) discard(out);
+        return error;
+    }
+
+    std::string temporaryPath(const Temporary& temporary) override {
+#ifdef O_TMPFILE
+        if (temporary.name.empty()) return descriptorPath(temporary.fd);
+#endif
+        return temporary.name;
+    }
+
+    SystemError install(Temporary& temporary, const std::string& target, int& /*originalFd*/) override {
+        SignalsHeld held;
+#ifdef O_TMPFILE
+        if (temporary.name.empty()) {
+            // The complete file gets a name for the moment until the rename.
+            const std::string from = descriptorPath(temporary.fd);
+            for (int attempt = 0; attempt < 100 && temporary.name.empty(); ++attempt) {
+                std::string name = candidateName(temporary.folder);
+                if (name.size() >= kNameRoom) return ENAMETOOLONG;
+                if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                    if (errno == EEXIST) continue;
+                    return errno;
+                }
+                temporary.name = name;
+                (void)registerName(name);
+            }
+            if (temporary.name.empty()) return EEXIST;
+        }
+#endif
+        // The rename comes at once: a SIGKILL between the link and it leaves
+        // the complete new file under its temporary name.
+        if (::rename(temporary.name.c_str(), target.c_str()) != 0) return errno;
+        forgetName(temporary.name);
+        temporary.name.clear();
+        const int fd = temporary.fd;
+        temporary.fd = -1;
+        return close(fd);
+    }
+
+    void discard(Temporary& temporary) override {
+        if (temporary.fd >= 0) (void)close(temporary.fd);
+        temporary.fd = -1;
+        if (temporary.name.empty()) return;
+        SignalsHeld held;
+        (void)::unlink(temporary.name.c_str());
+        forgetName(temporary.name);
+        temporary.name.clear();
+    }
+
+    SystemError syncFolder(const std::string& target) override {
+        int fd = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder that may be written but not read cannot be opened to be
+        // flushed; its entry is as durable as the system makes it.
+        if (fd < 0) return errno == EACCES ? 0 : errno;
+        SystemError error = 0;
+        while (::fsync(fd) != 0) {
+            // EINVAL: a file system that has nothing to flush for folders.
+            if (errno == EINTR) continue;
+            if (errno != EINVAL) error = errno;
+            break;
+        }
+        ::close(fd);
+        return error;
+    }
+
+    std::string spareFolder() override {
+        const char* folder = std::getenv("TMPDIR");
+        return folder != nullptr && *folder == '/' ? folder : "/tmp";
+    }
+
+    std::string reason(SystemError error) override { return std::strerror(error); }
+
+    bool noRoom(SystemError error) override { return error == ENOSPC || error == EDQUOT; }
+
+    bool notAllowed(SystemError error) override {
+        return error == EACCES || error == EPERM || error == EROFS;
+    }
+
+    void holdSignals(bool hold) override {
+        if (hold)
+            held_.push_back(std::make_unique<SignalsHeld>());
+        else if (!held_.empty())
+            held_.pop_back();
+    }
+
+private:
+    bool unnamed_;
+    std::vector<std::unique_ptr<SignalsHeld>> held_;
+};
 
 }  // namespace
 
-// ---------------------------------------------------------------- TextOutput
-
-TextOutput::OpenResult TextOutput::open(const std::string& path, const std::string& mustDiffer,
-                                        std::unique_ptr<TextOutput>& out) {
-    if (path.empty()) return OpenResult::failed;
-    struct stat target {};
-    bool exists = ::stat(path.c_str(), &target) == 0;
-    if (exists && S_ISDIR(target.st_mode)) return OpenResult::failed;
-    if (exists && !mustDiffer.empty()) {
-        struct stat other {};
-        if (::stat(mustDiffer.c_str(), &other) == 0 && other.st_dev == target.st_dev &&
-            other.st_ino == target.st_ino)
-            return OpenResult::sameAsOther;
-    }
-    std::unique_ptr<TextOutput> output(new TextOutput());
-    // Through a symbolic link the file it names takes the new contents.
-    output->target_ = exists ? resolved(path) : path;
-    if (exists && !S_ISREG(target.st_mode)) {
-        output->inPlace_ = true;
-        output->fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    } else {
-        output->fd_ = makeTemporaryBeside(path, output->temporary_);
-        // A new data file gets the permissions any new file gets.
-        if (output->fd_ >= 0) {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            (void)::fchmod(output->fd_, 0666 & ~mask);
-        }
-    }
-    if (output->fd_ < 0) return OpenResult::failed;
-    output->buffer_.reserve(kOutputBufferSize + 512);
-    out = std::move(output);
-    return OpenResult::ok;
+FileSystem& systemFileSystem() {
+    static PosixFileSystem files(true);
+    return files;
 }
 
-TextOutput::~TextOutput() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
-}
-
-bool TextOutput::flushBuffer() {
-    if (!failed_ && !buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size()))
-        failed_ = true;
-    buffer_.clear();
-    return !failed_;
-}
-
-bool TextOutput::commit() {
-    if (!flushBuffer()) return false;
-    if (inPlace_) {
-        committed_ = true;
-        return true;
-    }
-    if (::fsync(fd_) != 0) return false;
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        return false;
-    }
-    fd_ = -1;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
-    committed_ = true;
-    syncDirectoryOf(target_);
-    return true;
-}
-
-// ----------------------------------------------------------------- TextInput
-
-std::unique_ptr<TextInput> TextInput::open(const std::string& path) {
-    if (path.empty()) return nullptr;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::unique_ptr<TextInput> input(new TextInput());
-    input->fd_ = fd;
-    input->buffer_.resize(kInputBufferSize);
-    return input;
-}
-
-TextInput::~TextInput() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-bool TextInput::fill() {
-    if (ended_) return false;
-    ssize_t n;
-    do {
-        n = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        ended_ = true;
-        return false;
-    }
-    pos_ = 0;
-    len_ = static_cast<std::size_t>(n);
-    return true;
-}
-
-// ---------------------------------------------------------------- BinaryFile
-
-std::unique_ptr<BinaryFile> BinaryFile::open(const std::string& path, bool forUpdate) {
-    if (path.empty()) return nullptr;
-    int fd = ::open(path.c_str(), (forUpdate ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::unique_ptr<BinaryFile> file(new BinaryFile());
-    file->fd_ = fd;
-    file->path_ = resolved(path);
-    return file;
-}
-
-BinaryFile::~BinaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-std::int64_t BinaryFile::size() const {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return 0;
-    return static_cast<std::int64_t>(st.st_size);
-}
-
-std::size_t BinaryFile::readBlocks(std::span<std::uint8_t> out, std::size_t blockSize,
-                                   std::size_t count) {
-    std::size_t want = std::min(out.size() / blockSize, count) * blockSize;
-    if (::lseek(fd_, 0, SEEK_SET) != 0) return 0;
-    return readFull(fd_, out.data(), want) / blockSize;
-}
-
-bool BinaryFile::replaceContents(std::span<const std::uint8_t> head, Platform& platform,
-                                 bool (*verify)(std::span<const std::uint8_t>, const void*),
-                                 const void* context) {
-    struct stat original {};
-    if (::fstat(fd_, &original) != 0) return false;
-    std::string temporary;
-    int out = makeTemporaryBeside(path_, temporary);
-    if (out < 0) return false;
-    auto fail = [&] {
-        if (out >= 0) ::close(out);
-        ::unlink(temporary.c_str());
-        return false;
-    };
-    if (::fchmod(out, original.st_mode & 07777) != 0) return fail();
-    if (!writeAll(out, reinterpret_cast<const char*>(head.data()), head.size())) return fail();
-
-    // The bytes after the head are the file's own, copied as they are.
-    std::vector<std::uint8_t> chunk(kOutputBufferSize);
-    auto tailStart = static_cast<off_t>(head.size());
-    if (::lseek(fd_, tailStart, SEEK_SET) != tailStart) return fail();
-    for (;;) {
-        std::size_t n = readFull(fd_, chunk.data(), chunk.size());
-        if (n == 0) break;
-        if (!writeAll(out, reinterpret_cast<const char*>(chunk.data()), n)) return fail();
-        if (n < chunk.size()) break;
-    }
-    if (::fsync(out) != 0) return fail();
-    platform.temporaryFileWritten(temporary);
-
-    // Read the temporary file back: the head must be exactly what was meant,
-    // the tail the original's, and the whole file the original's length.
-    std::vector<std::uint8_t> back(head.size());
-    if (::lseek(out, 0, SEEK_SET) != 0) return fail();
-    if (readFull(out, back.data(), back.size()) != back.size() ||
-        std::memcmp(back.data(), head.data(), head.size()) != 0)
-        return fail();
-    if (!verify(back, context)) return fail();
-    if (::lseek(fd_, tailStart, SEEK_SET) != tailStart) return fail();
-    std::vector<std::uint8_t> mine(kOutputBufferSize);
-    for (;;) {
-        std::size_t a = readFull(fd_, chunk.data(), chunk.size());
-        std::size_t b = readFull(out, mine.data(), mine.size());
-        if (a != b || std::memcmp(chunk.data(), mine.data(), a) != 0) return fail();
-        if (a < chunk.size()) break;
-    }
-    struct stat written {};
-    if (::fstat(out, &written) != 0 || written.st_size != original.st_size) return fail();
-    if (::close(out) != 0) {
-        out = -1;
-        return fail();
-    }
-    out = -1;
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) return fail();
-    syncDirectoryOf(path_);
-    return true;
+FileSystem& systemFileSystemWithNamedTemporaries() {
+    static PosixFileSystem files(false);
+    return files;
 }
 
 }  // namespace kesta

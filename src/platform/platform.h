@@ -15,6 +15,7 @@
 #include "core/line_source.h"
 #include "core/local_time.h"
 #include "core/text_sink.h"
+#include "platform/file_system.h"
 
 namespace kesta {
 
@@ -62,12 +63,15 @@ std::unique_ptr<Platform> makeSystemPlatform();
 // Files. These are the same on every machine of one kind, so they are plain
 // classes rather than parts of the replaceable Platform.
 
-// The data file being written by an export. It is written to a temporary file
-// beside the target name and only takes that name on commit(); destroying an
-// uncommitted output removes the temporary file, leaving any older file of
-// that name as it was. A target that exists and is not a regular file (a
-// device such as /dev/full or /dev/stdout) is written in place.
-// Writing turns each LF into CR LF.
+// The data file being written by an export. Its contents take the target's
+// name only on commit(), whole: by a rename of a temporary file beside the
+// file that the name finally names, or, where a rename cannot keep what the
+// file is, by a careful write in place. Destroying an uncommitted output
+// leaves any older file of that name as it was. An existing target is locked
+// from open() on, so that exports over one data file follow each other. A
+// target that is a device or a pipe with a reader (/dev/full, /dev/stdout) is
+// written as it goes. Writing turns each LF into CR LF. Every failing system
+// call is reported on standard error with the file's name.
 class TextOutput final : public TextSink {
 public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -90,14 +94,23 @@ public:
 private:
     TextOutput() = default;
     [[nodiscard]] bool flushBuffer();
+    [[nodiscard]] bool writeTemporary(FileSystem& files);
+    [[nodiscard]] bool takeInPlace(FileSystem& files);
 
-    int fd_ = -1;
+    int fd_ = -1;  // the device, or the existing file that is replaced
+    bool device_ = false;
     bool inPlace_ = false;
+    bool writable_ = false;
     bool failed_ = false;
     bool committed_ = false;
-    std::string target_;
-    std::string temporary_;
+    std::string shown_;   // the name as given
+    std::string target_;  // the file it finally names
+    FileStatus original_;
+    Temporary temporary_;
     std::string buffer_;
+    std::int64_t written_ = 0;  // bytes in the temporary file, read back
+    std::unique_ptr<std::uint8_t[]> check_;  // what a piece read back as
+    std::string contents_;  // everything, for a write in place
 };
 
 // The data file being read by an import, in chunks of its bytes; a
@@ -120,13 +133,15 @@ private:
 
     int fd_ = -1;
     bool ended_ = false;
+    std::string shown_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
 };
 
 // The BIOS binary file, opened for reading (export) or for reading and
-// writing (import).
+// writing (import). Opened for writing, it is locked until it is closed, and
+// the file that its name names once the lock is had is the one opened.
 class BinaryFile {
 public:
     static std::unique_ptr<BinaryFile> open(const std::string& path, bool forUpdate);
@@ -139,13 +154,18 @@ public:
     // the file into `out`; returns the number of whole blocks read.
     [[nodiscard]] std::size_t readBlocks(std::span<std::uint8_t> out, std::size_t blockSize,
                                          std::size_t count);
+    // The file that the name given to open() finally names.
     const std::string& path() const { return path_; }
 
-    // Replaces the file's contents: `head`, then the file's own bytes from
-    // head.size() to its end, written to a temporary file in the same
-    // directory, flushed, read back and compared, checked by `verify`, and
-    // renamed over the file, keeping its permissions. On any failure the
-    // temporary file is removed and the file is left as it was.
+    // Replaces the file's contents with `head`, then the file's own bytes
+    // from head.size() to its end. The new contents are written, flushed,
+    // read back, compared and checked by `verify` before they count: in a
+    // temporary file renamed over the file with its permissions, owner and
+    // group, or, where a rename cannot keep those or the file's other names,
+    // through the file's own name with the old bytes put back on a failure.
+    // False, with the reasons on standard error, when the file keeps its old
+    // contents, or when the new ones are in place but their folder could not
+    // be flushed.
     [[nodiscard]] bool replaceContents(std::span<const std::uint8_t> head, Platform& platform,
                                        bool (*verify)(std::span<const std::uint8_t> head,
                                                       const void* context),
@@ -154,6 +174,7 @@ public:
 private:
     BinaryFile() = default;
     int fd_ = -1;
+    std::string shown_;
     std::string path_;
 };
 

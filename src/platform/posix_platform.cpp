@@ -1,5 +1,6 @@
 // The system's own platform on Linux and other POSIX systems.
 #include "platform/platform.h"
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <cctype>
@@ -137,7 +138,10 @@ public:
 
     std::optional<std::uint64_t> freeBytes() override {
         struct statvfs fs {};
-        if (::statvfs(".", &fs) != 0) return std::nullopt;
+        if (::statvfs(".", &fs) != 0) {
+            reportCause(".", std::strerror(errno));
+            return std::nullopt;
+        }
         return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
     }
 
@@ -152,14 +156,32 @@ public:
     bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) override {
         const char* source = std::getenv("KESTA_ROM_SOURCE");
         std::string path = source != nullptr ? source : "/dev/mem";
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
+        // Opened without waiting: a FIFO, socket or directory is refused at
+        // once, a device such as /dev/mem is read.
+        int fd = -1;
+        FileSystem& files = systemFileSystem();
+        if (SystemError error = files.open(path, OpenMode::read, fd); error != 0) {
+            reportCause(path, files.reason(error));
+            return false;
+        }
+        FileStatus st;
+        if (SystemError error = files.status(fd, st); error != 0 || st.kind == FileKind::fifo ||
+                                                       st.kind == FileKind::socket ||
+                                                       st.kind == FileKind::directory) {
+            reportCause(path, error != 0 ? files.reason(error)
+                              : st.kind == FileKind::fifo ? "Is a named pipe"
+                              : st.kind == FileKind::socket ? "Is a socket"
+                                                            : "Is a directory");
+            ::close(fd);
+            return false;
+        }
         auto base = static_cast<off_t>(segment) * 16;
         std::size_t got = 0;
         while (got < out.size()) {
             ssize_t n = ::pread(fd, out.data() + got, out.size() - got,
                                 base + static_cast<off_t>(got));
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) reportCause(path, std::strerror(errno));
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }

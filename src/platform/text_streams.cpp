@@ -1,7 +1,7 @@
-// The DOS text stream translation of the output, the same on every system:
-// each LF becomes CR LF. Only moving the buffers to and from the file
-// (flushBuffer, fill) is the system's; the input is handed out as it is read,
-// and DosLineReader applies the input's rules to it.
+// The DOS text stream translation of the output: each LF becomes CR LF.
+// Moving the buffers to and from the file (flushBuffer, fill) is files.cpp's;
+// the input is handed out as it is read, and DosLineReader applies the
+// input's rules to it.
 #include <algorithm>
 #include <cstring>
 

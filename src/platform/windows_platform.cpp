@@ -1,6 +1,7 @@
 // The system's own platform on Windows: the console through the Win32
 // console API, free space, the local clock, and the video ROM from a dump.
 #include "platform/platform.h"
+#include "platform/file_system.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -48,6 +49,17 @@ std::wstring environmentValue(const wchar_t* name) {
     if (got == 0 || got >= needed) return {};
     value.resize(got);
     return value;
+}
+
+// A name for messages, in the ANSI code page.
+std::string narrowName(const std::wstring& name) {
+    int count = ::WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr,
+                                      0, nullptr, nullptr);
+    if (count <= 0) return "KESTA_ROM_SOURCE";
+    std::string text(static_cast<std::size_t>(count), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), text.data(), count,
+                          nullptr, nullptr);
+    return text;
 }
 
 class SystemPlatform final : public Platform {
@@ -106,7 +118,19 @@ public:
         HANDLE file = ::CreateFileW(source.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
+        if (file == INVALID_HANDLE_VALUE) {
+            reportCause(narrowName(source), systemFileSystem().reason(static_cast<SystemError>(::GetLastError())));
+            return false;
+        }
+        // A pipe or a directory is no ROM dump.
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (::GetFileType(file) == FILE_TYPE_PIPE ||
+            (::GetFileInformationByHandle(file, &info) &&
+             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+            reportCause(narrowName(source), ::GetFileType(file) == FILE_TYPE_PIPE ? "Is a named pipe" : "Is a directory");
+            ::CloseHandle(file);
+            return false;
+        }
         std::size_t got = 0;
         LARGE_INTEGER base {};
         base.QuadPart = static_cast<LONGLONG>(segment) * 16;
