@@ -1,8 +1,12 @@
 # Convenience wrapper around CMake. `make test` builds everything and runs
-# every test; `make demo` exports the bundled sample BIOS image.
+# every test; `make demo` builds only the program and the sample BIOS image
+# and exports that image.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# Flags every build of this make takes as well; CI sets
+# -DCMAKE_COMPILE_WARNING_AS_ERROR=ON here.
+CI_FLAGS ?=
 
 .PHONY: all configure test demo sanitize bench clean
 
@@ -10,13 +14,19 @@ all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 configure:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CI_FLAGS) $(CMAKE_FLAGS)
 
 test: all
+	@if ! grep -q '^KESTA_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt; then \
+	    echo "make test: the tests need GoogleTest, and CMake did not find it."; \
+	    echo "Install it (sudo apt-get install libgtest-dev), then run make test again."; \
+	    exit 1; \
+	fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: all
-	./$(BUILD)/kesta -ba $(BUILD)/VGABIOS.TXT $(BUILD)/VGABIOS.BIN
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kesta sample_bios
+	$(abspath $(BUILD))/kesta -ba $(BUILD)/VGABIOS.TXT $(BUILD)/VGABIOS.BIN
 	@echo
 	@echo "The data file is $(BUILD)/VGABIOS.TXT"
 
