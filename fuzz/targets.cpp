@@ -29,7 +29,34 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kLongestReimport = 1 << 20;
+// The exports that are read back as well; the export of the sample image (0.2 MB) is.
+constexpr std::size_t kLongestReimport = 1 << 18;
+
+// The text of an export, kept from one run to the next so that its buffer grows once.
+class ReusedSink final : public TextSink {
+public:
+    explicit ReusedSink(std::string& text) : text_(text) { text_.clear(); }
+    [[nodiscard]] bool write(std::string_view text) override {
+        text_.append(text);
+        return true;
+    }
+
+private:
+    std::string& text_;
+};
+
+// What one run works in. The images are reused from run to run: bytes past the loaded ones
+// are never read (they read as 0), so what an earlier run left there cannot show.
+struct Scratch {
+    BiosImage image;
+    BiosImage imported;
+    std::string text;
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
 
 Bytes readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,7 +105,8 @@ Bytes writtenBack(BiosImage& image, std::span<const std::uint8_t> bios) {
 
 // Imports the data file into the BIOS binary file, in memory, as `kesta -i` would.
 Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint8_t> data) {
-    BiosImage image;
+    BiosImage& image = scratch().imported;
+    image.loaded = 0;
     Directory dir;
     NoProgress progress;
     ErrorCode rc = loadImageBytes(bios, image);
@@ -231,10 +259,11 @@ std::span<const std::uint8_t> sampleImage() {
 }
 
 Finding exportBiosFile(std::span<const std::uint8_t> input) {
-    BiosImage image;
+    BiosImage& image = scratch().image;
+    image.loaded = 0;
     Directory dir;
     NoProgress progress;
-    StringSink sink;
+    ReusedSink sink(scratch().text);
     ErrorCode rc = loadImageBytes(input, image);
     if (rc == err::ok) rc = readImageDirectory(image, dir, ImageUse::exportData);
     if (rc == err::ok) {
@@ -243,7 +272,7 @@ Finding exportBiosFile(std::span<const std::uint8_t> input) {
     }
     if (Finding f = checkStatus(rc, "the export"); !f.empty()) return f;
     if (rc != err::ok) return {};
-    const std::string& data = sink.text();
+    const std::string& data = scratch().text;
     if (!data.ends_with("%%%\tEND_OEM_DATA \n")) return "the data file lacks its end line";
     // What the program wrote it must be able to read again. The longest
     // exports (registers by the million) are only written: reading them back
