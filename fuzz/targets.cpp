@@ -96,8 +96,7 @@ Finding checkWriteBack(ErrorCode rc, const Bytes& before, const Bytes& after) {
 // The BIOS binary file as the import would write it back: the patched image, marked and with
 // its checksum repaired, in place of the loaded blocks.
 Bytes writtenBack(BiosImage& image, std::span<const std::uint8_t> bios) {
-    markConfigured(image);
-    fixChecksum(image);
+    sealImage(image);
     Bytes after(bios.begin(), bios.end());
     std::copy_n(image.bytes->begin(), image.loaded, after.begin());
     return after;

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "bios/directory.h"
 #include "bios/image.h"
+#include "core/progress.h"
+#include "core/text_sink.h"
 #include "export/export.h"
 #include "export/sections.h"
 #include "platform/platform.h"
@@ -109,11 +112,27 @@ protected:
         writeBytes(kBios, image.build());
         return runKesta(platform, {option, kData, kBios});
     }
-    // The sections that an export with `option` writes; the run must succeed.
-    std::string exportedSections(const ImageBuilder& image, const std::string& option) {
+    // The sections that the program writes with `option` into the data file, with its console
+    // and files left to look at; the run must succeed.
+    std::string programSections(const ImageBuilder& image, const std::string& option) {
         EXPECT_EQ(exportImage(image, option), err::ok) << platform.console;
         EXPECT_EQ(files(), (std::vector<std::string> {kData, kBios}));
         return sections(dataText());
+    }
+    // The sections that an export with `option` writes, in memory; the export must succeed.
+    std::string exportedSections(const ImageBuilder& image, const std::string& option) {
+        RunState run;
+        const char* argv[] = {"kesta", option.c_str(), kData.c_str(), kBios.c_str()};
+        EXPECT_EQ(parseCommandLine(4, argv, run), err::ok);
+        BiosImage loaded;
+        Directory dir;
+        EXPECT_EQ(loadImageBytes(image.build(), loaded), err::ok);
+        EXPECT_EQ(readImageDirectory(loaded, dir, ImageUse::exportData), err::ok);
+        StringSink sink;
+        NoProgress progress;
+        const ExportRequest request {run.exportSelection, kBios, platform.localTime()};
+        EXPECT_EQ(exportDataFile(loaded, dir, request, sink, progress), err::ok);
+        return sections(sink.text());
     }
     static std::string dataText() { return unixText(readFile(kData)); }
     std::vector<std::string> files() const { return dir_.entries(); }
@@ -428,7 +447,7 @@ TEST_F(ExportItems, SingleChipListTakesEveryStringBehindTheVersionText) {
         .text(0x1000, "first entry's own text")
         .text(0x1040, "second entry's own text")
         .text(behindVersion, "Single chip text");
-    const std::string body = exportedSections(image, "-b");
+    const std::string body = programSections(image, "-b");
     EXPECT_EQ(lineStarting(dataText(), "REM\tBIOS SUPPORTED BY KESTA"),
               "REM\tBIOS SUPPORTED BY KESTA\t: RX22XX");
     EXPECT_NE(body.find("CUSTOMER_SIGN_ON_MSG:\nBEGIN\nSingle chip textEND\n"), std::string::npos)
@@ -986,7 +1005,7 @@ TEST_F(ExportFonts, FullFontsFromTheirFirstCode) {
 
 TEST_F(ExportFonts, AbsentFontsStillAdvanceTheProgress) {
     ImageBuilder image;
-    EXPECT_EQ(exportedSections(image, "-bf"),
+    EXPECT_EQ(programSections(image, "-bf"),
               "%%%\tFONT \n"
               "REM\t\n"
               "REM\tFont bits pattern\n"

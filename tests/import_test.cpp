@@ -20,6 +20,7 @@
 #include "core/error_code.h"
 #include "support/files.h"
 #include "support/import_bios.h"
+#include "support/in_memory.h"
 
 namespace kesta {
 namespace {
@@ -370,15 +371,14 @@ void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
 
 class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
+// In memory; the sample image's round trip below runs the program on files.
 TEST_P(RoundTrip, ChangesOnlyTheMarkAndTheChecksum) {
     const BiosSpec& spec = GetParam().spec;
     const BuiltBios bios = buildBios(spec);
-    Workspace w(bios.bytes);
-    const Outcome exported = w.exportAll();
-    ASSERT_EQ(exported.status, err::ok) << exported.console;
+    test::MemoryBios w(bios.bytes);
+    ASSERT_EQ(w.exportAll(), err::ok);
     expectSectionsWritten(spec, w.dataText());
-    const Outcome imported = w.import();
-    ASSERT_EQ(imported.status, err::ok) << imported.console;
+    ASSERT_EQ(w.import(), err::ok);
     EXPECT_EQ(importChanges(bios.bytes, w.biosBytes()), Changes{});
 }
 
@@ -403,11 +403,11 @@ TEST(RoundTrip, YesOrNoBytesOtherThanZeroAndOneComeBackAsOne) {
     const std::size_t at = bios.items[0];
     const Bytes stored = {0x00, 0x01, 0xFF, 0x02, 0x80};
     std::copy(stored.begin(), stored.end(), bios.bytes.begin() + static_cast<std::ptrdiff_t>(at));
-    Workspace w(bios.bytes);
-    ASSERT_EQ(w.exportAll().status, err::ok);
+    test::MemoryBios w(bios.bytes);
+    ASSERT_EQ(w.exportAll(), err::ok);
     EXPECT_NE(w.dataText().find("OTHER_YN_01=[Y]\r\nOTHER_YN_02=[Y]\r\nOTHER_YN_03=[Y]\r\n"),
               std::string::npos);
-    ASSERT_EQ(w.import().status, err::ok);
+    ASSERT_EQ(w.import(), err::ok);
     EXPECT_EQ(importChanges(bios.bytes, w.biosBytes()), (Changes{{at + 2, 1}, {at + 3, 1}, {at + 4, 1}}));
 }
 
@@ -438,16 +438,16 @@ TEST(RoundTrip, SignOnMessageWithoutFinalLineEndFailsAndWritesNothing) {
 
 // ---------------------------------------------------------------- edits
 
-// Exports `bios`, lets `edit` change the data file, imports it and gives the result.
+// Exports `bios`, lets `edit` change the data file, imports it and gives the result, in memory.
 Bytes importEdited(const Bytes& bios, const std::function<void(DataText&)>& edit) {
-    Workspace w(bios);
-    const Outcome exported = w.exportAll();
-    if (exported.status != err::ok) throw std::runtime_error("export failed: " + exported.console);
+    test::MemoryBios w(bios);
+    if (ErrorCode rc = w.exportAll(); rc != err::ok)
+        throw std::runtime_error("export failed with " + std::to_string(codeNumber(rc)));
     DataText data(w.dataText());
     edit(data);
     w.setData(data.dos());
-    const Outcome imported = w.import();
-    if (imported.status != err::ok) throw std::runtime_error("import failed: " + imported.console);
+    if (ErrorCode rc = w.import(); rc != err::ok)
+        throw std::runtime_error("import failed with " + std::to_string(codeNumber(rc)));
     return w.biosBytes();
 }
 

@@ -45,10 +45,14 @@ void fixChecksum(BiosImage& image) {
     (void)image.writeByte(last, static_cast<std::uint8_t>(0 - sum));
 }
 
-ErrorCode writeBackImage(BiosImage& image, BinaryFile& file, Platform& platform,
-                         Progress& progress) {
+void sealImage(BiosImage& image) {
     markConfigured(image);
     fixChecksum(image);
+}
+
+ErrorCode writeBackImage(BiosImage& image, BinaryFile& file, Platform& platform,
+                         Progress& progress) {
+    sealImage(image);
     progress.show(-1, 90);
     // The loaded blocks go back as patched; the rest of the file is kept.
     std::span<const std::uint8_t> head(image.bytes->data(), image.loaded);

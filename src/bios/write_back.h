@@ -16,6 +16,8 @@ class Progress;
 
 void markConfigured(BiosImage& image);
 void fixChecksum(BiosImage& image);
+// Both, as the image is written back: the mark first, since it counts in the checksum.
+void sealImage(BiosImage& image);
 // Whether the bytes 0 .. imageSize - 1 (65535 for a 64 KB image) add up to 0.
 [[nodiscard]] bool checksumHolds(std::span<const std::uint8_t> bytes, std::uint16_t imageSize);
 
