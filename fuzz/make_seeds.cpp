@@ -69,7 +69,7 @@ Bytes exportOf(const Bytes& image, std::string_view option) {
     StringSink sink;
     NoProgress progress;
     const ExportRequest request {selection, "SEED.BIN", {1, 11, 7, 10, 46, 0, 1992}};
-    if (exportDataFile(loaded, dir, request, sink, progress) != err::ok) return {};
+    if (runExport(loaded, dir, request, sink, progress) != err::ok) return {};
     Bytes data;
     for (char c : sink.text()) {
         if (c == '\n') data.push_back('\r');

@@ -113,7 +113,7 @@ Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint
     if (rc == err::ok) {
         StringSource source({reinterpret_cast<const char*>(data.data()), data.size()});
         DataFileReader reader(source);
-        rc = importDataFile(reader, dir, image, progress);
+        rc = runImport(reader, dir, image, progress);
     }
     if (Finding f = checkStatus(rc, "the import"); !f.empty()) return f;
     const Bytes before(bios.begin(), bios.end());
@@ -214,11 +214,11 @@ Finding checkLineReader(std::span<const std::uint8_t> input) {
     const Directory dir;
     // Every line takes at least one byte, so the reader must end in time.
     for (std::size_t reads = 0; reads <= input.size() + 1; ++reads) {
-        const ErrorCode rc = reader.next();
+        const ErrorCode rc = reader.readDataLine();
         if (rc == err::noEndOfData) return {};
         if (rc != err::ok && rc != err::invalidInput)
             return "the reader gave " + std::to_string(codeNumber(rc));
-        if (reader.rawLine().size() > DataFileReader::kMaxLineChars) return "a line longer than the buffer";
+        if (reader.importRawLine().size() > DataFileReader::kMaxLineChars) return "a line longer than the buffer";
         const std::size_t limit =
             rc == err::ok ? DataFileReader::kMaxTokens : DataFileReader::kMaxTokens + 1;
         if (reader.tokenCount() == 0 || reader.tokenCount() > limit) return "a line with the wrong token count";
@@ -236,7 +236,7 @@ Finding checkLineReader(std::span<const std::uint8_t> input) {
         if (reader.token(0) == "BEGIN") {
             std::string line;
             for (; reads <= input.size() + 1; ++reads) {
-                if (!reader.nextRaw(line)) return {};
+                if (!reader.readRawLine(line)) return {};
                 if (line.size() > DataFileReader::kMaxLineChars) return "a raw line longer than the buffer";
                 if (line.starts_with("END")) break;
             }
@@ -267,7 +267,7 @@ Finding exportBiosFile(std::span<const std::uint8_t> input) {
     if (rc == err::ok) rc = readImageDirectory(image, dir, ImageUse::exportData);
     if (rc == err::ok) {
         const ExportRequest request {selectAll, "VGABIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
-        rc = exportDataFile(image, dir, request, sink, progress);
+        rc = runExport(image, dir, request, sink, progress);
     }
     if (Finding f = checkStatus(rc, "the export"); !f.empty()) return f;
     if (rc != err::ok) return {};

@@ -405,7 +405,7 @@ TEST_F(DirectoryChips, FirstNameDecidesAndTheTrailerFollowsTheList) {
         EXPECT_EQ(dir().singleChipList, c.single);
         const std::uint16_t s = b.layout().chipList;
         EXPECT_EQ(chipListOffset(image()), s);
-        const ChipList chips = readChipList(image());
+        const ChipList chips = joinChipList(image());
         EXPECT_EQ(chips.text, c.joined);
         EXPECT_EQ(chips.length, c.length);
         EXPECT_EQ(chips.singleChip, c.single);

@@ -121,9 +121,9 @@ TEST(Progress, WritesAtTheCapturedPosition) {
     FakePlatform platform;
     platform.cursor = {1, 5};
     ConsoleProgress progress(platform);
-    progress.show(-1, 10);
+    progress.showProgress(-1, 10);
     platform.cursor = {30, 9};
-    progress.show(-2, 2);
+    progress.showProgress(-2, 2);
     EXPECT_EQ(platform.console, "10% Done.   12% Done.   ");
     EXPECT_EQ(platform.moves, (std::vector<CursorPos> {{1, 5}, {1, 5}}));
 }

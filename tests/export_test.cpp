@@ -131,7 +131,7 @@ protected:
         StringSink sink;
         NoProgress progress;
         const ExportRequest request {run.exportSelection, kBios, platform.localTime()};
-        EXPECT_EQ(exportDataFile(loaded, dir, request, sink, progress), err::ok);
+        EXPECT_EQ(runExport(loaded, dir, request, sink, progress), err::ok);
         return sections(sink.text());
     }
     static std::string dataText() { return unixText(readFile(kData)); }
@@ -518,7 +518,7 @@ TEST_F(ExportItems, UnknownTypeCodeWithValuesIsRefused) {
         std::unique_ptr<TextOutput> file;
         ASSERT_EQ(TextOutput::open(kData, kBios, file), TextOutput::OpenResult::ok);
         const ExportRequest request {selectAll, kBios, platform.localTime()};
-        EXPECT_EQ(exportDataFile(run.image, run.dir, request, *file, run.progress), err::badOemData);
+        EXPECT_EQ(runExport(run.image, run.dir, request, *file, run.progress), err::badOemData);
     }
     EXPECT_EQ(readFile(kData), before);
     EXPECT_EQ(files(), (std::vector<std::string> {kData, kBios}));

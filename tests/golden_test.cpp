@@ -78,7 +78,7 @@ TEST(InMemory, ExportIntoAStringAndImportFromOne) {
     StringSink sink;
     NoProgress progress;
     const ExportRequest request {selectAll, "VGABIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
-    ASSERT_EQ(exportDataFile(sample.image, sample.dir, request, sink, progress), err::ok);
+    ASSERT_EQ(runExport(sample.image, sample.dir, request, sink, progress), err::ok);
     EXPECT_TRUE(test::dosText(sink.text()) == test::readFile(kGoldenDir + "sample-ba.txt"))
         << "the export differs from sample-ba.txt";
 
@@ -89,7 +89,7 @@ TEST(InMemory, ExportIntoAStringAndImportFromOne) {
     StringSource source(edited);
     DataFileReader reader(source);
     BiosImage patched = sample.image.copy();
-    ASSERT_EQ(importDataFile(reader, sample.dir, patched, progress), err::ok);
+    ASSERT_EQ(runImport(reader, sample.dir, patched, progress), err::ok);
     const ItemLocation hex = sample.dir.items[4];  // HEX_BYTE
     for (std::uint32_t i = 0; i < patched.loaded; ++i) {
         const auto offset = static_cast<std::uint16_t>(i);

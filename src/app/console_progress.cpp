@@ -38,7 +38,7 @@ std::int16_t progressStep(ProgressState& s, std::int16_t a, std::int16_t b) {
     }
 }
 
-void ConsoleProgress::show(std::int16_t a, std::int16_t b) {
+void ConsoleProgress::showProgress(std::int16_t a, std::int16_t b) {
     if (state_.firstCall) {
         state_.firstCall = false;
         state_.progressOrigin = platform_.cursorPosition();

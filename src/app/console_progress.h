@@ -22,7 +22,7 @@ std::int16_t progressStep(ProgressState& state, std::int16_t a, std::int16_t b);
 class ConsoleProgress final : public Progress {
 public:
     explicit ConsoleProgress(Platform& platform) : platform_(platform) {}
-    void show(std::int16_t a, std::int16_t b) override;
+    void showProgress(std::int16_t a, std::int16_t b) override;
     // Where the progress line stands: messages and the final line go there too.
     [[nodiscard]] CursorPos origin() const { return state_.progressOrigin; }
 

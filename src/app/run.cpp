@@ -50,17 +50,17 @@ std::string sourceLabel(const RunState& cmd) {
 
 ErrorCode exportStep(Run& r) {
     ExportRequest request {r.cmd.exportSelection, sourceLabel(r.cmd), r.platform.localTime()};
-    return exportDataFile(r.files.image, r.files.dir, request, *r.files.dataOut, r.progress);
+    return runExport(r.files.image, r.files.dir, request, *r.files.dataOut, r.progress);
 }
 
 ErrorCode importStep(Run& r, DataFileReader& reader) {
     RunFiles& f = r.files;
-    if (ErrorCode rc = importDataFile(reader, f.dir, f.image, r.progress); rc != err::ok) return rc;
+    if (ErrorCode rc = runImport(reader, f.dir, f.image, r.progress); rc != err::ok) return rc;
     return writeBackImage(f.image, *f.biosFile, r.platform, r.progress);
 }
 
 void finishRun(Run& r) {
-    r.progress.show(-1, 100);
+    r.progress.showProgress(-1, 100);
     r.files.dataOut.reset();
     r.files.dataIn.reset();
     r.files.biosFile.reset();
@@ -128,7 +128,7 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     if (cmd.runMode == importToFile) {
         DataFileReader reader(*r.files.dataIn);
         if (ErrorCode rc = importStep(r, reader); rc != err::ok)
-            return fail(rc, {reader.lineNumber(), reader.rawLine()});
+            return fail(rc, {reader.importLineNumber(), reader.importRawLine()});
     } else if (ErrorCode rc = exportStep(r); rc != err::ok) {
         return fail(rc);
     }

@@ -57,7 +57,7 @@ std::uint16_t chipListOffset(const BiosImage& image) {
     return image.readWord(oemItemTableOffset(image));
 }
 
-ChipList readChipList(const BiosImage& image) {
+ChipList joinChipList(const BiosImage& image) {
     ChipList list;
     std::uint32_t count = 0;
     const std::uint16_t start = chipListOffset(image);
@@ -81,7 +81,7 @@ ChipList readChipList(const BiosImage& image) {
 }
 
 void locateOemData(const BiosImage& image, Directory& dir) {
-    ChipList chips = readChipList(image);
+    ChipList chips = joinChipList(image);
     dir.singleChipList = chips.singleChip;
     dir.chipList = std::move(chips.text);
     std::uint16_t trailer = at(chipListOffset(image), chips.length);

@@ -99,7 +99,7 @@ struct ChipList {
     std::uint16_t length = 0;   // the list's bytes in the image, its double NUL included
     bool singleChip = true;
 };
-[[nodiscard]] ChipList readChipList(const BiosImage& image);
+[[nodiscard]] ChipList joinChipList(const BiosImage& image);
 
 void locateOemData(const BiosImage& image, Directory& dir);
 [[nodiscard]] ErrorCode readOemDirectory(const BiosImage& image, Directory& dir);

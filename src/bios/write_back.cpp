@@ -53,7 +53,7 @@ void sealImage(BiosImage& image) {
 ErrorCode writeBackImage(BiosImage& image, BinaryFile& file, Platform& platform,
                          Progress& progress) {
     sealImage(image);
-    progress.show(-1, 90);
+    progress.showProgress(-1, 90);
     // The loaded blocks go back as patched; the rest of the file is kept.
     std::span<const std::uint8_t> head(image.bytes->data(), image.loaded);
     if (!file.replaceContents(head, platform, writtenChecksumHolds, &image)) return err::writeFailed;

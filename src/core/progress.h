@@ -12,12 +12,12 @@ public:
     virtual ~Progress() = default;
     // (-1, n) sets n percent; (-2, n) adds n; (0, _) goes to the next stage;
     // (a, k) shows the fraction k/a of the current stage.
-    virtual void show(std::int16_t a, std::int16_t b) = 0;
+    virtual void showProgress(std::int16_t a, std::int16_t b) = 0;
 };
 
 class NoProgress final : public Progress {
 public:
-    void show(std::int16_t, std::int16_t) override {}
+    void showProgress(std::int16_t, std::int16_t) override {}
 };
 
 }  // namespace kesta

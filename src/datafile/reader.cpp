@@ -100,14 +100,14 @@ void DataFileReader::tokenize() {
     }
 }
 
-bool DataFileReader::nextRaw(std::string& line) {
+bool DataFileReader::readRawLine(std::string& line) {
     if (!readRaw()) return false;
     ++lineNumber_;
     line.assign(raw_.data(), rawSize_);
     return true;
 }
 
-ErrorCode DataFileReader::next() {
+ErrorCode DataFileReader::readDataLine() {
     if (held_) {
         held_ = false;
         return err::ok;
@@ -151,7 +151,7 @@ ErrorCode DataFileReader::readGlyphRows(std::span<std::uint8_t> rows) {
 }
 
 ErrorCode readGlyphRow(DataFileReader& reader, std::uint8_t& row) {
-    if (ErrorCode rc = reader.next(); rc != err::ok) return rc;
+    if (ErrorCode rc = reader.readDataLine(); rc != err::ok) return rc;
     std::string_view bits = reader.token(0);
     if (bits.size() != kGlyphRowChars) return err::fontBits;
     row = bitRowValue(bits);

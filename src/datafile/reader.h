@@ -26,10 +26,10 @@ public:
 
     // The next line that is neither empty nor a comment: 154 for a line of
     // ten or more words, 161 when the data file ends first.
-    [[nodiscard]] ErrorCode next();
+    [[nodiscard]] ErrorCode readDataLine();
     // The next line as it stands, for the text of a string; false at the end.
-    [[nodiscard]] bool nextRaw(std::string& line);
-    // The line just read by next() is read again by the next call.
+    [[nodiscard]] bool readRawLine(std::string& line);
+    // The line just read by readDataLine() is read again by its next call.
     void hold() { held_ = true; }
 
     // Glyph rows one after another, as readGlyphRow reads each: the same values, codes and
@@ -43,14 +43,14 @@ public:
     [[nodiscard]] std::size_t tokenCount() const { return tokenCount_; }
 
     // Lines read so far (16 bits, as the report shows it), the attempt at the end counted too.
-    [[nodiscard]] std::uint16_t lineNumber() const { return lineNumber_; }
+    [[nodiscard]] std::uint16_t importLineNumber() const { return lineNumber_; }
     // The last line read, case kept, with its line end.
-    [[nodiscard]] std::string_view rawLine() const { return {raw_.data(), rawSize_}; }
+    [[nodiscard]] std::string_view importRawLine() const { return {raw_.data(), rawSize_}; }
 
 private:
     // Reads the next line into raw_; false at the end of the data file.
     [[nodiscard]] bool readRaw();
-    // Makes the exported glyph row at `row` the line last read, as next() would.
+    // Makes the exported glyph row at `row` the line last read, as readDataLine() would.
     void takeGlyphRow(const char* row);
     void tokenize();
 

@@ -1,5 +1,5 @@
 // The export's writer of the data file. It hands its sink one text per call,
-// the pieces of a put() joined first, and remembers the first failure: after
+// the pieces of a writeLine() joined first, and remembers the first failure: after
 // it nothing more is written, and the export asks failed() where a failure
 // must stop it (before each progress step and at the end), not after every
 // line.
@@ -23,7 +23,7 @@ public:
         if (!failed_ && !sink_.write(text)) failed_ = true;
     }
     // The pieces of one or more lines, joined and written as one text.
-    void put(std::initializer_list<std::string_view> pieces) {
+    void writeLine(std::initializer_list<std::string_view> pieces) {
         if (failed_) return;
         joined_.clear();
         for (std::string_view piece : pieces) joined_.append(piece);

@@ -45,27 +45,27 @@ std::string formatCreationTime(const LocalTime& t) {
 
 void writeFileHeader(DataFileWriter& out) {
     for (std::string_view line : kHeaderLines) out.write(line);
-    out.put({"\n", "\n"});
+    out.writeLine({"\n", "\n"});
 }
 
 void writeIdentification(const ExportContext& ex, const ExportRequest& request) {
     // The version text runs to the first CR or LF; a NUL before it ends the
     // text that is written.
     std::string version = ex.image.readText(ex.dir.versionTextOffset, true, kWindowSize);
-    ex.out.put({"REM\t", "\n", "REM\t", "BIOS TYPE/VERSION\t: ", version, "\n"});
-    ex.out.put({"REM\t", "KESTA VERSION\t\t: ", kProgramVersion, "\n"});
-    ex.out.put({"REM\t", "BIOS SUPPORTED BY KESTA\t: ", ex.dir.chipList, "\n"});
-    ex.out.put({"REM\t", "OUTPUT DATA FROM\t: ", request.sourceLabel, "\n"});
-    ex.out.put({"REM\t", "CREATED AT\t\t: ", formatCreationTime(request.createdAt), "\n"});
-    ex.out.put({"REM\t", "\n", "\n", "\n"});
+    ex.out.writeLine({"REM\t", "\n", "REM\t", "BIOS TYPE/VERSION\t: ", version, "\n"});
+    ex.out.writeLine({"REM\t", "KESTA VERSION\t\t: ", kProgramVersion, "\n"});
+    ex.out.writeLine({"REM\t", "BIOS SUPPORTED BY KESTA\t: ", ex.dir.chipList, "\n"});
+    ex.out.writeLine({"REM\t", "OUTPUT DATA FROM\t: ", request.sourceLabel, "\n"});
+    ex.out.writeLine({"REM\t", "CREATED AT\t\t: ", formatCreationTime(request.createdAt), "\n"});
+    ex.out.writeLine({"REM\t", "\n", "\n", "\n"});
 }
 
-ErrorCode exportDataFile(const BiosImage& image, const Directory& dir,
+ErrorCode runExport(const BiosImage& image, const Directory& dir,
                          const ExportRequest& request, TextSink& sink, Progress& progress) {
     DataFileWriter out(sink);
     const ExportContext ex {image, dir, out, progress};
     const std::uint16_t selection = request.selection;
-    progress.show(0, 0);
+    progress.showProgress(0, 0);
     writeFileHeader(out);
     writeIdentification(ex, request);
     if (ErrorCode rc = stepProgress(ex, 0, 0); rc != err::ok) return rc;
@@ -79,7 +79,7 @@ ErrorCode exportDataFile(const BiosImage& image, const Directory& dir,
     if (ErrorCode rc = stepProgress(ex, 0, 0); rc != err::ok) return rc;
     if ((selection & selectFonts) != 0)
         if (ErrorCode rc = sectionResult(ex, exportFonts(ex)); rc != err::ok) return rc;
-    out.put({"%%%\t", "END_OEM_DATA", " ", "\n"});
+    out.writeLine({"%%%\t", "END_OEM_DATA", " ", "\n"});
     // Only a complete data file takes its name.
     out.finish();
     return stepProgress(ex, 0, 0);

@@ -30,7 +30,7 @@ struct ExportRequest {
 
 // Writes the whole data file to `out` and finishes it: 19 when the sink
 // fails, 20 or 26 for a directory that cannot be exported.
-[[nodiscard]] ErrorCode exportDataFile(const BiosImage& image, const Directory& dir,
+[[nodiscard]] ErrorCode runExport(const BiosImage& image, const Directory& dir,
                                        const ExportRequest& request, TextSink& out,
                                        Progress& progress);
 

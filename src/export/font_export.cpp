@@ -36,7 +36,7 @@ void appendCharacter(const BiosImage& image, std::string& block, std::uint16_t c
 }
 
 void writeFontHeading(DataFileWriter& out, const FontInfo& font, std::string_view count) {
-    out.put({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t", "- ", count,
+    out.writeLine({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t", "- ", count,
                            "\n", "REM\t", "\n", font.fontKeyword, ":", "\n", "\n"});
 }
 
@@ -60,7 +60,7 @@ void exportFont(const ExportContext& ex, std::size_t i) {
     if (font.fontKind != supplementFont) return;
     const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
     if (records == 0) {
-        out.put({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t",
+        out.writeLine({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t",
                                "- not defined", "\n", "REM\t", "\n", font.fontKeyword, ":", "\n",
                                "\t\t\t[00]", "\n", "\n", "\n"});
         return;
@@ -74,16 +74,16 @@ void exportFont(const ExportContext& ex, std::size_t i) {
         out.write(block);
         at = static_cast<std::uint16_t>(at + font.glyphBytes + 1);
     }
-    out.put({"REM\t", "End of ", font.fontDescription, "\n", "\t\t\t[00]", "\n", "\n",
+    out.writeLine({"REM\t", "End of ", font.fontDescription, "\n", "\t\t\t[00]", "\n", "\n",
                            "\n"});
 }
 
 }  // namespace
 
 ErrorCode exportFonts(const ExportContext& ex) {
-    ex.out.put({"%%%\t", "FONT", " ", "\n"});
-    ex.out.put({"REM\t", "\n", "REM\t", "Font bits pattern", "\n", "REM\t", "\n"});
-    ex.out.put({"FONT", "_CONFIG_TABLE", ":", "\n", "\n"});
+    ex.out.writeLine({"%%%\t", "FONT", " ", "\n"});
+    ex.out.writeLine({"REM\t", "\n", "REM\t", "Font bits pattern", "\n", "REM\t", "\n"});
+    ex.out.writeLine({"FONT", "_CONFIG_TABLE", ":", "\n", "\n"});
     for (std::size_t i = 0; i < kFontCount; ++i) {
         if (ex.dir.fontOffsets[i] != kNoOffset) exportFont(ex, i);
         if (ErrorCode rc = stepProgress(ex, 9, static_cast<std::int16_t>(i + 1)); rc != err::ok)

@@ -18,8 +18,8 @@ struct StringExportState {
 };
 
 void writeTypeHeading(DataFileWriter& out, const ItemTypeInfo& info) {
-    out.put({"REM\tDATA FORMAT : ", info.typeText, "\n"});
-    out.put({"%%%\t", info.typeKeyword, " ", "\n"});
+    out.writeLine({"REM\tDATA FORMAT : ", info.typeText, "\n"});
+    out.writeLine({"%%%\t", info.typeKeyword, " ", "\n"});
 }
 
 void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemItemEntry& entry,
@@ -41,7 +41,7 @@ void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
             writeComment(out, info.namedText);
         }
         std::string text = ex.image.readText(offset, false, kWindowSize);
-        out.put({info.itemNames[static_cast<std::size_t>(s.stringIndex - 1)], ":", "\n", "BEGIN",
+        out.writeLine({info.itemNames[static_cast<std::size_t>(s.stringIndex - 1)], ":", "\n", "BEGIN",
                  "\n", text, "END", "\n", "\n", "\n"});
         return;
     }
@@ -51,7 +51,7 @@ void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
     }
     std::string text = ex.image.readText(offset, false, entry.count);
     std::string number = formatNumber(static_cast<std::uint16_t>(s.otherNumber++), 10);
-    out.put({info.otherKeyword, "_", number, ":", "\n", "\t", "=[", text, "]", "\n", "\n"});
+    out.writeLine({info.otherKeyword, "_", number, ":", "\n", "\t", "=[", text, "]", "\n", "\n"});
 }
 
 void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemItemEntry& entry) {
@@ -60,7 +60,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
     // A type without a description shortens its comment to two REM lines;
     // the next line end closes the second of them.
     if (info.namedText.empty())
-        out.put({"REM\t", "\n", "REM\t"});
+        out.writeLine({"REM\t", "\n", "REM\t"});
     else
         writeComment(out, info.namedText);
     std::string value;
@@ -68,19 +68,19 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
     if (info.namedCount <= count) {
         for (int i = 0; i < info.namedCount; ++i) {
             formatValue(ex.image, entry.type, entry.offset, i, value);
-            out.put({info.itemNames[static_cast<std::size_t>(i)], "=[", value, "]", "\n"});
+            out.writeLine({info.itemNames[static_cast<std::size_t>(i)], "=[", value, "]", "\n"});
         }
-        out.put({"\n", "\n"});
+        out.writeLine({"\n", "\n"});
     }
     if (count - info.namedCount > 0) {
         writeComment(out, info.otherText);
         for (int i = info.namedCount, n = 1; i < count; ++i, ++n) {
             formatValue(ex.image, entry.type, entry.offset, i, value);
-            out.put({info.otherKeyword, "_", formatNumber(static_cast<std::uint16_t>(n), 10), "=[",
+            out.writeLine({info.otherKeyword, "_", formatNumber(static_cast<std::uint16_t>(n), 10), "=[",
                      value, "]", "\n"});
         }
     }
-    out.put({"\n", "\n"});
+    out.writeLine({"\n", "\n"});
 }
 
 }  // namespace

@@ -14,17 +14,17 @@ enum TableKind { standardTable = 1, extendedTable = 2 };
 void writeEntryComment(const ExportContext& ex, TableKind kind, int i, std::uint8_t flags,
                        std::uint16_t& runningNumber) {
     if (kind == standardTable) {
-        ex.out.put({"REM\t", "mode ", StandardModeLabels[static_cast<std::size_t>(i)],
+        ex.out.writeLine({"REM\t", "mode ", StandardModeLabels[static_cast<std::size_t>(i)],
                     " standard parameter", "\n", "\n"});
     } else if ((flags & kGroupHasModeCount) != 0) {
-        ex.out.put({"REM\t", "entry ", formatNumber(runningNumber++, 16),
+        ex.out.writeLine({"REM\t", "entry ", formatNumber(runningNumber++, 16),
                     " standard parameter for extended mode", "\n", "\n"});
     } else {
         const std::vector<std::uint16_t>& modes = ex.dir.xmodeNumbers;
         std::uint16_t mode = static_cast<std::size_t>(i) < modes.size()
                                  ? modes[static_cast<std::size_t>(i)]
                                  : 0;
-        ex.out.put({"REM\t", "mode ", formatNumber(mode, 16), " standard parameter", "\n", "\n"});
+        ex.out.writeLine({"REM\t", "mode ", formatNumber(mode, 16), " standard parameter", "\n", "\n"});
     }
 }
 
@@ -32,10 +32,10 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
                           std::uint16_t offset, std::uint8_t flags) {
     const bool standard = kind == standardTable;
     DataFileWriter& out = ex.out;
-    out.put({"REM\t", "\n", "REM\t",
+    out.writeLine({"REM\t", "\n", "REM\t",
              standard ? "Standard VGA modes Parameter tables" : "Extended video modes Parameter tables",
              "\n", "REM\t", "\n"});
-    out.put({standard ? "STANDARD_PARM" : "EXTENDED_PARM", "_CONFIG_TABLE", ":", "\n", "\n"});
+    out.writeLine({standard ? "STANDARD_PARM" : "EXTENDED_PARM", "_CONFIG_TABLE", ":", "\n", "\n"});
     std::uint16_t runningNumber = 2;
     std::string value;
     for (int i = 0; i < count; ++i) {
@@ -44,14 +44,14 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
             auto at = static_cast<std::uint16_t>(offset + field.entryOffset);
             if (field.valueCount == 1) {
                 formatValue(ex.image, field.parmType, at, 0, value);
-                out.put({"\t", field.parmName, "=[", value, "]", "\n"});
+                out.writeLine({"\t", field.parmName, "=[", value, "]", "\n"});
             } else {
                 for (int k = 0; k < field.valueCount; ++k) {
                     formatValue(ex.image, field.parmType, static_cast<std::uint16_t>(at + k), 0,
                                 value);
                     std::string index = upperCase(
                         formatNumber(static_cast<std::uint16_t>(field.firstIndex + k), 16));
-                    out.put({"\t", field.parmName, index, "=[", value, "]", "\n"});
+                    out.writeLine({"\t", field.parmName, index, "=[", value, "]", "\n"});
                 }
             }
             if (field.blankLineAfter) out.write("\n");
@@ -65,7 +65,7 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
 
 ErrorCode exportParameterTables(const ExportContext& ex) {
     const Directory& dir = ex.dir;
-    ex.out.put({"%%%\t", "PARM", " ", "\n"});
+    ex.out.writeLine({"%%%\t", "PARM", " ", "\n"});
     exportParameterTable(ex, standardTable, dir.standardModeCount, dir.standardParmOffset, 0);
     if (ErrorCode rc = stepProgress(ex, 2, 1); rc != err::ok) return rc;
     exportParameterTable(ex, extendedTable, dir.extendedEntryCount(), dir.extendedParmOffset,

@@ -31,32 +31,32 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
     const bool legacy = image.legacyXmodeLayout;
     std::string value;
     if (g.entryCount > 1)
-        out.put({"REM\t", g.groupName, " table entry ", std::to_string(j + 1), "\n", "\n"});
+        out.writeLine({"REM\t", g.groupName, " table entry ", std::to_string(j + 1), "\n", "\n"});
     for (int k = 0; k < g.fieldCount; ++k) {
         const FieldDescriptor& field = g.groupFields[static_cast<std::size_t>(k)];
         formatValue(image, field.fieldType,
                     entryFieldOffset(g, legacy, j, k, FieldWhat::namedField), 0, value);
-        out.put({field.fieldName, "=[", value, "]", "\n"});
+        out.writeLine({field.fieldName, "=[", value, "]", "\n"});
     }
     const int others = g.headerBytes - g.fieldBytes;
     if (others < 0) return err::badConfigTable;
     const std::uint16_t extra = entryFieldOffset(g, legacy, j, 0, FieldWhat::extraBytes);
     for (int m = 0; m < others; ++m) {
         formatValue(image, HEX_BYTE, static_cast<std::uint16_t>(extra + m), 0, value);
-        out.put({g.groupName, "_OTHER_BYTE_", formatNumber(static_cast<std::uint16_t>(m + 1), 10),
+        out.writeLine({g.groupName, "_OTHER_BYTE_", formatNumber(static_cast<std::uint16_t>(m + 1), 10),
                  "=[", value, "]", "\n"});
     }
-    out.put({g.groupName, "_CONFIG_TABLE", ":", "\n"});
+    out.writeLine({g.groupName, "_CONFIG_TABLE", ":", "\n"});
     for (int k = 0; k < g.registerCount; ++k) {
         RegisterOffsets r = registerOffsets(g, legacy, j, k);
         std::uint8_t byte = image.readByte(r.valueAt);
         std::uint16_t index =
             r.indexAt != 0 ? image.readByte(r.indexAt) : static_cast<std::uint16_t>(k + 1);
         std::uint8_t mask = r.maskAt != 0 ? image.readByte(r.maskAt) : 0;
-        out.put({"\t", registerLabel(image, r), upperCase(formatNumber(index, 16)), "=[",
+        out.writeLine({"\t", registerLabel(image, r), upperCase(formatNumber(index, 16)), "=[",
                  formatBinaryByte(byte, mask), "]", "\n"});
     }
-    out.put({"\t", "ERXX", "=[", "---------", "]", "\n", "\n"});
+    out.writeLine({"\t", "ERXX", "=[", "---------", "]", "\n", "\n"});
     return err::ok;
 }
 
@@ -67,11 +67,11 @@ ErrorCode exportRegisterGroups(const ExportContext& ex) {
     for (; g < kGroupSlotCount && !ex.dir.slots[g].groupName.empty(); ++g) {
         const RegisterGroup& group = ex.dir.slots[g];
         if ((group.groupFlags & kGroupExported) == 0) continue;
-        ex.out.put({"%%%\t", group.groupName, " ", "\n"});
-        ex.out.put({"REM\t", "\n", "REM\t", group.groupDescription, "\n", "REM\t", "\n", "\n"});
+        ex.out.writeLine({"%%%\t", group.groupName, " ", "\n"});
+        ex.out.writeLine({"REM\t", "\n", "REM\t", group.groupDescription, "\n", "REM\t", "\n", "\n"});
         for (int j = 0; j < group.entryCount; ++j)
             if (ErrorCode rc = exportEntry(ex, group, j); rc != err::ok) return rc;
-        ex.out.put({"\n", "\n"});
+        ex.out.writeLine({"\n", "\n"});
     }
     // The slots must keep one free: a full set means a malformed directory.
     return g == kGroupSlotCount ? err::badConfigTable : err::ok;

@@ -32,13 +32,13 @@ void writeIdentification(const ExportContext& ex, const ExportRequest& request);
 [[nodiscard]] inline ErrorCode stepProgress(const ExportContext& ex, std::int16_t a,
                                             std::int16_t b) {
     if (ex.out.failed()) return err::writeError;
-    ex.progress.show(a, b);
+    ex.progress.showProgress(a, b);
     return err::ok;
 }
 
 // A comment block: an empty REM line, the text, an empty REM line.
 inline void writeComment(DataFileWriter& out, std::string_view text) {
-    out.put({"REM\t", "\n", "REM\t", text, "\n", "REM\t", "\n"});
+    out.writeLine({"REM\t", "\n", "REM\t", text, "\n", "REM\t", "\n"});
 }
 
 }  // namespace kesta

@@ -20,7 +20,7 @@ ErrorCode copyIntoImage(BiosImage& image, std::uint16_t offset, const std::vecto
 ErrorCode importFont(ImportContext& im, std::size_t i) {
     const FontInfo& font = FontInfoTable[i];
     BiosImage& image = im.image;
-    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.in.token(0) != font.fontKeyword) return err::fontName;
     const auto rows = static_cast<std::size_t>(font.glyphBytes);
     std::uint16_t offset = im.dir.fontOffsets[i];
@@ -38,7 +38,7 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
     const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
     std::vector<std::uint8_t> record(1 + rows);
     for (std::uint32_t e = 0; e < records; ++e) {
-        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         std::uint16_t code = 0;
         if (ErrorCode rc = parseValue(im.in.token(0), HEX_BYTE, code); rc != err::ok) return rc;
         record[0] = static_cast<std::uint8_t>(code);
@@ -47,25 +47,25 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
         if (ErrorCode rc = copyIntoImage(image, offset, record); rc != err::ok) return rc;
         offset = static_cast<std::uint16_t>(offset + 1 + rows);
     }
-    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     return im.in.token(0) == "00" ? err::ok : err::supplementEndExpected;
 }
 
 }  // namespace
 
 ErrorCode importFonts(ImportContext& im) {
-    im.progress.show(-1, 60);
+    im.progress.showProgress(-1, 60);
     // The FONT_CONFIG_TABLE line opens the first FONT section of a run,
     // whether or not the BIOS holds any font.
     if (im.state.fontHeaderPending) {
         im.state.fontHeaderPending = false;
-        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         if (!im.in.token(0).starts_with("FONT")) return err::fontConfigExpected;
     }
     for (std::size_t i = 0; i < kFontCount; ++i) {
         if (im.dir.fontOffsets[i] != kNoOffset)
             if (ErrorCode rc = importFont(im, i); rc != err::ok) return rc;
-        im.progress.show(-2, 4);
+        im.progress.showProgress(-2, 4);
     }
     return err::ok;
 }

@@ -12,9 +12,14 @@ enum SectionBits : unsigned { parmSeen = 1, fontSeen = 2, itemSeen = 4 };
 // What a line between sections is: a section heading, the end line, or anything else.
 enum class TopLine { heading, endOfData, other };
 
-TopLine classifyTopLine(const DataFileReader& in) {
-    if (in.token(0) != "%%%") return TopLine::other;
-    return in.token(1) == "END_OEM_DATA" ? TopLine::endOfData : TopLine::heading;
+// The next data line between sections, and what it is.
+ErrorCode readTopLevelLine(DataFileReader& in, TopLine& line) {
+    if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
+    if (in.token(0) != "%%%")
+        line = TopLine::other;
+    else
+        line = in.token(1) == "END_OEM_DATA" ? TopLine::endOfData : TopLine::heading;
+    return err::ok;
 }
 
 ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
@@ -27,11 +32,11 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
     case SectionKind::itemType:
         sectionsSeen |= itemSeen;
         rc = importOemItems(im, index);
-        if (rc == err::ok) im.progress.show(-2, 2);
+        if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
     case SectionKind::registerGroup:
         rc = importRegisterGroup(im, index);
-        if (rc == err::ok) im.progress.show(-2, 2);
+        if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
     case SectionKind::parameters:
         sectionsSeen |= parmSeen;
@@ -80,14 +85,14 @@ ErrorCode parseLineValue(const DataFileReader& in, int type, std::uint16_t& valu
     return parseValue(in.token(1), type, value);
 }
 
-ErrorCode importDataFile(DataFileReader& in, const Directory& dir, BiosImage& image,
+ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
                          Progress& progress) {
     ImportContext im {in, dir, image, progress};
     unsigned sectionsSeen = 0;
-    progress.show(-1, 10);
+    progress.showProgress(-1, 10);
     for (;;) {
-        if (ErrorCode rc = in.next(); rc != err::ok) return rc;
-        const TopLine line = classifyTopLine(in);
+        TopLine line {};
+        if (ErrorCode rc = readTopLevelLine(in, line); rc != err::ok) return rc;
         if (line == TopLine::endOfData) break;
         if (line == TopLine::other) {
             if (!continuesStrings(im)) return err::invalidInput;
@@ -97,8 +102,8 @@ ErrorCode importDataFile(DataFileReader& in, const Directory& dir, BiosImage& im
         }
         if (ErrorCode rc = importSection(im, sectionsSeen); rc != err::ok) return rc;
     }
-    if ((sectionsSeen & itemSeen) != 0 && (sectionsSeen & parmSeen) == 0) progress.show(-1, 35);
-    if ((sectionsSeen & fontSeen) == 0) progress.show(-1, 60);
+    if ((sectionsSeen & itemSeen) != 0 && (sectionsSeen & parmSeen) == 0) progress.showProgress(-1, 35);
+    if ((sectionsSeen & fontSeen) == 0) progress.showProgress(-1, 60);
     return err::ok;
 }
 

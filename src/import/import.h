@@ -14,7 +14,7 @@ class Progress;
 
 // Reads the data file up to its END_OEM_DATA line: 144..162 and 256..258 for
 // what the data file holds wrongly, with the reader at the line concerned.
-[[nodiscard]] ErrorCode importDataFile(DataFileReader& in, const Directory& dir, BiosImage& image,
+[[nodiscard]] ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
                                        Progress& progress);
 
 }  // namespace kesta

@@ -44,11 +44,11 @@ ErrorCode storeText(BiosImage& image, std::uint16_t offset, std::string_view tex
 }
 
 ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
-    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.state.stringItemIndex >= info.namedCount ||
         im.in.token(0) != info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)])
         return err::stringName;
-    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.in.token(0) != "BEGIN") return err::beginExpected;
     std::uint16_t offset = 0, limit = 0;
     if (ErrorCode rc = findStringItem(im.image, im.state.stringItemIndex, offset, limit); rc != err::ok)
@@ -59,7 +59,7 @@ ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
     std::string text, line;
     int lines = 0;
     for (;;) {
-        if (!im.in.nextRaw(line)) return err::noEndOfData;
+        if (!im.in.readRawLine(line)) return err::noEndOfData;
         if (line.starts_with("END")) break;
         if (lines == kMaxStringLines) return err::endExpected;
         // Each line is stored with a CR LF end, whatever it ended with.
@@ -94,7 +94,7 @@ ErrorCode importOtherString(ImportContext& im) {
     // before it are skipped as everywhere outside a string block.
     std::string line;
     do {
-        if (!im.in.nextRaw(line)) return err::noEndOfData;
+        if (!im.in.readRawLine(line)) return err::noEndOfData;
     } while (line.find("=[") == std::string::npos && isCommentOrEmpty(line));
     std::size_t open = line.find("=[");
     std::size_t close = line.rfind(']');
@@ -130,7 +130,7 @@ ErrorCode readItemValue(const ImportContext& im, int type, std::uint16_t& value)
 ErrorCode importFurtherStrings(ImportContext& im) {
     const std::string_view keyword = ItemTypeTable[kStringRow].otherKeyword;
     for (;;) {
-        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         if (!im.in.token(0).starts_with(keyword)) {
             im.in.hold();  // the line belongs to what follows the strings
             return err::ok;
@@ -153,7 +153,7 @@ ErrorCode importOemItems(ImportContext& im, int row) {
     // item lines.
     if (where.biosCount < info.namedCount) return err::ok;
     for (int i = 0; i < where.biosCount; ++i) {
-        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         std::string_view name = im.in.token(0);
         bool named = i < info.namedCount;
         if (named ? name != info.itemNames[static_cast<std::size_t>(i)]

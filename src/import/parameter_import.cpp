@@ -14,7 +14,7 @@ ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base)
     std::uint16_t p = base;
     for (int e = 0; e < count; ++e) {
         for (int v = 0; v < kValueLinesPerEntry; ++v) {
-            if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+            if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
             // Only the first four lines of an entry are known by name; the
             // rest are taken by position.
             if (v < kNamedLines &&
@@ -34,14 +34,14 @@ ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base)
 
 ErrorCode importParameterTables(ImportContext& im) {
     const Directory& dir = im.dir;
-    im.progress.show(-1, 35);
-    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    im.progress.showProgress(-1, 35);
+    if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (!im.in.token(0).starts_with("STANDARD_PARM")) return err::parameterHeading;
     if (ErrorCode rc = importParameterTable(im, kStandardModeCount, dir.standardParmOffset);
         rc != err::ok)
         return rc;
-    im.progress.show(-1, 44);
-    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    im.progress.showProgress(-1, 44);
+    if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (!im.in.token(0).starts_with("EXTENDED_PARM")) return err::parameterHeading;
     return importParameterTable(im, dir.extendedEntryCount(), dir.extendedParmOffset);
 }

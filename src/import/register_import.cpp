@@ -14,7 +14,7 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
     const bool legacy = image.legacyXmodeLayout;
     for (int k = 0; k < g.fieldCount; ++k) {
         const FieldDescriptor& field = g.groupFields[static_cast<std::size_t>(k)];
-        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         if (im.in.token(0) != field.fieldName) return err::tableSubheading;
         std::uint16_t value = 0;
         if (ErrorCode rc = parseLineValue(im.in, field.fieldType, value); rc != err::ok) return rc;
@@ -27,7 +27,7 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
     if (others < 0) return err::badConfigTable;
     const std::uint16_t base = entryFieldOffset(g, legacy, j, 0, FieldWhat::extraBytes);
     for (int m = 0; m < others; ++m) {
-        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         if (im.in.token(0) != name + "_OTHER_BYTE_" + formatNumber(static_cast<std::uint16_t>(m + 1), 10))
             return err::tableSubheading;
         std::uint16_t value = 0;
@@ -36,10 +36,10 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
             rc != err::ok)
             return rc;
     }
-    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.in.token(0) != name + "_CONFIG_TABLE") return err::tableSubheading;
     for (int r = 0; r < g.registerCount; ++r) {
-        if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+        if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         if (im.in.token(0) == "ERXX") return err::missingRegister;
         RegisterOffsets at = registerOffsets(g, legacy, j, r);
         std::uint8_t old = image.readByte(at.valueAt);
@@ -53,7 +53,7 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
         if (ErrorCode rc = storeValue(image, at.valueAt, 0, BIN_BYTE, merged); rc != err::ok)
             return rc;
     }
-    if (ErrorCode rc = im.in.next(); rc != err::ok) return rc;
+    if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     return im.in.token(0) == "ERXX" ? err::ok : err::erxxExpected;
 }
 

@@ -39,7 +39,7 @@ public:
         StringSink sink;
         NoProgress progress;
         const ExportRequest request {selectAll, "BIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
-        if (ErrorCode rc = exportDataFile(image, dir, request, sink, progress); rc != err::ok)
+        if (ErrorCode rc = runExport(image, dir, request, sink, progress); rc != err::ok)
             return rc;
         data_ = dosText(sink.text());
         return err::ok;
@@ -54,7 +54,7 @@ public:
         StringSource source(data_);
         DataFileReader reader(source);
         NoProgress progress;
-        if (ErrorCode rc = importDataFile(reader, dir, image, progress); rc != err::ok) return rc;
+        if (ErrorCode rc = runImport(reader, dir, image, progress); rc != err::ok) return rc;
         sealImage(image);
         std::copy_n(image.bytes->begin(), image.loaded, file_.begin());
         return err::ok;

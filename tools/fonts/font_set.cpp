@@ -30,7 +30,7 @@ Glyph glyphAt(const BiosImage& image, std::uint8_t code, std::uint16_t at, int r
 // over too, for they may belong to a string's text.
 ErrorCode findFontHeading(DataFileReader& in, bool& found) {
     for (;;) {
-        ErrorCode rc = in.next();
+        ErrorCode rc = in.readDataLine();
         if (rc == err::noEndOfData) return rc;
         if (rc != err::ok || in.token(0) != "%%%") continue;
         found = in.token(1) == "FONT";
@@ -69,7 +69,7 @@ ErrorCode readSupplementBlock(DataFileReader& in, const FontInfo& font, FontGlyp
     const std::size_t maxRecords = kWindowSize / static_cast<std::size_t>(font.glyphBytes + 1);
     out.glyphs.clear();
     for (;;) {
-        if (ErrorCode rc = in.next(); rc != err::ok) return rc;
+        if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
         std::string_view token = in.token(0);
         if (token == "00") return err::ok;
         std::uint16_t code = 0;
@@ -88,12 +88,12 @@ ErrorCode readSupplementBlock(DataFileReader& in, const FontInfo& font, FontGlyp
 ErrorCode readFontSection(DataFileReader& in, FontSet& fonts, bool& headerPending) {
     if (headerPending) {
         headerPending = false;
-        if (ErrorCode rc = in.next(); rc != err::ok) return rc;
+        if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
         if (!in.token(0).starts_with("FONT")) return err::fontConfigExpected;
     }
     std::size_t next = 0;
     for (;;) {
-        if (ErrorCode rc = in.next(); rc != err::ok) return rc;
+        if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
         if (in.token(0) == "%%%") {
             in.hold();
             return err::ok;

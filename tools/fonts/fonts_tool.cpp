@@ -51,7 +51,7 @@ struct Session {
     std::unique_ptr<DataFileReader> reader;
 
     [[nodiscard]] LineReport line() const {
-        return reader ? LineReport {reader->lineNumber(), reader->rawLine()} : LineReport {};
+        return reader ? LineReport {reader->importLineNumber(), reader->importRawLine()} : LineReport {};
     }
 };
 
