@@ -28,14 +28,26 @@ std::string upperCase(std::string_view text) {
     return out;
 }
 
-std::string formatBinaryByte(std::uint8_t value, std::uint8_t mask) {
-    char text[9];
-    char* out = text;
+void formatBinaryByte(std::uint8_t value, std::uint8_t mask, std::span<char, 9> out) {
+    auto at = out.begin();
     for (int bit = 7; bit >= 0; --bit) {
-        if (bit == 3) *out++ = '-';
-        *out++ = (mask >> bit) & 1 ? 'x' : ((value >> bit) & 1) ? '1' : '0';
+        if (bit == 3) *at++ = '-';
+        *at++ = (mask >> bit) & 1 ? 'x' : ((value >> bit) & 1) ? '1' : '0';
     }
-    return std::string(text, sizeof text);
+}
+
+std::string formatBinaryByte(std::uint8_t value, std::uint8_t mask) {
+    std::string out(9, '0');
+    formatBinaryByte(value, mask, std::span<char, 9>(out.data(), 9));
+    return out;
+}
+
+std::size_t formatIndex(std::uint16_t value, std::span<char, 4> out) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const std::size_t digits = value > 0xFFF ? 4 : value > 0xFF ? 3 : 2;
+    for (std::size_t i = digits; i-- > 0; value = static_cast<std::uint16_t>(value >> 4))
+        out[i] = kDigits[value & 0x0F];
+    return digits;
 }
 
 std::string formatBitRow(std::uint8_t value) {

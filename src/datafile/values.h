@@ -17,6 +17,11 @@ struct BiosImage;
 
 // Nine characters: bits 7..4, '-', bits 3..0, with 'x' where the mask is set.
 std::string formatBinaryByte(std::uint8_t value, std::uint8_t mask);
+// The same nine characters, written in place (the register lines, by the thousand).
+void formatBinaryByte(std::uint8_t value, std::uint8_t mask, std::span<char, 9> out);
+// An index as register and parameter lines name it: upper-case hexadecimal, at least two
+// digits, written in place; the number of characters written (2 to 4).
+std::size_t formatIndex(std::uint16_t value, std::span<char, 4> out);
 // Eight characters '0' or '1', bit 7 first.
 std::string formatBitRow(std::uint8_t value);
 // The same eight characters, written in place (the glyph rows of a font, without a string each).

@@ -1,4 +1,5 @@
 // The PARM section: the standard and the extended video-mode parameter tables.
+#include <span>
 #include <string>
 
 #include "bios/catalogue.h"
@@ -49,9 +50,11 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
                 for (int k = 0; k < field.valueCount; ++k) {
                     formatValue(ex.image, field.parmType, static_cast<std::uint16_t>(at + k), 0,
                                 value);
-                    std::string index = upperCase(
-                        formatNumber(static_cast<std::uint16_t>(field.firstIndex + k), 16));
-                    out.writeLine({"\t", field.parmName, index, "=[", value, "]", "\n"});
+                    char index[4];
+                    const std::size_t digits = formatIndex(
+                        static_cast<std::uint16_t>(field.firstIndex + k), std::span<char, 4>(index));
+                    out.writeLine({"\t", field.parmName, std::string_view(index, digits), "=[",
+                                   value, "]", "\n"});
                 }
             }
             if (field.blankLineAfter) out.write("\n");

@@ -1,4 +1,5 @@
 // The register group sections: one per exported group, entry by entry.
+#include <span>
 #include <string>
 
 #include "bios/register_layout.h"
@@ -53,8 +54,17 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
         std::uint16_t index =
             r.indexAt != 0 ? image.readByte(r.indexAt) : static_cast<std::uint16_t>(k + 1);
         std::uint8_t mask = r.maskAt != 0 ? image.readByte(r.maskAt) : 0;
-        out.writeLine({"\t", registerLabel(image, r), upperCase(formatNumber(index, 16)), "=[",
-                 formatBinaryByte(byte, mask), "]", "\n"});
+        // "\t", the label, the index, "=[", the bits, "]\n", laid out in place.
+        char line[24] = {'\t'};
+        registerLabel(image, r).copy(line + 1, 2);
+        std::size_t at = 3 + formatIndex(index, std::span<char, 4>(line + 3, 4));
+        line[at++] = '=';
+        line[at++] = '[';
+        formatBinaryByte(byte, mask, std::span<char, 9>(line + at, 9));
+        at += 9;
+        line[at++] = ']';
+        line[at++] = '\n';
+        out.write(std::string_view(line, at));
     }
     out.writeLine({"\t", "ERXX", "=[", "---------", "]", "\n", "\n"});
     return err::ok;
