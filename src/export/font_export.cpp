@@ -48,7 +48,7 @@ void exportFont(const ExportContext& ex, std::size_t i) {
     std::string block;
     if (font.fontKind == normalFont || font.fontKind == boldFont) {
         writeFontHeading(out, font, std::to_string(font.glyphCount) + " characters");
-        for (int n = 0; n < font.glyphCount; ++n) {
+        for (int n = 0; n < font.glyphCount && !out.failed(); ++n) {
             block.clear();
             appendCharacter(image, block, static_cast<std::uint16_t>(font.firstCode + n),
                             static_cast<std::uint16_t>(offset + n * font.glyphBytes),
@@ -67,7 +67,7 @@ void exportFont(const ExportContext& ex, std::size_t i) {
     }
     writeFontHeading(out, font, std::to_string(records) + " characters");
     auto at = offset;
-    for (std::uint32_t n = 0; n < records; ++n) {
+    for (std::uint32_t n = 0; n < records && !out.failed(); ++n) {
         block.clear();
         appendCharacter(image, block, image.readByte(at), static_cast<std::uint16_t>(at + 1),
                         font.glyphBytes, true);

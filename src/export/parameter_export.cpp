@@ -39,7 +39,7 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
     out.writeLine({standard ? "STANDARD_PARM" : "EXTENDED_PARM", "_CONFIG_TABLE", ":", "\n", "\n"});
     std::uint16_t runningNumber = 2;
     std::string value;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !out.failed(); ++i) {
         writeEntryComment(ex, kind, i, flags, runningNumber);
         for (const ParameterField& field : ParameterFieldList) {
             auto at = static_cast<std::uint16_t>(offset + field.entryOffset);

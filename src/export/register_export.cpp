@@ -79,8 +79,11 @@ ErrorCode exportRegisterGroups(const ExportContext& ex) {
         if ((group.groupFlags & kGroupExported) == 0) continue;
         ex.out.writeLine({"%%%\t", group.groupName, " ", "\n"});
         ex.out.writeLine({"REM\t", "\n", "REM\t", group.groupDescription, "\n", "REM\t", "\n", "\n"});
-        for (int j = 0; j < group.entryCount; ++j)
+        for (int j = 0; j < group.entryCount; ++j) {
+            // A table may hold many thousand lines: a failed write ends it at the next entry.
+            if (ex.out.failed()) return err::writeError;
             if (ErrorCode rc = exportEntry(ex, group, j); rc != err::ok) return rc;
+        }
         ex.out.writeLine({"\n", "\n"});
     }
     // The slots must keep one free: a full set means a malformed directory.

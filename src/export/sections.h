@@ -1,6 +1,6 @@
 // The parts of the export, each writing its sections of the data file. A
-// section stops at a write failure only where it reports progress; the
-// driver turns any failure of the writer into 19.
+// section stops at a write failure where it reports progress and at the next
+// entry of a long table; the driver turns any failure of the writer into 19.
 #pragma once
 
 #include "bios/directory.h"
