@@ -31,6 +31,10 @@ void markConfigured(BiosImage& image) {
                                                      kConfiguredBit));
 }
 
+bool configuredMarkSet(const BiosImage& image) {
+    return (image.readByte(kConfiguredMarkOffset) & kConfiguredBit) != 0;
+}
+
 void fixChecksum(BiosImage& image) {
     auto last = static_cast<std::uint16_t>(image.imageSize - 1);
     std::uint8_t sum = 0;

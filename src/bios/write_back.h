@@ -15,6 +15,8 @@ class Platform;
 class Progress;
 
 void markConfigured(BiosImage& image);
+// Whether the image carries the mark that markConfigured sets.
+[[nodiscard]] bool configuredMarkSet(const BiosImage& image);
 void fixChecksum(BiosImage& image);
 // Whether the bytes 0 .. imageSize - 1 (65535 for a 64 KB image) add up to 0.
 [[nodiscard]] bool checksumHolds(std::span<const std::uint8_t> bytes, std::uint16_t imageSize);
