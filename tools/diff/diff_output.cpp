@@ -12,7 +12,7 @@ namespace {
 using tools::paint;
 using tools::Palette;
 
-constexpr std::size_t kWidestAligned = 24;  // longer values are not padded to
+constexpr std::size_t kWidestAligned = 24;  // a longer old value gets the line to itself
 
 std::string hex(std::uint32_t value, int digits) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -137,8 +137,8 @@ std::string renderText(const DiffReport& r, const Palette& p) {
     std::size_t nameWidth = 0, oldWidth = 0;
     for (const Difference& d : r.differences) {
         nameWidth = std::max(nameWidth, d.name.size());
-        if (d.form != ValueForm::glyph)
-            oldWidth = std::max(oldWidth, std::min(kWidestAligned, shown(d.oldValue, d.hasOld, d.form).size()));
+        const std::size_t width = shown(d.oldValue, d.hasOld, d.form).size();
+        if (d.form != ValueForm::glyph && width <= kWidestAligned) oldWidth = std::max(oldWidth, width);
     }
     std::string heading;
     for (const Difference& d : r.differences) {
@@ -152,7 +152,12 @@ std::string renderText(const DiffReport& r, const Palette& p) {
             out += glyphChange(d, p);
         } else {
             const std::string before = shown(d.oldValue, d.hasOld, d.form);
-            out += paint(p.removed, before, p) + std::string(oldWidth > before.size() ? oldWidth - before.size() : 0, ' ');
+            out += paint(p.removed, before, p);
+            // A long value puts the new one on a line of its own, under it.
+            if (before.size() > kWidestAligned)
+                out += "\n" + std::string(nameWidth + 2, ' ');
+            else
+                out += std::string(oldWidth - before.size(), ' ');
             out += "  ->  " + paint(p.added, shown(d.newValue, d.hasNew, d.form), p);
             if (d.hasTyped) out += paint(p.note, "  (typed " + shown(d.typed, true, d.form) + ")", p);
         }
