@@ -13,6 +13,24 @@ namespace {
 
 constexpr std::string_view kSeparators = " \t=:[]\n";
 
+// Whether a line is one that the reader passes over: empty, or a comment.
+bool passedOver(std::string_view line) {
+    const std::vector<std::string_view> words = lineWords(line, 1);
+    return words.empty() || upperCase(words[0]) == "REM";
+}
+
+// The end of a chunk without the comment and empty lines that close it (the
+// comments of the next font belong to the next chunk, as far as anything does).
+std::size_t trimmedEnd(std::string_view text, std::size_t start, std::size_t end) {
+    while (end > start) {
+        std::size_t lineStart = text.rfind('\n', end >= 2 ? end - 2 : 0);
+        lineStart = lineStart == std::string_view::npos || lineStart < start ? start : lineStart + 1;
+        if (lineStart >= end || !passedOver(text.substr(lineStart, end - lineStart))) break;
+        end = lineStart;
+    }
+    return end;
+}
+
 bool isFontKeyword(const std::string& word) {
     for (const FontInfo& font : FontInfoTable)
         if (word == font.fontKeyword) return true;
@@ -28,7 +46,7 @@ std::vector<TextChunk> splitChunks(std::string_view text) {
     std::size_t start = 0;  // of the chunk being gathered, when there is one
     auto close = [&](std::size_t end) {
         if (!chunks.empty() && chunks.back().text.data() == nullptr)
-            chunks.back().text = text.substr(start, end - start);
+            chunks.back().text = text.substr(start, trimmedEnd(text, start, end) - start);
     };
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);

@@ -1,5 +1,6 @@
 #include "diff_report.h"
 
+#include <array>
 #include <unordered_map>
 
 #include "bios/catalogue.h"
@@ -164,13 +165,16 @@ ErrorCode exportValues(const std::string& text, std::vector<NamedValue>& values)
 
 namespace {
 
-// A text with its chunks, found by key.
+// A text with its chunks, found by key. A partial export leaves out the
+// parts whose bytes are the same in the image it is compared with.
 struct ChunkedText {
-    std::string text;
+    StringSink sink;
+    std::string own;  // a text that is not an export
     std::vector<tools::TextChunk> chunks;
     std::unordered_map<std::string, const tools::TextChunk*> byKey;
+    bool partial = false;
 
-    void split() {
+    void split(std::string_view text) {
         chunks = tools::splitChunks(text);
         for (const tools::TextChunk& c : chunks) byKey.emplace(c.key, &c);
     }
@@ -182,7 +186,8 @@ struct ChunkedText {
 
 // Values, by name, of the chunks in which the texts differ: where the old
 // and the new text agree, and the data file (if any) agrees with the new
-// one, there is nothing to tell, and nothing is read.
+// one, there is nothing to tell, and nothing is read. A chunk that a partial
+// old export leaves out is the new one's.
 struct ChangedValues {
     std::vector<NamedValue> before, after, typed;
     std::set<std::string> sectionsWithEntries;
@@ -194,8 +199,9 @@ ErrorCode readChanged(const ChunkedText& a, const ChunkedText& b, const ChunkedT
     auto visit = [&](const tools::TextChunk& chunk) -> ErrorCode {
         if (!done.insert(chunk.key).second) return err::ok;
         if (chunk.occurrence > 1) out.sectionsWithEntries.insert(chunk.section);
-        const tools::TextChunk* ca = a.find(chunk.key);
         const tools::TextChunk* cb = b.find(chunk.key);
+        const tools::TextChunk* ca = a.find(chunk.key);
+        if (ca == nullptr && a.partial) ca = cb;
         const tools::TextChunk* cd = d != nullptr ? d->find(chunk.key) : nullptr;
         if (ca != nullptr && cb != nullptr && ca->text == cb->text && (cd == nullptr || cd->text == cb->text))
             return err::ok;
@@ -218,12 +224,6 @@ ErrorCode readChanged(const ChunkedText& a, const ChunkedText& b, const ChunkedT
     return err::ok;
 }
 
-ErrorCode exportChunks(const BiosImage& image, const Directory& dir, ChunkedText& out) {
-    if (ErrorCode rc = exportText(image, dir, out.text); rc != err::ok) return rc;
-    out.split();
-    return err::ok;
-}
-
 // Whether two directories put the OEM data at the same places, so that the
 // data of one image can be imported into the other.
 bool sameLayout(const Directory& a, const Directory& b) {
@@ -241,27 +241,90 @@ bool sameLayout(const Directory& a, const Directory& b) {
     return a.fontOffsets == b.fontOffsets && a.versionTextOffset == b.versionTextOffset &&
            a.standardParmOffset == b.standardParmOffset && a.extendedParmOffset == b.extendedParmOffset &&
            a.extendedModeCount == b.extendedModeCount && a.directoryModeCount == b.directoryModeCount &&
-           a.singleChipList == b.singleChipList;
+           a.singleChipList == b.singleChipList && a.xmodeNumbers == b.xmodeNumbers;
+}
+
+// The bytes that a font's block of the data file shows: its glyphs, or a
+// supplement font's records and the code 0 that ends them (in the longer
+// list of the two images).
+struct ByteRange {
+    std::uint32_t begin = 0;
+    std::uint32_t length = 0;
+};
+
+ByteRange fontBytes(const BiosImage& a, const BiosImage& b, const Directory& dir, std::size_t i) {
+    const FontInfo& font = FontInfoTable[i];
+    const std::uint16_t offset = dir.fontOffsets[i];
+    if (font.fontKind != supplementFont)
+        return {offset, static_cast<std::uint32_t>(font.glyphCount * font.glyphBytes)};
+    const std::uint32_t records = std::max(countSupplementRecords(a, offset, font.glyphBytes),
+                                           countSupplementRecords(b, offset, font.glyphBytes));
+    return {offset, records * static_cast<std::uint32_t>(font.glyphBytes + 1) + 1};
+}
+
+// The parameter tables: 64 bytes for each standard and each extended entry.
+std::array<ByteRange, 2> parameterBytes(const Directory& dir) {
+    return {ByteRange {dir.standardParmOffset, static_cast<std::uint32_t>(dir.standardModeCount) * kParameterEntryBytes},
+            ByteRange {dir.extendedParmOffset, static_cast<std::uint32_t>(dir.extendedEntryCount()) * kParameterEntryBytes}};
+}
+
+// Offsets wrap at 64 KB, as the image's own accessors do.
+bool sameBytes(const BiosImage& a, const BiosImage& b, ByteRange r) {
+    for (std::uint32_t k = 0; k < r.length && k < kWindowSize; ++k) {
+        const auto at = static_cast<std::uint16_t>(r.begin + k);
+        if (a.readByte(at) != b.readByte(at)) return false;
+    }
+    return true;
+}
+
+// What an export of either image must hold: the OEM data always, the
+// parameter tables and each font only where the two images' bytes differ.
+struct ExportParts {
+    std::uint16_t selection = selectOem;
+    Directory dir;
+    bool partial = false;  // something is left out
+};
+
+ExportParts partsThatDiffer(const BiosImage& a, const BiosImage& b, const Directory& dir) {
+    ExportParts parts {selectOem, dir, false};
+    for (ByteRange r : parameterBytes(dir))
+        if (!sameBytes(a, b, r)) parts.selection |= selectParameters;
+    bool fontLeftOut = false;
+    for (std::size_t i = 0; i < kFontCount; ++i) {
+        if (dir.fontOffsets[i] == kNoOffset) continue;
+        if (sameBytes(a, b, fontBytes(a, b, dir, i))) {
+            parts.dir.fontOffsets[i] = kNoOffset;
+            fontLeftOut = true;
+        } else {
+            parts.selection |= selectFonts;
+        }
+    }
+    parts.partial = parts.selection != selectAll || fontLeftOut;
+    return parts;
+}
+
+ErrorCode exportChunks(const BiosImage& image, const Directory& dir, std::uint16_t selection,
+                       bool partial, ChunkedText& out) {
+    NoProgress quiet;
+    const ExportRequest request {selection, {}, {}};
+    if (ErrorCode rc = exportDataFile(image, dir, request, out.sink, quiet); rc != err::ok) return rc;
+    out.partial = partial;
+    out.split(out.sink.text());
+    return err::ok;
 }
 
 // The part of the new export that an import needs to bring the old image's
 // data to the new values: every OEM item section (the k-th section of a type
-// goes to the k-th entry, so none may be left out), and the other sections
-// that differ, the FONT section whole.
+// goes to the k-th entry, so none may be left out), and the register groups
+// and parameter tables that differ. The fonts are copied instead.
 std::string changedSections(const ChunkedText& a, const ChunkedText& b) {
-    bool fontsDiffer = false;
-    for (const tools::TextChunk& c : b.chunks) {
-        const tools::TextChunk* ca = a.find(c.key);
-        if (c.section == "FONT" && (ca == nullptr || ca->text != c.text)) fontsDiffer = true;
-    }
     std::string text;
     for (const tools::TextChunk& c : b.chunks) {
         int row = 0;
         const tools::TextChunk* ca = a.find(c.key);
-        const bool wanted = c.section == "FONT" ? fontsDiffer
-                                                : findItemTypeByKeyword(c.section, row) ||
-                                                      ca == nullptr || ca->text != c.text;
-        if (wanted) text += c.text;
+        if (c.section != "FONT" &&
+            (findItemTypeByKeyword(c.section, row) || ca == nullptr || ca->text != c.text))
+            text += c.text;
     }
     return text + "%%%\tEND_OEM_DATA \n";
 }
@@ -278,13 +341,17 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, Li
     markConfigured(patched);
     fixChecksum(patched);
 
+    // The image after the import is exported whole, for what the data file
+    // holds everywhere; the image before only where the import changed it.
     ChunkedText before, after, typed;
-    if (ErrorCode rc = exportChunks(bios.image, bios.dir, before); rc != err::ok) return rc;
-    if (ErrorCode rc = exportChunks(patched, bios.dir, after); rc != err::ok) return rc;
+    const ExportParts parts = partsThatDiffer(bios.image, patched, bios.dir);
+    if (ErrorCode rc = exportChunks(bios.image, parts.dir, parts.selection, parts.partial, before); rc != err::ok)
+        return rc;
+    if (ErrorCode rc = exportChunks(patched, bios.dir, selectAll, false, after); rc != err::ok) return rc;
     // The import has read this file through; here it only tells what was typed.
     std::string line;
-    while (typedSource.readLine(line, DataFileReader::kMaxLineChars)) typed.text += line;
-    typed.split();
+    while (typedSource.readLine(line, DataFileReader::kMaxLineChars)) typed.own += line;
+    typed.split(typed.own);
     ChangedValues values;
     if (ErrorCode rc = readChanged(before, after, &typed, tools::StringEnd::importRule, values);
         rc != err::ok)
@@ -300,9 +367,20 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, Li
 ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after,
                         DiffReport& report) {
     report.mode = DiffMode::biosFiles;
+    report.layoutsDiffer = !sameLayout(before.dir, after.dir);
+    // With the same layout, what is the same byte for byte exports the same.
+    ExportParts beforeParts {selectAll, before.dir, false}, afterParts {selectAll, after.dir, false};
+    if (!report.layoutsDiffer) {
+        beforeParts = partsThatDiffer(before.image, after.image, before.dir);
+        afterParts = {beforeParts.selection, after.dir, false};
+        afterParts.dir.fontOffsets = beforeParts.dir.fontOffsets;
+    }
     ChunkedText a, b;
-    if (ErrorCode rc = exportChunks(before.image, before.dir, a); rc != err::ok) return rc;
-    if (ErrorCode rc = exportChunks(after.image, after.dir, b); rc != err::ok) return rc;
+    if (ErrorCode rc = exportChunks(before.image, beforeParts.dir, beforeParts.selection, false, a); rc != err::ok)
+        return rc;
+    if (ErrorCode rc = exportChunks(after.image, afterParts.dir, afterParts.selection, false, b); rc != err::ok)
+        return rc;
+    // Both leave out the same parts, so neither stands in for the other.
     ChangedValues values;
     if (ErrorCode rc = readChanged(a, b, nullptr, tools::StringEnd::exportText, values); rc != err::ok)
         return rc;
@@ -311,9 +389,9 @@ ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios
     report.oldFacts = imageFacts(before.image);
     report.newFacts = imageFacts(after.image);
 
-    // The new image's data imported into a copy of the old one makes every
-    // byte that a data file covers equal; what still differs lies outside.
-    report.layoutsDiffer = !sameLayout(before.dir, after.dir);
+    // The new image's data imported into a copy of the old one, and its
+    // fonts copied, make every byte that a data file covers equal; what still
+    // differs lies outside.
     if (!report.layoutsDiffer) {
         BiosImage merged = before.image.copy();
         const std::string text = changedSections(a, b);
@@ -321,6 +399,14 @@ ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios
         DataFileReader reader(source);
         NoProgress quiet;
         report.layoutsDiffer = importDataFile(reader, before.dir, merged, quiet) != err::ok;
+        for (std::size_t i = 0; i < kFontCount && !report.layoutsDiffer; ++i) {
+            if (before.dir.fontOffsets[i] == kNoOffset) continue;
+            const ByteRange r = fontBytes(before.image, after.image, before.dir, i);
+            for (std::uint32_t k = 0; k < r.length && k < kWindowSize; ++k) {
+                const auto at = static_cast<std::uint16_t>(r.begin + k);
+                (void)merged.writeByte(at, after.image.readByte(at));
+            }
+        }
         if (!report.layoutsDiffer) report.bytes = compareBytes(merged, after.image);
     }
     if (report.layoutsDiffer) report.bytes = compareBytes(before.image, after.image);
