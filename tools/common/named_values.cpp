@@ -11,6 +11,13 @@ namespace kesta::tools {
 
 namespace {
 
+// The characters at which the import's reader splits a line into words.
+constexpr std::array<bool, 256> kSeparatorTable = [] {
+    std::array<bool, 256> table {};
+    for (char c : std::string_view(" \t=:[]\n")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 constexpr std::string_view kEndOfData = "END_OEM_DATA";
 constexpr std::string_view kStringSection = "STRING";
 
@@ -72,10 +79,18 @@ struct Walk {
     // the line: the same words as the reader's, which are upper case.
     [[nodiscard]] std::string valueWords() const {
         std::string value;
-        const std::vector<std::string_view> words = lineWords(in.rawLine(), in.tokenCount());
-        for (std::size_t i = 1; i < words.size(); ++i) {
-            if (i > 1) value.push_back(' ');
-            value += words[i];
+        const std::string& line = in.rawLine();
+        std::size_t at = 0, words = 0;
+        const std::size_t size = line.size(), wanted = in.tokenCount();
+        while (words < wanted) {
+            while (at < size && isSeparator(line[at])) ++at;
+            if (at == size) break;
+            std::size_t end = at;
+            while (end < size && !isSeparator(line[end])) ++end;
+            if (words > 1) value.push_back(' ');
+            if (words > 0) value.append(line, at, end - at);
+            ++words;
+            at = end;
         }
         return value;
     }
@@ -275,15 +290,19 @@ std::string binaryDigits(const std::string& text) {
 
 }  // namespace
 
+bool isSeparator(char c) { return kSeparatorTable[static_cast<unsigned char>(c)]; }
+
 std::vector<std::string_view> lineWords(std::string_view line, std::size_t limit) {
-    constexpr std::string_view kSeparators = " \t=:[]\n";
     std::vector<std::string_view> words;
-    std::size_t at = line.find_first_not_of(kSeparators);
-    while (at != std::string_view::npos && words.size() < limit) {
-        const std::size_t end = line.find_first_of(kSeparators, at);
-        words.push_back(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-        if (end == std::string_view::npos) break;
-        at = line.find_first_not_of(kSeparators, end);
+    std::size_t at = 0;
+    const std::size_t size = line.size();
+    while (words.size() < limit) {
+        while (at < size && isSeparator(line[at])) ++at;
+        if (at == size) break;
+        std::size_t end = at;
+        while (end < size && !isSeparator(line[end])) ++end;
+        words.push_back(line.substr(at, end - at));
+        at = end;
     }
     return words;
 }
@@ -294,7 +313,8 @@ ErrorCode readNamedValues(DataFileReader& in, StringEnd rule, std::vector<NamedV
 }
 
 ErrorCode readPieceValues(DataFileReader& in, StringEnd rule, WalkStart start,
-                          std::vector<NamedValue>& out) {
+                          std::vector<NamedValue>& out, std::size_t expected) {
+    out.reserve(out.size() + expected);
     Walk walk(in, rule, out);
     walk.piece = true;
     walk.pieceOccurrence = start.occurrence;

@@ -48,8 +48,12 @@ struct WalkStart {
     int occurrence = 1;
     bool fontSection = false;
 };
+// `expected`: about how many values the piece holds (its lines), to make room for at once.
 [[nodiscard]] ErrorCode readPieceValues(DataFileReader& in, StringEnd rule, WalkStart start,
-                                        std::vector<NamedValue>& out);
+                                        std::vector<NamedValue>& out, std::size_t expected = 0);
+
+// Whether the import's reader splits words at this character.
+[[nodiscard]] bool isSeparator(char c);
 
 // The words of a line as the import's reader splits it, letter case kept;
 // at most `limit` of them.

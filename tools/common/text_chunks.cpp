@@ -1,5 +1,6 @@
 #include "text_chunks.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "bios/catalogue.h"
@@ -10,8 +11,6 @@
 namespace kesta::tools {
 
 namespace {
-
-constexpr std::string_view kSeparators = " \t=:[]\n";
 
 // Whether a line is one that the reader passes over: empty, or a comment.
 bool passedOver(std::string_view line) {
@@ -48,36 +47,45 @@ std::vector<TextChunk> splitChunks(std::string_view text) {
         if (!chunks.empty() && chunks.back().text.data() == nullptr)
             chunks.back().text = text.substr(start, trimmedEnd(text, start, end) - start);
     };
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
+    // Only a heading mark, or in the FONT section a font's keyword, can open a chunk: the
+    // text is searched for those, and each is taken where it is the first word of its line.
+    auto nextCandidate = [&](std::size_t from) {
+        std::size_t p = text.find("%%%", from);
+        if (inFonts) p = std::min({p, text.find("FONT_", from), text.find("font_", from)});
+        return p;
+    };
+    for (std::size_t p = nextCandidate(0); p != std::string_view::npos;) {
+        const std::size_t newline = p == 0 ? std::string_view::npos : text.rfind('\n', p - 1);
+        const std::size_t at = newline == std::string_view::npos ? 0 : newline + 1;
+        bool first = true;
+        for (std::size_t k = at; k < p && first; ++k) first = isSeparator(text[k]);
+        if (!first) {
+            p = nextCandidate(p + 1);
+            continue;
+        }
+        std::size_t end = text.find('\n', p);
         end = end == std::string_view::npos ? text.size() : end + 1;
-        const std::string_view line = text.substr(at, end - at);
-        // Only lines that can open a chunk need a closer look.
-        const std::size_t first = line.find_first_not_of(kSeparators);
-        const char lead = first == std::string_view::npos ? '\0' : line[first];
-        if (lead == '%' || (inFonts && (lead == 'F' || lead == 'f'))) {
-            const std::vector<std::string_view> words = lineWords(line, 2);
-            const std::string_view firstWord = words.empty() ? std::string_view {} : words[0];
-            const std::string_view secondWord = words.size() > 1 ? words[1] : std::string_view {};
-            if (firstWord == "%%%") {
+        const std::vector<std::string_view> words = lineWords(text.substr(at, end - at), 2);
+        const std::string_view firstWord = words.empty() ? std::string_view {} : words[0];
+        const std::string_view secondWord = words.size() > 1 ? words[1] : std::string_view {};
+        if (firstWord == "%%%") {
+            close(at);
+            const std::string keyword = upperCase(secondWord);
+            if (keyword == "END_OEM_DATA") return chunks;
+            const int n = ++seen[keyword];
+            inFonts = keyword == "FONT";
+            chunks.push_back({keyword + "#" + std::to_string(n), keyword, n, false, {}});
+            start = at;
+        } else if (inFonts && !chunks.empty()) {
+            const std::string word = upperCase(firstWord);
+            if (secondWord.empty() && isFontKeyword(word)) {
                 close(at);
-                const std::string keyword = upperCase(secondWord);
-                if (keyword == "END_OEM_DATA") return chunks;
-                const int n = ++seen[keyword];
-                inFonts = keyword == "FONT";
-                chunks.push_back({keyword + "#" + std::to_string(n), keyword, n, false, {}});
+                const int n = seen["FONT"];
+                chunks.push_back({"FONT#" + std::to_string(n) + "/" + word, "FONT", n, true, {}});
                 start = at;
-            } else if (inFonts && !chunks.empty()) {
-                const std::string word = upperCase(firstWord);
-                if (secondWord.empty() && isFontKeyword(word)) {
-                    close(at);
-                    const int n = seen["FONT"];
-                    chunks.push_back({"FONT#" + std::to_string(n) + "/" + word, "FONT", n, true, {}});
-                    start = at;
-                }
             }
         }
-        at = end;
+        p = nextCandidate(end);
     }
     close(text.size());
     return chunks;
@@ -86,7 +94,8 @@ std::vector<TextChunk> splitChunks(std::string_view text) {
 ErrorCode readChunkValues(const TextChunk& chunk, StringEnd rule, std::vector<NamedValue>& out) {
     ExportLineSource source(chunk.text);
     DataFileReader reader(source);
-    return readPieceValues(reader, rule, {chunk.occurrence, chunk.fontBlock}, out);
+    const auto lines = static_cast<std::size_t>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
+    return readPieceValues(reader, rule, {chunk.occurrence, chunk.fontBlock}, out, lines);
 }
 
 }  // namespace kesta::tools

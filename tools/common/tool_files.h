@@ -36,6 +36,15 @@ struct LoadedBios {
 // A data file opened for reading, as the import reads it: 11 when it cannot be opened.
 [[nodiscard]] ErrorCode openDataFile(const std::string& path, std::unique_ptr<TextInput>& out);
 
+// A data file's bytes, whole: 11 when it cannot be opened or read, 4 when it
+// is larger than kMaxDataFileBytes, which a program holds in memory.
+inline constexpr std::int64_t kMaxDataFileBytes = 256 << 20;
+[[nodiscard]] ErrorCode readDataBytes(const std::string& path, std::string& bytes);
+
+// Turns a data file's bytes into its text as a DOS text stream reads it:
+// every line ended by an LF, CRs dropped, nothing after a byte 1Ah.
+void toDosText(std::string& bytes);
+
 // The lines of an export held in memory. Unlike a data file on disk, nothing
 // in it ends the text early: a byte 1Ah in a stored text is only a character.
 // A CR before the line end is dropped, as a DOS text stream drops it.

@@ -73,34 +73,55 @@ std::uint32_t declaredSize(const BiosImage& image) {
 
 }  // namespace
 
+namespace {
+
+bool sameKey(const NamedValue& a, const NamedValue& b) {
+    return a.name == b.name && a.entry == b.entry && a.section == b.section;
+}
+
+// Whether two lists name the same values in the same order, so that they can
+// be matched by position.
+bool aligned(const std::vector<NamedValue>& a, const std::vector<NamedValue>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!sameKey(a[i], b[i])) return false;
+    return true;
+}
+
+// For each value of `from`, the index of the value of `to` of the same key, or npos.
+std::vector<std::size_t> matchByKey(const std::vector<NamedValue>& from, const std::vector<NamedValue>& to) {
+    std::vector<std::size_t> match(from.size(), std::string::npos);
+    if (aligned(from, to)) {
+        for (std::size_t i = 0; i < from.size(); ++i) match[i] = i;
+        return match;
+    }
+    const std::vector<std::string> fromKeys = tools::valueKeys(from);
+    const auto toIndex = indexByKey(tools::valueKeys(to));
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (auto it = toIndex.find(fromKeys[i]); it != toIndex.end()) match[i] = it->second;
+    return match;
+}
+
+}  // namespace
+
 std::vector<Difference> compareValues(const std::vector<NamedValue>& before,
                                       const std::vector<NamedValue>& after,
                                       const std::vector<NamedValue>* typed) {
-    const std::vector<std::string> beforeKeys = tools::valueKeys(before);
-    const std::vector<std::string> afterKeys = tools::valueKeys(after);
-    const auto afterIndex = indexByKey(afterKeys);
-    std::unordered_map<std::string, std::size_t> typedIndex;
-    std::vector<std::string> typedKeys;
-    if (typed != nullptr) {
-        typedKeys = tools::valueKeys(*typed);
-        typedIndex = indexByKey(typedKeys);
-    }
-    auto typedFor = [&](const std::string& key) -> const NamedValue* {
-        if (typed == nullptr) return nullptr;
-        auto it = typedIndex.find(key);
-        return it == typedIndex.end() ? nullptr : &(*typed)[it->second];
-    };
+    const std::vector<std::size_t> toAfter = matchByKey(before, after);
+    std::vector<std::size_t> afterToTyped;
+    if (typed != nullptr) afterToTyped = matchByKey(after, *typed);
 
     std::vector<Difference> out;
     std::vector<bool> matched(after.size(), false);
     for (std::size_t i = 0; i < before.size(); ++i) {
         const NamedValue* b = &before[i];
         const NamedValue* a = nullptr;
-        if (auto it = afterIndex.find(beforeKeys[i]); it != afterIndex.end()) {
-            a = &after[it->second];
-            matched[it->second] = true;
+        const NamedValue* t = nullptr;
+        if (const std::size_t j = toAfter[i]; j != std::string::npos) {
+            a = &after[j];
+            matched[j] = true;
+            if (typed != nullptr && afterToTyped[j] != std::string::npos) t = &(*typed)[afterToTyped[j]];
         }
-        const NamedValue* t = typedFor(beforeKeys[i]);
         const bool changed = a == nullptr || !tools::sameText(a->value, b->value, b->form);
         const bool typedOff = typedDiffers(t, a);
         if (!changed && !typedOff) continue;
@@ -167,9 +188,24 @@ namespace {
 
 // A text with its chunks, found by key. A partial export leaves out the
 // parts whose bytes are the same in the image it is compared with.
+// An export's text in memory, with room for a 64 KB image's whole export
+// made at once, so that it is not copied as it grows.
+class ExportBuffer final : public TextSink {
+public:
+    ExportBuffer() { text_.reserve(kExportRoom); }
+    [[nodiscard]] bool write(std::string_view text) override {
+        text_.append(text);
+        return true;
+    }
+    [[nodiscard]] const std::string& text() const { return text_; }
+
+private:
+    static constexpr std::size_t kExportRoom = 2 << 20;
+    std::string text_;
+};
+
 struct ChunkedText {
-    StringSink sink;
-    std::string own;  // a text that is not an export
+    ExportBuffer sink;
     std::vector<tools::TextChunk> chunks;
     std::unordered_map<std::string, const tools::TextChunk*> byKey;
     bool partial = false;
@@ -203,16 +239,25 @@ ErrorCode readChanged(const ChunkedText& a, const ChunkedText& b, const ChunkedT
         const tools::TextChunk* ca = a.find(chunk.key);
         if (ca == nullptr && a.partial) ca = cb;
         const tools::TextChunk* cd = d != nullptr ? d->find(chunk.key) : nullptr;
-        if (ca != nullptr && cb != nullptr && ca->text == cb->text && (cd == nullptr || cd->text == cb->text))
-            return err::ok;
-        if (ca != nullptr)
-            if (ErrorCode rc = tools::readChunkValues(*ca, tools::StringEnd::exportText, out.before); rc != err::ok)
-                return rc;
+        const bool sameOld = ca != nullptr && cb != nullptr && ca->text == cb->text;
+        const bool sameTyped = cd == nullptr || (cb != nullptr && cd->text == cb->text);
+        if (sameOld && sameTyped) return err::ok;
+        const std::size_t firstAfter = out.after.size();
         if (cb != nullptr)
             if (ErrorCode rc = tools::readChunkValues(*cb, tools::StringEnd::exportText, out.after); rc != err::ok)
                 return rc;
-        if (cd != nullptr)
-            if (ErrorCode rc = tools::readChunkValues(*cd, typedRule, out.typed); rc != err::ok) return rc;
+        // A text the same as the new one holds the same values: they are not read again.
+        if (sameOld)
+            out.before.insert(out.before.end(), out.after.begin() + static_cast<std::ptrdiff_t>(firstAfter),
+                              out.after.end());
+        else if (ca != nullptr)
+            if (ErrorCode rc = tools::readChunkValues(*ca, tools::StringEnd::exportText, out.before); rc != err::ok)
+                return rc;
+        if (sameTyped)
+            out.typed.insert(out.typed.end(), out.after.begin() + static_cast<std::ptrdiff_t>(firstAfter),
+                             out.after.end());
+        else if (ErrorCode rc = tools::readChunkValues(*cd, typedRule, out.typed); rc != err::ok)
+            return rc;
         return err::ok;
     };
     for (const auto* text : {&a, &b, d})
@@ -331,7 +376,7 @@ std::string changedSections(const ChunkedText& a, const ChunkedText& b) {
 
 }  // namespace
 
-ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, LineSource& typedSource,
+ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, std::string& dataBytes,
                  BiosImage& patched, DiffReport& report) {
     report.mode = DiffMode::dryRun;
     patched = bios.image.copy();
@@ -349,9 +394,8 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, Li
         return rc;
     if (ErrorCode rc = exportChunks(patched, bios.dir, selectAll, false, after); rc != err::ok) return rc;
     // The import has read this file through; here it only tells what was typed.
-    std::string line;
-    while (typedSource.readLine(line, DataFileReader::kMaxLineChars)) typed.own += line;
-    typed.split(typed.own);
+    tools::toDosText(dataBytes);
+    typed.split(dataBytes);
     ChangedValues values;
     if (ErrorCode rc = readChanged(before, after, &typed, tools::StringEnd::importRule, values);
         rc != err::ok)

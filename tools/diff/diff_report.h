@@ -15,7 +15,6 @@ namespace kesta {
 struct BiosImage;
 struct Directory;
 class DataFileReader;
-class LineSource;
 }  // namespace kesta
 
 namespace kesta::tools {
@@ -95,13 +94,14 @@ struct DiffReport {
 // The values of an export held in memory.
 [[nodiscard]] ErrorCode exportValues(const std::string& text, std::vector<NamedValue>& values);
 
-// The import's dry run: the data file read by `importReader` is imported
-// into a copy of the image, which is marked and given its checksum as the
-// import would write it; `typedSource` gives the same data file again, for
-// what it holds by name. A refusal is the import's code, with the reader at
-// the line concerned.
+// The import's dry run: the data file read by `importReader` from `dataBytes`
+// is imported into a copy of the image, which is marked and given its
+// checksum as the import would write it. A refusal is the import's code, with
+// the reader at the line concerned. Once the import has gone through, the
+// bytes are turned into the file's text in place (the reader is done with
+// them) and read again for what the file holds by name.
 [[nodiscard]] ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader,
-                               LineSource& typedSource, BiosImage& patched, DiffReport& report);
+                               std::string& dataBytes, BiosImage& patched, DiffReport& report);
 
 // Two BIOS images.
 [[nodiscard]] ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after,

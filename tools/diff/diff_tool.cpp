@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "core/line_source.h"
 #include "datafile/reader.h"
 #include "diff_output.h"
 #include "platform/platform.h"
@@ -69,8 +70,9 @@ void printUsage(Platform& platform) {
 
 // What the run has opened, whose line a refusal reports.
 struct Session {
+    std::string dataBytes;
+    std::unique_ptr<StringLineSource> dataSource;
     std::unique_ptr<TextInput> importInput;
-    std::unique_ptr<TextInput> typedInput;
     std::unique_ptr<TextInput> otherInput;
     std::unique_ptr<DataFileReader> reader;
     std::unique_ptr<DataFileReader> otherReader;
@@ -84,14 +86,15 @@ struct Session {
 
 // kesta -i DATA BIOS: the data file is opened first, then the BIOS is loaded for an import.
 ErrorCode runDryRun(Session& s, const std::string& bios, const std::string& data, DiffReport& report) {
-    if (ErrorCode rc = tools::openDataFile(data, s.importInput); rc != err::ok) return rc;
+    if (ErrorCode rc = tools::readDataBytes(data, s.dataBytes); rc != err::ok) return rc;
     tools::LoadedBios loaded;
     if (ErrorCode rc = tools::loadBiosFile(bios, ImageUse::importData, loaded); rc != err::ok) return rc;
-    if (ErrorCode rc = tools::openDataFile(data, s.typedInput); rc != err::ok) return rc;
-    s.reader = std::make_unique<DataFileReader>(*s.importInput);
+    s.dataSource = std::make_unique<StringLineSource>(s.dataBytes);
+    s.reader = std::make_unique<DataFileReader>(*s.dataSource);
     s.failedReader = s.reader.get();
     BiosImage patched;
-    if (ErrorCode rc = dryRun(loaded, *s.reader, *s.typedInput, patched, report); rc != err::ok) return rc;
+    if (ErrorCode rc = dryRun(loaded, *s.reader, s.dataBytes, patched, report); rc != err::ok)
+        return rc;
     s.failedReader = nullptr;
     return err::ok;
 }

@@ -51,9 +51,10 @@ DryRun dryRunOf(const std::vector<std::uint8_t>& bios, const std::string& data) 
     DryRun out;
     tools::LoadedBios loaded;
     EXPECT_EQ(tools::loadBiosBytes(bios, ImageUse::importData, loaded), err::ok);
-    StringLineSource importSource(data), typedSource(data);
+    std::string bytes = data;
+    StringLineSource importSource(bytes);
     DataFileReader reader(importSource);
-    out.rc = dryRun(loaded, reader, typedSource, out.patched, out.report);
+    out.rc = dryRun(loaded, reader, bytes, out.patched, out.report);
     out.line = reader.lineNumber();
     return out;
 }
