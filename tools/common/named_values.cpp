@@ -60,6 +60,7 @@ struct Walk {
     bool inRegisters = false;
     bool extendedTable = false;
     std::size_t parameterLine = 0;
+    std::string parameterLabel;  // of the entry being read
     int font = -1;
     int glyph = 0;
     std::string glyphName;
@@ -71,8 +72,13 @@ struct Walk {
 
     void add(std::string_view sectionName, std::string entryName, std::string_view name,
              std::string value, ValueForm form) {
-        out.push_back({std::string(sectionName), std::move(entryName), std::string(name),
-                       std::move(value), form, in.lineNumber()});
+        NamedValue& v = out.emplace_back();
+        v.section = sectionName;
+        v.entry = std::move(entryName);
+        v.name = name;
+        v.value = std::move(value);
+        v.form = form;
+        v.line = in.lineNumber();
     }
 
     // The words after the name, joined by one blank, in the letter case of
@@ -185,16 +191,17 @@ struct Walk {
         if (word.starts_with("STANDARD_PARM") || word.starts_with("EXTENDED_PARM")) {
             extendedTable = word.starts_with("EXTENDED_PARM");
             parameterLine = 0;
+            parameterLabel.clear();
             return;
         }
         const std::size_t e = parameterLine / kParameterLines;
-        const std::string& name = parameterLineNames()[parameterLine % kParameterLines];
-        ++parameterLine;
-        std::string label = extendedTable ? "extended " + std::to_string(e + 1)
-                            : e < kStandardModeCount
-                                ? "standard mode " + std::string(StandardModeLabels[e])
-                                : "standard " + std::to_string(e + 1);
-        add(section, std::move(label), name, valueWords(), ValueForm::text);
+        const std::size_t line = parameterLine++ % kParameterLines;
+        if (line == 0 || parameterLabel.empty())
+            parameterLabel = extendedTable ? "extended " + std::to_string(e + 1)
+                             : e < kStandardModeCount
+                                 ? "standard mode " + std::string(StandardModeLabels[e])
+                                 : "standard " + std::to_string(e + 1);
+        add(section, parameterLabel, parameterLineNames()[line], valueWords(), ValueForm::text);
     }
 
     void startGlyph(std::string name) {
@@ -204,7 +211,7 @@ struct Walk {
     }
 
     void fontLine(std::string_view word) {
-        for (std::size_t i = 0; i < kFontCount; ++i)
+        for (std::size_t i = 0; i < kFontCount && word.starts_with("FONT_"); ++i)
             if (word == FontInfoTable[i].fontKeyword) {
                 font = static_cast<int>(i);
                 glyph = 0;

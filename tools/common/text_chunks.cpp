@@ -94,8 +94,10 @@ std::vector<TextChunk> splitChunks(std::string_view text) {
 ErrorCode readChunkValues(const TextChunk& chunk, StringEnd rule, std::vector<NamedValue>& out) {
     ExportLineSource source(chunk.text);
     DataFileReader reader(source);
+    // Room for a value per line, or in a font for a glyph per eight rows or so.
     const auto lines = static_cast<std::size_t>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
-    return readPieceValues(reader, rule, {chunk.occurrence, chunk.fontBlock}, out, lines);
+    return readPieceValues(reader, rule, {chunk.occurrence, chunk.fontBlock}, out,
+                           chunk.section == "FONT" ? lines / 8 : lines);
 }
 
 }  // namespace kesta::tools

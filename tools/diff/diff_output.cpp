@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "datafile/values.h"
+#include "hex_text.h"
 #include "json_writer.h"
 
 namespace kesta::diff {
@@ -13,15 +14,6 @@ using tools::paint;
 using tools::Palette;
 
 constexpr std::size_t kWidestAligned = 24;  // a longer old value gets the line to itself
-
-std::string hex(std::uint32_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-    return text;
-}
-
-std::string offsetText(std::uint32_t offset) { return hex(offset, 4) + "h"; }
 
 std::string shown(const std::string& value, bool present, ValueForm form) {
     if (!present) return "(none)";
@@ -72,15 +64,15 @@ std::string padded(const std::string& text, std::size_t width) {
 void appendFacts(std::string& out, const DiffReport& r, const Palette& p) {
     auto mark = [](bool set) { return set ? "set" : "not set"; };
     auto checksum = [](const ImageFacts& f) {
-        return std::string(f.checksumGood ? "good" : "bad") + " (byte " + hex(f.checksumByte, 2) +
-               "h at " + offsetText(f.checksumOffset) + ")";
+        return std::string(f.checksumGood ? "good" : "bad") + " (byte " + tools::hexDigits(f.checksumByte, 2) +
+               "h at " + tools::offsetText(f.checksumOffset) + ")";
     };
     out += paint(p.heading, r.mode == DiffMode::dryRun ? "IMAGE (as the import writes it)" : "IMAGES", p);
     out += "\n";
     if (r.mode == DiffMode::dryRun) {
         out += "  bytes changed       " + std::to_string(r.bytes.count);
         if (r.bytes.count != 0)
-            out += ", first at " + offsetText(r.bytes.first) + ", last at " + offsetText(r.bytes.last);
+            out += ", first at " + tools::offsetText(r.bytes.first) + ", last at " + tools::offsetText(r.bytes.last);
         out += "\n  configured mark     " + std::string(mark(r.oldFacts.configured)) + " -> " +
                mark(r.newFacts.configured) + "\n";
         out += "  checksum            " + checksum(r.oldFacts) + " -> " + checksum(r.newFacts) + "\n";
@@ -88,7 +80,7 @@ void appendFacts(std::string& out, const DiffReport& r, const Palette& p) {
     }
     out += "  bytes that differ outside the data file: " + std::to_string(r.bytes.count);
     if (r.bytes.count != 0)
-        out += ", first at " + offsetText(r.bytes.first) + ", last at " + offsetText(r.bytes.last);
+        out += ", first at " + tools::offsetText(r.bytes.first) + ", last at " + tools::offsetText(r.bytes.last);
     if (r.layoutsDiffer) out += " (the images lay out their OEM data differently: every differing byte)";
     out += "\n";
     if (r.oldFacts.fileSize != r.newFacts.fileSize)

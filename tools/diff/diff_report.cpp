@@ -1,6 +1,8 @@
 #include "diff_report.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <unordered_map>
 
 #include "bios/catalogue.h"
@@ -220,18 +222,20 @@ struct ChunkedText {
     }
 };
 
-// Values, by name, of the chunks in which the texts differ: where the old
-// and the new text agree, and the data file (if any) agrees with the new
-// one, there is nothing to tell, and nothing is read. A chunk that a partial
-// old export leaves out is the new one's.
+// The differences, by name, in the chunks in which the texts differ: where
+// the old and the new text agree, and the data file (if any) agrees with the
+// new one, there is nothing to tell, and nothing is read. A chunk that a
+// partial old export leaves out is the new one's. Chunks are compared one by
+// one, in the order of the old text, then the new, then the data file.
 struct ChangedValues {
-    std::vector<NamedValue> before, after, typed;
+    std::vector<Difference> differences;
     std::set<std::string> sectionsWithEntries;
 };
 
 ErrorCode readChanged(const ChunkedText& a, const ChunkedText& b, const ChunkedText* d,
                       tools::StringEnd typedRule, ChangedValues& out) {
     std::set<std::string> done;
+    std::vector<NamedValue> before, after, typed;  // of one chunk; their room is kept
     auto visit = [&](const tools::TextChunk& chunk) -> ErrorCode {
         if (!done.insert(chunk.key).second) return err::ok;
         if (chunk.occurrence > 1) out.sectionsWithEntries.insert(chunk.section);
@@ -242,30 +246,28 @@ ErrorCode readChanged(const ChunkedText& a, const ChunkedText& b, const ChunkedT
         const bool sameOld = ca != nullptr && cb != nullptr && ca->text == cb->text;
         const bool sameTyped = cd == nullptr || (cb != nullptr && cd->text == cb->text);
         if (sameOld && sameTyped) return err::ok;
-        const std::size_t firstAfter = out.after.size();
+        before.clear();
+        after.clear();
+        typed.clear();
         if (cb != nullptr)
-            if (ErrorCode rc = tools::readChunkValues(*cb, tools::StringEnd::exportText, out.after); rc != err::ok)
+            if (ErrorCode rc = tools::readChunkValues(*cb, tools::StringEnd::exportText, after); rc != err::ok)
                 return rc;
-        // A text the same as the new one holds the same values: they are not read again.
-        if (sameOld)
-            out.before.insert(out.before.end(), out.after.begin() + static_cast<std::ptrdiff_t>(firstAfter),
-                              out.after.end());
-        else if (ca != nullptr)
-            if (ErrorCode rc = tools::readChunkValues(*ca, tools::StringEnd::exportText, out.before); rc != err::ok)
+        // A text the same as the new one holds the same values: it is not read again.
+        if (!sameOld && ca != nullptr)
+            if (ErrorCode rc = tools::readChunkValues(*ca, tools::StringEnd::exportText, before); rc != err::ok)
                 return rc;
-        if (sameTyped)
-            out.typed.insert(out.typed.end(), out.after.begin() + static_cast<std::ptrdiff_t>(firstAfter),
-                             out.after.end());
-        else if (ErrorCode rc = tools::readChunkValues(*cd, typedRule, out.typed); rc != err::ok)
-            return rc;
+        if (!sameTyped)
+            if (ErrorCode rc = tools::readChunkValues(*cd, typedRule, typed); rc != err::ok) return rc;
+        noteEntries(before, out.sectionsWithEntries);
+        noteEntries(after, out.sectionsWithEntries);
+        std::vector<Difference> found = compareValues(sameOld ? after : before, after, sameTyped ? nullptr : &typed);
+        std::move(found.begin(), found.end(), std::back_inserter(out.differences));
         return err::ok;
     };
     for (const auto* text : {&a, &b, d})
         if (text != nullptr)
             for (const tools::TextChunk& chunk : text->chunks)
                 if (ErrorCode rc = visit(chunk); rc != err::ok) return rc;
-    noteEntries(out.before, out.sectionsWithEntries);
-    noteEntries(out.after, out.sectionsWithEntries);
     return err::ok;
 }
 
@@ -400,7 +402,7 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, st
     if (ErrorCode rc = readChanged(before, after, &typed, tools::StringEnd::importRule, values);
         rc != err::ok)
         return rc;
-    report.differences = compareValues(values.before, values.after, &values.typed);
+    report.differences = std::move(values.differences);
     report.sectionsWithEntries = std::move(values.sectionsWithEntries);
     report.oldFacts = imageFacts(bios.image);
     report.newFacts = imageFacts(patched);
@@ -428,7 +430,7 @@ ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios
     ChangedValues values;
     if (ErrorCode rc = readChanged(a, b, nullptr, tools::StringEnd::exportText, values); rc != err::ok)
         return rc;
-    report.differences = compareValues(values.before, values.after, nullptr);
+    report.differences = std::move(values.differences);
     report.sectionsWithEntries = std::move(values.sectionsWithEntries);
     report.oldFacts = imageFacts(before.image);
     report.newFacts = imageFacts(after.image);

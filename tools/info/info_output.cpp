@@ -2,6 +2,7 @@
 #include <string>
 
 #include "info_report.h"
+#include "hex_text.h"
 #include "json_writer.h"
 
 namespace kesta::info {
@@ -9,15 +10,6 @@ namespace kesta::info {
 namespace {
 
 constexpr std::size_t kLabelWidth = 23;
-
-std::string hex(std::uint32_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-    return text;
-}
-
-std::string at(std::uint32_t offset) { return hex(offset, 4) + "h"; }
 
 std::string row(std::string_view label, const std::string& value) {
     std::string text = "  ";
@@ -46,10 +38,10 @@ void biosText(const InfoReport& r, std::string& out) {
     const BiosInfo& b = r.bios;
     out += r.name + ": BIOS binary file\n";
     out += row("file size", std::to_string(b.fileSize) + " bytes (" + std::to_string(b.loaded) + " loaded)");
-    out += row("image size", std::to_string(b.imageSize) + " bytes, as the size byte " + hex(b.sizeByte, 2) +
+    out += row("image size", std::to_string(b.imageSize) + " bytes, as the size byte " + tools::hexDigits(b.sizeByte, 2) +
                                  "h at 0002h declares");
     out += row("checksum", b.checksumGood ? "good (the image's bytes add up to 00h)"
-                                          : "bad (the image's bytes add up to " + hex(b.checksumSum, 2) +
+                                          : "bad (the image's bytes add up to " + tools::hexDigits(b.checksumSum, 2) +
                                                 "h, not 00h)");
     out += row("configured mark", std::string(b.configured ? "set" : "not set") + " (bit 7 of byte 0038h)");
     if (r.readable) {
@@ -65,13 +57,13 @@ void biosText(const InfoReport& r, std::string& out) {
     out += "OEM ITEMS\n";
     for (const ItemCount& i : b.items)
         out += row(i.type, (i.type == "STRING" ? plural(i.count, "byte", "bytes") : plural(i.count, "value", "values")) +
-                               " at " + at(i.offset));
+                               " at " + tools::offsetText(i.offset));
     if (!b.strings.empty()) out += "STRINGS\n";
     for (const StringRoom& s : b.strings)
-        out += row(s.name, "count " + std::to_string(s.count) + " at " + at(s.offset) + ": room for " + roomText(s));
+        out += row(s.name, "count " + std::to_string(s.count) + " at " + tools::offsetText(s.offset) + ": room for " + roomText(s));
     out += "REGISTER GROUPS\n";
     for (const GroupInfo& g : b.groups) {
-        std::string text = "layout " + hex(g.layout, 2) + "h, " + plural(g.entries, "entry", "entries") + ", " +
+        std::string text = "layout " + tools::hexDigits(g.layout, 2) + "h, " + plural(g.entries, "entry", "entries") + ", " +
                            plural(g.registers, "register", "registers") + ", " +
                            plural(g.headerBytes, "header byte", "header bytes");
         if (!g.exported) text += ", not exported";
@@ -79,17 +71,17 @@ void biosText(const InfoReport& r, std::string& out) {
         out += row(g.name, text);
     }
     out += "PARAMETER TABLES\n";
-    out += row("standard", plural(b.standardEntries, "entry", "entries") + " at " + at(b.standardOffset));
+    out += row("standard", plural(b.standardEntries, "entry", "entries") + " at " + tools::offsetText(b.standardOffset));
     std::string modes;
-    for (std::uint16_t m : b.xmodeNumbers) modes += (modes.empty() ? "" : " ") + hex(m, m > 0xFF ? 3 : 2);
-    out += row("extended", plural(b.extendedEntries, "entry", "entries") + " at " + at(b.extendedOffset) +
+    for (std::uint16_t m : b.xmodeNumbers) modes += (modes.empty() ? "" : " ") + tools::hexDigits(m, m > 0xFF ? 3 : 2);
+    out += row("extended", plural(b.extendedEntries, "entry", "entries") + " at " + tools::offsetText(b.extendedOffset) +
                                (modes.empty() ? "" : ", modes " + modes));
     out += "FONTS\n";
     if (b.fonts.empty()) out += "  none\n";
     for (const FontSummary& f : b.fonts)
         out += row(f.keyword, (f.supplement ? "supplement, " : "") +
                                   plural(f.characters, "character", "characters") + " of " +
-                                  std::to_string(f.rows) + " rows at " + at(f.offset));
+                                  std::to_string(f.rows) + " rows at " + tools::offsetText(f.offset));
 }
 
 void dataText(const InfoReport& r, std::string& out) {

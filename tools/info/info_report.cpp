@@ -12,6 +12,7 @@
 #include "core/line_source.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
+#include "hex_text.h"
 #include "named_values.h"
 
 namespace kesta::info {
@@ -23,15 +24,6 @@ constexpr std::uint16_t kOemHeaderPointer = 4;
 constexpr int kMaxStringLines = 9;
 constexpr std::uint16_t kStringLimit = 200;  // the import's buffer: an entry this long is refused
 constexpr std::size_t kShownTextChars = 199;
-
-std::string hex(std::uint32_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-    return text;
-}
-
-std::string at(std::uint32_t offset) { return hex(offset, 4) + "h"; }
 
 std::string messageOf(ErrorCode code) {
     const MessageIndex m = messageIndexOf(code);
@@ -50,11 +42,11 @@ std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t 
                ") than the file holds";
     case err::notBiosBinary:
         return "the image does not begin with the signature 55h AAh: bytes 0000h and 0001h hold " +
-               hex(image.readByte(0), 2) + "h " + hex(image.readByte(1), 2) + "h";
+               tools::hexDigits(image.readByte(0), 2) + "h " + tools::hexDigits(image.readByte(1), 2) + "h";
     case err::notMovaraBios:
-        return "no maker signature in the image: bytes 0000h to " + at(imageSize - 1) +
+        return "no maker signature in the image: bytes 0000h to " + tools::offsetText(imageSize - 1) +
                " were searched, the image size that the size byte at 0002h (" +
-               hex(image.readByte(kSizeByteOffset), 2) + "h) declares" +
+               tools::hexDigits(image.readByte(kSizeByteOffset), 2) + "h) declares" +
                (imageSize > image.loaded ? "; bytes past the " + std::to_string(image.loaded) +
                                                " loaded ones read as 0"
                                          : "");
@@ -62,7 +54,7 @@ std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t 
         break;
     }
     return "the OEM data directory cannot be read (" + messageOf(code) + "); its header is at " +
-           at(image.readWord(kOemHeaderPointer)) + ", the word at 0004h";
+           tools::offsetText(image.readWord(kOemHeaderPointer)) + ", the word at 0004h";
 }
 
 std::vector<StringRoom> stringRooms(const BiosImage& image, const Directory& dir) {
@@ -168,7 +160,7 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
                                    "the declared image size (" + std::to_string(b.imageSize) +
                                        " bytes) runs past the " + std::to_string(image.loaded) +
                                        " bytes loaded from the file, so the checksum byte at " +
-                                       at(b.checksumOffset) + " cannot be written"});
+                                       tools::offsetText(b.checksumOffset) + " cannot be written"});
     for (const StringRoom& s : b.strings)
         if (s.tooLong)
             report.refusals.push_back({err::stringTooLongForBios, "kesta -i",

@@ -83,6 +83,29 @@ std::vector<std::string> describeAll(const DiffReport& r) {
     return lines;
 }
 
+// The same data file without its comments, with every line outside the
+// string blocks in lower case (the END of a block must stay upper case) and
+// followed by an empty line and a comment.
+std::string restyled(const std::string& original) {
+    std::string changed;
+    bool inString = false;
+    for (std::size_t at = 0; at < original.size();) {
+        std::size_t end = original.find('\n', at);
+        std::string line = original.substr(at, end - at);
+        at = end + 1;
+        if (line == "BEGIN" || line == "END") inString = line == "BEGIN";
+        if (inString && line != "BEGIN") {
+            changed += line + "\n";
+            continue;
+        }
+        if (line.starts_with("REM")) continue;
+        if (line.find("OEM REVISION") == std::string::npos && line != "BEGIN" && line != "END")
+            for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        changed += line + (line == "BEGIN" ? "\n" : "\n\nREM\tadded\n");
+    }
+    return changed;
+}
+
 // Replaces the first line `from` at or after the line `anchor`.
 std::string edited(std::string text, const std::string& anchor, const std::string& from,
                    const std::string& to) {
@@ -107,6 +130,20 @@ TEST(DryRun, UneditedExportShowsNoDifference) {
     EXPECT_FALSE(run.report.oldFacts.configured);
     EXPECT_TRUE(run.report.newFacts.configured);
     EXPECT_TRUE(run.report.newFacts.checksumGood);
+
+    // Nor does the same file restyled: its sections are found and read by name all the same.
+    DryRun restyledRun = dryRunOf(sampleBios(), restyled(sampleExport()));
+    ASSERT_EQ(restyledRun.rc, err::ok);
+    EXPECT_EQ(describeAll(restyledRun.report), std::vector<std::string> {});
+    const std::string edited = restyled(sampleExport());
+    std::string wrapped = edited;
+    wrapped.replace(wrapped.find("user_option_1=[0a]"), 18, "user_option_1=[1ff]");
+    wrapped.replace(wrapped.find("\t\t\t[00000000]", wrapped.find("font_8x16n:")), 13, "\t\t\t[20000000]");
+    DryRun wrappedRun = dryRunOf(sampleBios(), wrapped);
+    ASSERT_EQ(wrappedRun.rc, err::ok);
+    EXPECT_EQ(describeAll(wrappedRun.report),
+              (std::vector<std::string> {"HEX_BYTE/1/USER_OPTION_1 0a -> ff typed 1ff",
+                                         "FONT/FONT_8X16N/00h typed 20000000"}));
 }
 
 struct Edit {
@@ -262,24 +299,7 @@ TEST(BiosFiles, OneRegisterAndOneCodeByte) {
 
 TEST(DataFiles, CommentsCaseAndLineEndsDoNotCount) {
     const std::string original = sampleExport();
-    std::string changed;
-    bool inString = false;
-    for (std::size_t at = 0; at < original.size();) {
-        std::size_t end = original.find('\n', at);
-        std::string line = original.substr(at, end - at);
-        at = end + 1;
-        // Comments dropped, the rest in lower case except the string texts, and extra empty
-        // lines; a string block is kept as it stands.
-        if (line == "BEGIN" || line == "END") inString = line == "BEGIN";
-        if (inString && line != "BEGIN") {
-            changed += line + "\n";
-            continue;
-        }
-        if (line.starts_with("REM")) continue;
-        if (line.find("=[") != std::string::npos && line.find("OEM REVISION") == std::string::npos)
-            for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        changed += line + (line == "BEGIN" ? "\n" : "\n\nREM\tadded\n");
-    }
+    const std::string changed = restyled(original);
     TempDir dir;
     test::writeFile(dir.file("OLD.TXT"), test::dosText(original));
     test::writeFile(dir.file("NEW.TXT"), changed);
