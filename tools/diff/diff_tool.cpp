@@ -10,6 +10,7 @@
 #include "diff_output.h"
 #include "platform/platform.h"
 #include "tool_files.h"
+#include "tool_options.h"
 
 namespace kesta::diff {
 
@@ -64,10 +65,6 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
     return err::ok;
 }
 
-void printUsage(Platform& platform) {
-    for (std::string_view line : DiffUsageLines) platform.consoleWrite(line);
-}
-
 // What the run has opened, whose line a refusal reports.
 struct Session {
     std::string dataBytes;
@@ -119,15 +116,8 @@ ErrorCode runDataFiles(Session& s, const std::string& oldPath, const std::string
 
 int runDiffTool(Platform& platform, int argc, const char* const* argv, bool terminal) {
     Options o;
-    if (ErrorCode rc = parseOptions(argc, argv, o); rc != err::ok) {
-        reportError(platform, {}, rc);
-        printUsage(platform);
-        return kTrouble;
-    }
-    if (o.help) {
-        printUsage(platform);
-        return kSame;
-    }
+    const ErrorCode parsed = parseOptions(argc, argv, o);
+    if (auto status = tools::settleCommandLine(platform, parsed, o.help, DiffUsageLines, kTrouble)) return *status;
     const std::string& oldPath = o.files[0];
     const std::string& newPath = o.files[1];
     const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);

@@ -10,6 +10,7 @@
 #include "info_report.h"
 #include "platform/platform.h"
 #include "tool_files.h"
+#include "tool_options.h"
 
 namespace kesta::info {
 
@@ -56,23 +57,12 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
     return err::ok;
 }
 
-void printUsage(Platform& platform) {
-    for (std::string_view line : InfoUsageLines) platform.consoleWrite(line);
-}
-
 }  // namespace
 
 int runInfoTool(Platform& platform, int argc, const char* const* argv) {
     Options o;
-    if (ErrorCode rc = parseOptions(argc, argv, o); rc != err::ok) {
-        reportError(platform, {}, rc);
-        printUsage(platform);
-        return kTrouble;
-    }
-    if (o.help) {
-        printUsage(platform);
-        return kDescribed;
-    }
+    const ErrorCode parsed = parseOptions(argc, argv, o);
+    if (auto status = tools::settleCommandLine(platform, parsed, o.help, InfoUsageLines, kTrouble)) return *status;
     InfoReport report;
     report.name = tools::baseName(o.file);
     if (tools::kindOfFile(o.file) == tools::FileKind::bios) {
