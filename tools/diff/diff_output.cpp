@@ -86,8 +86,8 @@ void appendFacts(std::string& out, const DiffReport& r, const Palette& p) {
     if (r.oldFacts.fileSize != r.newFacts.fileSize)
         out += "  file size           " + std::to_string(r.oldFacts.fileSize) + " -> " +
                std::to_string(r.newFacts.fileSize) + "\n";
-    out += "  checksum            " + checksum(r.oldFacts) + ", " + checksum(r.newFacts) + "\n";
-    out += "  configured mark     " + std::string(mark(r.oldFacts.configured)) + ", " +
+    out += "  checksum            " + checksum(r.oldFacts) + " -> " + checksum(r.newFacts) + "\n";
+    out += "  configured mark     " + std::string(mark(r.oldFacts.configured)) + " -> " +
            mark(r.newFacts.configured) + "\n";
 }
 
