@@ -342,6 +342,17 @@ bool sameValue(const std::string& a, const std::string& b, ValueForm form) {
     return sameText(a, b, form);
 }
 
+std::vector<std::string_view> glyphRows(std::string_view value) {
+    std::vector<std::string_view> rows;
+    while (!value.empty()) {
+        const std::size_t blank = value.find(' ');
+        rows.push_back(value.substr(0, blank));
+        if (blank == std::string_view::npos) break;
+        value.remove_prefix(blank + 1);
+    }
+    return rows;
+}
+
 std::vector<std::string> valueKeys(const std::vector<NamedValue>& values) {
     std::vector<std::string> keys;
     keys.reserve(values.size());

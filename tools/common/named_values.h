@@ -66,6 +66,9 @@ struct WalkStart {
 // texts once their separators are dropped.
 [[nodiscard]] bool sameValue(const std::string& a, const std::string& b, ValueForm form);
 
+// The rows of a glyph's value, one word each.
+[[nodiscard]] std::vector<std::string_view> glyphRows(std::string_view value);
+
 // The key by which values of two files are matched: section, entry, name,
 // and a running number for a name that repeats within its entry.
 [[nodiscard]] std::vector<std::string> valueKeys(const std::vector<NamedValue>& values);

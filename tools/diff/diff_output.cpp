@@ -20,26 +20,14 @@ std::string shown(const std::string& value, bool present, ValueForm form) {
     return form == ValueForm::string ? tools::jsonString(value) : value;
 }
 
-std::vector<std::string> rowWords(const std::string& value) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    while (start <= value.size() && !value.empty()) {
-        std::size_t blank = value.find(' ', start);
-        rows.push_back(value.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
-        if (blank == std::string::npos) break;
-        start = blank + 1;
-    }
-    return rows;
-}
-
-std::string rowOf(const std::vector<std::string>& rows, int r) {
-    return static_cast<std::size_t>(r) < rows.size() ? rows[static_cast<std::size_t>(r)] : "(none)";
+std::string rowOf(const std::vector<std::string_view>& rows, int r) {
+    return std::string(static_cast<std::size_t>(r) < rows.size() ? rows[static_cast<std::size_t>(r)] : "(none)");
 }
 
 // A changed glyph: each differing row with its old and new bits.
 std::string glyphChange(const Difference& d, const Palette& p) {
-    const std::vector<std::string> before = rowWords(d.oldValue), after = rowWords(d.newValue),
-                                   typed = rowWords(d.typed);
+    const std::vector<std::string_view> before = tools::glyphRows(d.oldValue),
+                                        after = tools::glyphRows(d.newValue), typed = tools::glyphRows(d.typed);
     std::string text;
     std::vector<int> rows = d.rows;
     if (rows.empty() && d.hasTyped)

@@ -21,20 +21,8 @@ namespace kesta::diff {
 
 namespace {
 
-// The rows of a glyph's value, one word each.
-std::vector<std::string_view> glyphRows(std::string_view value) {
-    std::vector<std::string_view> rows;
-    while (!value.empty()) {
-        const std::size_t blank = value.find(' ');
-        rows.push_back(value.substr(0, blank));
-        if (blank == std::string_view::npos) break;
-        value.remove_prefix(blank + 1);
-    }
-    return rows;
-}
-
 std::vector<int> differingRows(std::string_view a, std::string_view b) {
-    const std::vector<std::string_view> ra = glyphRows(a), rb = glyphRows(b);
+    const std::vector<std::string_view> ra = tools::glyphRows(a), rb = tools::glyphRows(b);
     std::vector<int> rows;
     for (std::size_t i = 0; i < std::max(ra.size(), rb.size()); ++i)
         if (i >= ra.size() || i >= rb.size() || !tools::sameText(ra[i], rb[i], ValueForm::glyph)) rows.push_back(static_cast<int>(i));
@@ -72,10 +60,6 @@ void noteEntries(const std::vector<NamedValue>& values, std::set<std::string>& s
 std::uint32_t declaredSize(const BiosImage& image) {
     return image.imageSize == 0 ? kWindowSize : image.imageSize;
 }
-
-}  // namespace
-
-namespace {
 
 bool sameKey(const NamedValue& a, const NamedValue& b) {
     return a.name == b.name && a.entry == b.entry && a.section == b.section;
