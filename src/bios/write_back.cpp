@@ -38,6 +38,10 @@ void markConfigured(BiosImage& image) {
                                                      kConfiguredBit));
 }
 
+bool configuredMarkSet(const BiosImage& image) {
+    return (image.readByte(kConfiguredMarkOffset) & kConfiguredBit) != 0;
+}
+
 void fixChecksum(BiosImage& image) {
     // The bytes before the checksum byte; those past the loaded ones read as 0.
     auto last = static_cast<std::uint16_t>(image.imageSize - 1);

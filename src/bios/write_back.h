@@ -15,6 +15,8 @@ class Platform;
 class Progress;
 
 void markConfigured(BiosImage& image);
+// Whether the image carries the mark that markConfigured sets.
+[[nodiscard]] bool configuredMarkSet(const BiosImage& image);
 void fixChecksum(BiosImage& image);
 // Both, as the image is written back: the mark first, since it counts in the checksum.
 void sealImage(BiosImage& image);

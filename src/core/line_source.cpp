@@ -87,6 +87,10 @@ bool DosLineReader::assemble(Line& line, std::size_t maxChars) {
             continue;
         }
         if (c == kEndOfText) {
+            if (!markEndsText_) {
+                assembled_.push_back(c);
+                continue;
+            }
             ended_ = true;
             break;
         }

@@ -15,20 +15,29 @@ public:
     virtual ~ByteSource() = default;
     // The next bytes; an empty view once there are no more.
     [[nodiscard]] virtual std::string_view nextChunk() = 0;
+    // Whether a byte 1Ah ends the text, as it ends a DOS text file. A text that a program
+    // made in memory, such as an export, may hold it as a character of a stored string.
+    [[nodiscard]] virtual bool endsAtEndOfTextMark() const { return true; }
 };
 
 // The bytes of a text held in memory, such as a data file's, in one chunk.
 class StringSource final : public ByteSource {
 public:
-    explicit StringSource(std::string_view text) : rest_(text) {}
+    enum class EndOfTextMark { endsText, isCharacter };
+    explicit StringSource(std::string_view text, EndOfTextMark mark = EndOfTextMark::endsText)
+        : rest_(text), mark_(mark) {}
     [[nodiscard]] std::string_view nextChunk() override {
         std::string_view chunk = rest_;
         rest_ = {};
         return chunk;
     }
+    [[nodiscard]] bool endsAtEndOfTextMark() const override {
+        return mark_ == EndOfTextMark::endsText;
+    }
 
 private:
     std::string_view rest_;
+    EndOfTextMark mark_;
 };
 
 class DosLineReader {
@@ -40,7 +49,8 @@ public:
         bool lineEnd = false;
     };
 
-    explicit DosLineReader(ByteSource& source) : source_(source) {}
+    explicit DosLineReader(ByteSource& source)
+        : source_(source), markEndsText_(source.endsAtEndOfTextMark()) {}
     DosLineReader(const DosLineReader&) = delete;
     DosLineReader& operator=(const DosLineReader&) = delete;
 
@@ -62,6 +72,7 @@ private:
     ByteSource& source_;
     std::string_view chunk_;
     std::string assembled_;  // a line that runs across chunks or holds a lone CR
+    bool markEndsText_;
     bool ended_ = false;
 };
 

@@ -83,7 +83,8 @@ def check_companion(page_path, program, failures):
     failures += [name + ": " + f for f in rendering_warnings(page_path)]
     failures += [name + ": " + f for f in sections_missing(page, COMPANION_SECTIONS)]
     usage = subprocess.run([program, "--help"], capture_output=True, text=True)
-    named = sorted(set(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*)", usage.stdout)))
+    # The options of kesta itself that a companion's text quotes ("kesta -i") are not its own.
+    named = sorted(set(re.findall(r"(?<![\w-])(?<!kesta )(--?[a-z][a-z-]*)", usage.stdout)))
     if usage.returncode != 0 or not named:
         failures.append("%s --help ended with %d and named no option"
                         % (program, usage.returncode))

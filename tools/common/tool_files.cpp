@@ -1,0 +1,77 @@
+#include "tool_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kesta::tools {
+
+FileKind kindOfBytes(std::span<const std::uint8_t> head) {
+    return head.size() >= 2 && head[0] == 0x55 && head[1] == 0xAA ? FileKind::bios
+                                                                  : FileKind::data;
+}
+
+FileKind kindOfFile(const std::string& path) {
+    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
+    if (!file) return FileKind::data;
+    std::uint8_t head[2] = {};
+    if (file->readBlocks(head, sizeof head, 1) != 1) return FileKind::data;
+    return kindOfBytes(head);
+}
+
+namespace {
+
+ErrorCode readDirectory(ErrorCode loaded, ImageUse use, LoadedBios& out) {
+    if (loaded != err::ok) return loaded;
+    return readImageDirectory(out.image, out.dir, use);
+}
+
+}  // namespace
+
+ErrorCode loadBiosFile(const std::string& path, ImageUse use, LoadedBios& out) {
+    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
+    if (!file) return err::biosFileOpen;
+    return readDirectory(loadImageFile(*file, out.image), use, out);
+}
+
+ErrorCode loadBiosBytes(std::span<const std::uint8_t> bytes, ImageUse use, LoadedBios& out) {
+    return readDirectory(loadImageBytes(bytes, out.image), use, out);
+}
+
+ErrorCode openDataFile(const std::string& path, std::unique_ptr<TextInput>& out) {
+    out = TextInput::open(path);
+    return out ? err::ok : err::dataFileOpen;
+}
+
+ErrorCode readDataBytes(const std::string& path, std::string& bytes) {
+    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
+    if (!file) return err::dataFileOpen;
+    const std::int64_t size = file->size();
+    if (size < 0) return err::dataFileOpen;
+    if (size > kMaxDataFileBytes) return err::outOfMemory;
+    bytes.resize(static_cast<std::size_t>(size));
+    auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
+    // Blocks of one byte: the whole file, however long.
+    if (file->readBlocks({data, bytes.size()}, 1, bytes.size()) != bytes.size()) return err::dataFileOpen;
+    return err::ok;
+}
+
+void toDosText(std::string& bytes) {
+    // A CR LF ends a line as an LF does, and every other CR is dropped: so every CR goes.
+    const std::size_t end = std::min(bytes.find('\x1A'), bytes.size());
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < end;) {
+        const void* cr = std::memchr(bytes.data() + at, '\r', end - at);
+        const std::size_t stop = cr == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data());
+        if (kept != at) std::memmove(bytes.data() + kept, bytes.data() + at, stop - at);
+        kept += stop - at;
+        at = stop + 1;
+    }
+    bytes.resize(kept);
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace kesta::tools

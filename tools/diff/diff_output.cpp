@@ -1,0 +1,191 @@
+#include "diff_output.h"
+
+#include <algorithm>
+
+#include "datafile/values.h"
+#include "hex_text.h"
+#include "json_writer.h"
+
+namespace kesta::diff {
+
+namespace {
+
+using tools::paint;
+using tools::Palette;
+
+constexpr std::size_t kWidestAligned = 24;  // a longer old value gets the line to itself
+
+std::string shown(const std::string& value, bool present, ValueForm form) {
+    if (!present) return "(none)";
+    return form == ValueForm::string ? tools::jsonString(value) : value;
+}
+
+std::string rowOf(const std::vector<std::string_view>& rows, int r) {
+    return std::string(static_cast<std::size_t>(r) < rows.size() ? rows[static_cast<std::size_t>(r)] : "(none)");
+}
+
+// A changed glyph: each differing row with its old and new bits.
+std::string glyphChange(const Difference& d, const Palette& p) {
+    const std::vector<std::string_view> before = tools::glyphRows(d.oldValue),
+                                        after = tools::glyphRows(d.newValue), typed = tools::glyphRows(d.typed);
+    std::string text;
+    std::vector<int> rows = d.rows;
+    if (rows.empty() && d.hasTyped)
+        for (std::size_t r = 0; r < std::max(typed.size(), after.size()); ++r)
+            if (rowOf(typed, static_cast<int>(r)) != rowOf(after, static_cast<int>(r)))
+                rows.push_back(static_cast<int>(r));
+    for (int r : rows) {
+        if (!text.empty()) text += ", ";
+        text += "row " + formatNumber(static_cast<std::uint16_t>(r), 10) + " ";
+        text += paint(p.removed, d.hasOld ? rowOf(before, r) : "(none)", p) + " -> ";
+        text += paint(p.added, d.hasNew ? rowOf(after, r) : "(none)", p);
+        if (d.hasTyped && rowOf(typed, r) != rowOf(after, r))
+            text += paint(p.note, " (typed " + rowOf(typed, r) + ")", p);
+    }
+    return text;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+void appendFacts(std::string& out, const DiffReport& r, const Palette& p) {
+    auto mark = [](bool set) { return set ? "set" : "not set"; };
+    auto checksum = [](const ImageFacts& f) {
+        return std::string(f.checksumGood ? "good" : "bad") + " (byte " + tools::hexDigits(f.checksumByte, 2) +
+               "h at " + tools::offsetText(f.checksumOffset) + ")";
+    };
+    out += paint(p.heading, r.mode == DiffMode::dryRun ? "IMAGE (as the import writes it)" : "IMAGES", p);
+    out += "\n";
+    if (r.mode == DiffMode::dryRun) {
+        out += "  bytes changed       " + std::to_string(r.bytes.count);
+        if (r.bytes.count != 0)
+            out += ", first at " + tools::offsetText(r.bytes.first) + ", last at " + tools::offsetText(r.bytes.last);
+        out += "\n  configured mark     " + std::string(mark(r.oldFacts.configured)) + " -> " +
+               mark(r.newFacts.configured) + "\n";
+        out += "  checksum            " + checksum(r.oldFacts) + " -> " + checksum(r.newFacts) + "\n";
+        return;
+    }
+    out += "  bytes that differ outside the data file: " + std::to_string(r.bytes.count);
+    if (r.bytes.count != 0)
+        out += ", first at " + tools::offsetText(r.bytes.first) + ", last at " + tools::offsetText(r.bytes.last);
+    if (r.layoutsDiffer) out += " (the images lay out their OEM data differently: every differing byte)";
+    out += "\n";
+    if (r.oldFacts.fileSize != r.newFacts.fileSize)
+        out += "  file size           " + std::to_string(r.oldFacts.fileSize) + " -> " +
+               std::to_string(r.newFacts.fileSize) + "\n";
+    out += "  checksum            " + checksum(r.oldFacts) + " -> " + checksum(r.newFacts) + "\n";
+    out += "  configured mark     " + std::string(mark(r.oldFacts.configured)) + " -> " +
+           mark(r.newFacts.configured) + "\n";
+}
+
+std::string_view modeName(DiffMode mode) {
+    switch (mode) {
+    case DiffMode::dryRun:
+        return "import";
+    case DiffMode::biosFiles:
+        return "bios";
+    case DiffMode::dataFiles:
+        break;
+    }
+    return "data";
+}
+
+void writeFacts(tools::JsonWriter& j, const ImageFacts& f) {
+    j.beginObject();
+    j.key("file_size").value(f.fileSize).key("image_size").value(static_cast<std::int64_t>(f.imageSize));
+    j.key("checksum_good").value(f.checksumGood).key("checksum_offset").value(f.checksumOffset);
+    j.key("checksum_byte").value(f.checksumByte).key("configured").value(f.configured);
+    j.endObject();
+}
+
+}  // namespace
+
+std::string groupHeading(const Difference& d, const DiffReport& report) {
+    if (d.section == "FONT") return d.entry;
+    if (d.section == "PARM") return "PARM " + d.entry;
+    if (report.sectionsWithEntries.contains(d.section)) return d.section + " entry " + d.entry;
+    return d.section;
+}
+
+std::string renderText(const DiffReport& r, const Palette& p) {
+    std::string out;
+    out += paint(p.removed, "--- " + r.oldName, p) + "\n";
+    out += paint(p.added, "+++ " + r.newName, p);
+    if (r.mode == DiffMode::dryRun) out += " (what kesta -i would store; nothing is written)";
+    out += "\n";
+    std::size_t nameWidth = 0, oldWidth = 0;
+    for (const Difference& d : r.differences) {
+        nameWidth = std::max(nameWidth, d.name.size());
+        const std::size_t width = shown(d.oldValue, d.hasOld, d.form).size();
+        if (d.form != ValueForm::glyph && width <= kWidestAligned) oldWidth = std::max(oldWidth, width);
+    }
+    std::string heading;
+    for (const Difference& d : r.differences) {
+        std::string h = groupHeading(d, r);
+        if (h != heading) {
+            heading = h;
+            out += paint(p.heading, heading, p) + "\n";
+        }
+        out += "  " + padded(d.name, nameWidth) + "  ";
+        if (d.form == ValueForm::glyph) {
+            out += glyphChange(d, p);
+        } else {
+            const std::string before = shown(d.oldValue, d.hasOld, d.form);
+            out += paint(p.removed, before, p);
+            // A long value puts the new one on a line of its own, under it.
+            if (before.size() > kWidestAligned)
+                out += "\n" + std::string(nameWidth + 2, ' ');
+            else
+                out += std::string(oldWidth - before.size(), ' ');
+            out += "  ->  " + paint(p.added, shown(d.newValue, d.hasNew, d.form), p);
+            if (d.hasTyped) out += paint(p.note, "  (typed " + shown(d.typed, true, d.form) + ")", p);
+        }
+        out += "\n";
+    }
+    if (r.differences.empty()) out += "no difference by name\n";
+    if (r.mode != DiffMode::dataFiles) appendFacts(out, r, p);
+    return out;
+}
+
+std::string renderJson(const DiffReport& r) {
+    tools::JsonWriter j;
+    j.beginObject();
+    j.key("old").value(r.oldName).key("new").value(r.newName).key("mode").value(modeName(r.mode));
+    j.newline().key("differences").beginArray();
+    for (const Difference& d : r.differences) {
+        j.newline().beginObject();
+        j.key("section").value(d.section).key("entry").value(d.entry).key("name").value(d.name);
+        j.key("old");
+        d.hasOld ? j.value(d.oldValue) : j.null();
+        j.key("new");
+        d.hasNew ? j.value(d.newValue) : j.null();
+        j.key("typed");
+        d.hasTyped ? j.value(d.typed) : j.null();
+        if (d.form == ValueForm::glyph) {
+            j.key("rows").beginArray();
+            for (int row : d.rows) j.value(row);
+            j.endArray();
+        }
+        j.endObject();
+    }
+    j.endArray();
+    if (r.mode != DiffMode::dataFiles) {
+        j.newline().key("bytes").beginObject();
+        j.key("count").value(static_cast<std::int64_t>(r.bytes.count));
+        j.key("first");
+        r.bytes.count != 0 ? j.value(static_cast<std::int64_t>(r.bytes.first)) : j.null();
+        j.key("last");
+        r.bytes.count != 0 ? j.value(static_cast<std::int64_t>(r.bytes.last)) : j.null();
+        if (r.mode == DiffMode::biosFiles) j.key("layouts_differ").value(r.layoutsDiffer);
+        j.endObject();
+        j.newline().key("old_image");
+        writeFacts(j, r.oldFacts);
+        j.newline().key("new_image");
+        writeFacts(j, r.newFacts);
+    }
+    j.endObject();
+    return j.text() + "\n";
+}
+
+}  // namespace kesta::diff

@@ -1,0 +1,114 @@
+// What kesta-diff finds: the differences by name between two files, and for
+// BIOS images the facts of each and a summary of the bytes that no data file
+// covers.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/error_code.h"
+#include "named_values.h"
+
+namespace kesta {
+struct BiosImage;
+struct Directory;
+class DataFileReader;
+}  // namespace kesta
+
+namespace kesta::tools {
+struct LoadedBios;
+}
+
+namespace kesta::diff {
+
+using tools::NamedValue;
+using tools::ValueForm;
+
+struct Difference {
+    std::string section;
+    std::string entry;
+    std::string name;
+    std::string oldValue;
+    std::string newValue;
+    std::string typed;  // what the data file holds, where the stored value exports otherwise
+    bool hasOld = true;
+    bool hasNew = true;
+    bool hasTyped = false;
+    ValueForm form = ValueForm::text;
+    std::vector<int> rows;  // a glyph's rows that differ, from 0
+
+    bool operator==(const Difference&) const = default;
+};
+
+// The differences of two lists of values, matched by section, entry and
+// name, in the order of `before` and then of what only `after` holds. With
+// `typed`, the values of a data file: a value whose text there would not come
+// back the same from the stored one is reported too, changed or not.
+[[nodiscard]] std::vector<Difference> compareValues(const std::vector<NamedValue>& before,
+                                                    const std::vector<NamedValue>& after,
+                                                    const std::vector<NamedValue>* typed);
+
+struct ByteSummary {
+    std::uint32_t count = 0;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+};
+// The bytes of the 64 KB window in which two images differ.
+[[nodiscard]] ByteSummary compareBytes(const BiosImage& a, const BiosImage& b);
+
+struct ImageFacts {
+    std::int64_t fileSize = 0;
+    std::uint32_t imageSize = 0;  // declared, 65536 for a size byte of 0
+    std::uint16_t checksumOffset = 0;
+    std::uint8_t checksumByte = 0;
+    bool checksumGood = false;
+    bool configured = false;
+};
+[[nodiscard]] ImageFacts imageFacts(const BiosImage& image);
+
+enum class DiffMode { dryRun, biosFiles, dataFiles };
+
+struct DiffReport {
+    DiffMode mode = DiffMode::dataFiles;
+    std::string oldName;
+    std::string newName;
+    std::vector<Difference> differences;
+    std::set<std::string> sectionsWithEntries;  // sections of more than one entry
+    // Dry run: the image now and after the import; BIOS files: each image.
+    ImageFacts oldFacts;
+    ImageFacts newFacts;
+    // Dry run: every byte that the import changes. BIOS files: the bytes that
+    // differ and that no data file covers (all differing bytes when the two
+    // images lay out their OEM data differently).
+    ByteSummary bytes;
+    bool layoutsDiffer = false;
+
+    // diff(1)'s sense: the files differ (status 1).
+    [[nodiscard]] bool differs() const;
+};
+
+// The whole export of an image, in memory.
+[[nodiscard]] ErrorCode exportText(const BiosImage& image, const Directory& dir, std::string& text);
+// The values of an export held in memory.
+[[nodiscard]] ErrorCode exportValues(const std::string& text, std::vector<NamedValue>& values);
+
+// The import's dry run: the data file read by `importReader` from `dataBytes`
+// is imported into a copy of the image, which is marked and given its
+// checksum as the import would write it. A refusal is the import's code, with
+// the reader at the line concerned. Once the import has gone through, the
+// bytes are turned into the file's text in place (the reader is done with
+// them) and read again for what the file holds by name.
+[[nodiscard]] ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader,
+                               std::string& dataBytes, BiosImage& patched, DiffReport& report);
+
+// Two BIOS images.
+[[nodiscard]] ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after,
+                                      DiffReport& report);
+
+// Two data files; on a refusal `failed` is the reader concerned, at its line.
+[[nodiscard]] ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after,
+                                         DiffReport& report, DataFileReader*& failed);
+
+}  // namespace kesta::diff

@@ -1,0 +1,148 @@
+#include "diff_tool.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "core/line_source.h"
+#include "datafile/reader.h"
+#include "diff_output.h"
+#include "platform/platform.h"
+#include "tool_files.h"
+#include "tool_options.h"
+
+namespace kesta::diff {
+
+const std::array<std::string_view, 15> DiffUsageLines = {
+    "Usage: kesta-diff [options] OLD NEW\n",
+    "  OLD and NEW are BIOS binary files (they begin with the bytes 55h AAh) or data\n",
+    "  files. Their values are compared by section, entry and name:\n",
+    "    a BIOS and a data file: what kesta -i DATA BIOS would change, nothing written;\n",
+    "    two BIOS files: everything an export shows, then the bytes outside it;\n",
+    "    two data files: comments, empty lines, letter case and line ends aside.\n",
+    "  Options:\n",
+    "    --json              one JSON object per difference\n",
+    "    --color[=WHEN]      colour the text: auto (on a terminal, the default),\n",
+    "                        always or never\n",
+    "    --help              this text\n",
+    "  Exit status: 0 no difference, 1 differences, 2 trouble (the message says\n",
+    "  what; a data file that the import would refuse is reported as kesta -i\n",
+    "  reports it).\n",
+    "\n",
+};
+
+namespace {
+
+struct Options {
+    std::vector<std::string> files;
+    tools::ColorMode color = tools::ColorMode::automatic;
+    bool json = false;
+    bool help = false;
+};
+
+ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
+    if (argc <= 1) return err::noArguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        bool valid = true;
+        if (tools::parseColorOption(arg, o.color, valid)) {
+            if (!valid) return err::badOption;
+        } else if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "-h" || arg == "--help") {
+            o.help = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return err::badOption;
+        } else {
+            o.files.emplace_back(arg);
+        }
+    }
+    if (o.help) return err::ok;
+    if (o.files.empty()) return err::noFileNamed;
+    if (o.files.size() == 1) return err::noFileNamed;
+    if (o.files.size() > 2) return err::badOption;
+    return err::ok;
+}
+
+// What the run has opened, whose line a refusal reports.
+struct Session {
+    std::string dataBytes;
+    std::unique_ptr<StringSource> dataSource;
+    std::unique_ptr<TextInput> importInput;
+    std::unique_ptr<TextInput> otherInput;
+    std::unique_ptr<DataFileReader> reader;
+    std::unique_ptr<DataFileReader> otherReader;
+    DataFileReader* failedReader = nullptr;
+
+    [[nodiscard]] LineReport line() const {
+        return failedReader ? LineReport {failedReader->importLineNumber(), failedReader->importRawLine()}
+                            : LineReport {};
+    }
+};
+
+// kesta -i DATA BIOS: the data file is opened first, then the BIOS is loaded for an import.
+ErrorCode runDryRun(Session& s, const std::string& bios, const std::string& data, DiffReport& report) {
+    if (ErrorCode rc = tools::readDataBytes(data, s.dataBytes); rc != err::ok) return rc;
+    tools::LoadedBios loaded;
+    if (ErrorCode rc = tools::loadBiosFile(bios, ImageUse::importData, loaded); rc != err::ok) return rc;
+    s.dataSource = std::make_unique<StringSource>(s.dataBytes);
+    s.reader = std::make_unique<DataFileReader>(*s.dataSource);
+    s.failedReader = s.reader.get();
+    BiosImage patched;
+    if (ErrorCode rc = dryRun(loaded, *s.reader, s.dataBytes, patched, report); rc != err::ok)
+        return rc;
+    s.failedReader = nullptr;
+    return err::ok;
+}
+
+ErrorCode runBiosFiles(const std::string& oldPath, const std::string& newPath, DiffReport& report) {
+    tools::LoadedBios before, after;
+    if (ErrorCode rc = tools::loadBiosFile(oldPath, ImageUse::exportData, before); rc != err::ok) return rc;
+    if (ErrorCode rc = tools::loadBiosFile(newPath, ImageUse::exportData, after); rc != err::ok) return rc;
+    return compareImages(before, after, report);
+}
+
+ErrorCode runDataFiles(Session& s, const std::string& oldPath, const std::string& newPath,
+                       DiffReport& report) {
+    if (ErrorCode rc = tools::openDataFile(oldPath, s.importInput); rc != err::ok) return rc;
+    if (ErrorCode rc = tools::openDataFile(newPath, s.otherInput); rc != err::ok) return rc;
+    s.reader = std::make_unique<DataFileReader>(*s.importInput);
+    s.otherReader = std::make_unique<DataFileReader>(*s.otherInput);
+    return compareDataFiles(*s.reader, *s.otherReader, report, s.failedReader);
+}
+
+}  // namespace
+
+int runDiffTool(Platform& platform, int argc, const char* const* argv, bool terminal) {
+    Options o;
+    const ErrorCode parsed = parseOptions(argc, argv, o);
+    if (auto status = tools::settleCommandLine(platform, parsed, o.help, DiffUsageLines, kTrouble)) return *status;
+    const std::string& oldPath = o.files[0];
+    const std::string& newPath = o.files[1];
+    const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);
+    DiffReport report;
+    report.oldName = tools::baseName(oldPath);
+    report.newName = tools::baseName(newPath);
+    Session s;
+    ErrorCode rc = err::ok;
+    if (oldKind == tools::FileKind::bios && newKind == tools::FileKind::bios) {
+        rc = runBiosFiles(oldPath, newPath, report);
+    } else if (oldKind == tools::FileKind::data && newKind == tools::FileKind::data) {
+        rc = runDataFiles(s, oldPath, newPath, report);
+    } else {
+        // Either way round, the BIOS is what the data file would be imported into.
+        const bool biosFirst = oldKind == tools::FileKind::bios;
+        rc = runDryRun(s, biosFirst ? oldPath : newPath, biosFirst ? newPath : oldPath, report);
+        if (!biosFirst) std::swap(report.oldName, report.newName);
+    }
+    if (rc != err::ok) {
+        reportError(platform, {}, rc, s.line());
+        return kTrouble;
+    }
+    platform.consoleWrite(o.json ? renderJson(report)
+                                 : renderText(report, tools::paletteFor(tools::colorWanted(o.color, terminal))));
+    return report.differs() ? kDiffers : kSame;
+}
+
+}  // namespace kesta::diff

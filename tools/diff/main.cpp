@@ -1,0 +1,29 @@
+// kesta-diff: what differs between two BIOS binary files or data files, by
+// name, and what an import would change before it is written.
+#ifdef _WIN32
+#include <io.h>
+#include <stdio.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "diff_tool.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The platform has no terminal check of its own: the program asks for --color=auto.
+bool outputIsTerminal() {
+#ifdef _WIN32
+    return ::_isatty(::_fileno(stdout)) != 0;
+#else
+    return ::isatty(STDOUT_FILENO) == 1;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto platform = kesta::makeSystemPlatform();
+    return kesta::diff::runDiffTool(*platform, argc, argv, outputIsTerminal());
+}

@@ -1,0 +1,356 @@
+// kesta-diff on the sample image: the dry run of edited data files against
+// what kesta -i then writes, two BIOS images, two data files, refusals and
+// the text output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bios/write_back.h"
+#include "core/line_source.h"
+#include "core/progress.h"
+#include "datafile/reader.h"
+#include "diff_output.h"
+#include "diff_tool.h"
+#include "import/import.h"
+#include "support/files.h"
+#include "tool_files.h"
+
+namespace kesta::diff {
+namespace {
+
+using test::FakePlatform;
+using test::TempDir;
+
+std::vector<std::uint8_t> sampleBios() { return test::readBytes(KESTA_SAMPLE_BIOS); }
+
+// The sample's data file as kesta -ba writes it, with LF line ends.
+std::string sampleExport() {
+    TempDir dir;
+    test::writeBytes(dir.file("S.BIN"), sampleBios());
+    FakePlatform platform;
+    EXPECT_EQ(test::runKesta(platform, {"-ba", dir.file("S.TXT"), dir.file("S.BIN")}), err::ok);
+    return test::unixText(test::readFile(dir.file("S.TXT")));
+}
+
+int runDiff(FakePlatform& platform, std::vector<std::string> args, bool terminal = false) {
+    args.insert(args.begin(), "kesta-diff");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return runDiffTool(platform, static_cast<int>(argv.size()), argv.data(), terminal);
+}
+
+struct DryRun {
+    ErrorCode rc = err::ok;
+    DiffReport report;
+    BiosImage patched;
+    std::uint16_t line = 0;
+};
+
+DryRun dryRunOf(const std::vector<std::uint8_t>& bios, const std::string& data) {
+    DryRun out;
+    tools::LoadedBios loaded;
+    EXPECT_EQ(tools::loadBiosBytes(bios, ImageUse::importData, loaded), err::ok);
+    std::string bytes = data;
+    StringSource importSource(bytes);
+    DataFileReader reader(importSource);
+    out.rc = dryRun(loaded, reader, bytes, out.patched, out.report);
+    out.line = reader.importLineNumber();
+    return out;
+}
+
+// One difference as a line: section/entry/name old -> new, and what was typed;
+// a glyph by the rows that differ.
+std::string describe(const Difference& d) {
+    std::string text = d.section + "/" + d.entry + "/" + d.name + " ";
+    if (d.form == ValueForm::glyph) {
+        for (int r : d.rows) {
+            const std::size_t at = static_cast<std::size_t>(r) * 9;
+            text += "row " + std::to_string(r) + " " + d.oldValue.substr(at, 8) + " -> " +
+                    d.newValue.substr(at, 8) + " ";
+        }
+        if (d.hasTyped) text += "typed " + d.typed.substr(0, 8);
+        return text;
+    }
+    text += (d.hasOld ? d.oldValue : "(none)") + " -> " + (d.hasNew ? d.newValue : "(none)");
+    if (d.hasTyped) text += " typed " + d.typed;
+    return text;
+}
+
+std::vector<std::string> describeAll(const DiffReport& r) {
+    std::vector<std::string> lines;
+    for (const Difference& d : r.differences) lines.push_back(describe(d));
+    return lines;
+}
+
+// The same data file without its comments, with every line outside the
+// string blocks in lower case (the END of a block must stay upper case) and
+// followed by an empty line and a comment.
+std::string restyled(const std::string& original) {
+    std::string changed;
+    bool inString = false;
+    for (std::size_t at = 0; at < original.size();) {
+        std::size_t end = original.find('\n', at);
+        std::string line = original.substr(at, end - at);
+        at = end + 1;
+        if (line == "BEGIN" || line == "END") inString = line == "BEGIN";
+        if (inString && line != "BEGIN") {
+            changed += line + "\n";
+            continue;
+        }
+        if (line.starts_with("REM")) continue;
+        if (line.find("OEM REVISION") == std::string::npos && line != "BEGIN" && line != "END")
+            for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        changed += line + (line == "BEGIN" ? "\n" : "\n\nREM\tadded\n");
+    }
+    return changed;
+}
+
+// Replaces the first line `from` at or after the line `anchor`.
+std::string edited(std::string text, const std::string& anchor, const std::string& from,
+                   const std::string& to) {
+    std::size_t at = anchor.empty() ? 0 : text.find("\n" + anchor + "\n");
+    EXPECT_NE(at, std::string::npos) << anchor;
+    at = text.find("\n" + from + "\n", at);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at == std::string::npos) return text;
+    return text.replace(at + 1, from.size(), to);
+}
+
+TEST(DryRun, UneditedExportShowsNoDifference) {
+    TempDir dir;
+    test::writeBytes(dir.file("S.BIN"), sampleBios());
+    test::writeFile(dir.file("S.TXT"), test::dosText(sampleExport()));
+    FakePlatform platform;
+    EXPECT_EQ(runDiff(platform, {dir.file("S.BIN"), dir.file("S.TXT")}), kSame);
+    EXPECT_NE(platform.console.find("no difference by name\n"), std::string::npos) << platform.console;
+    // Only the configured mark and the checksum change, as the import writes them.
+    DryRun run = dryRunOf(sampleBios(), sampleExport());
+    EXPECT_EQ(run.report.bytes.count, 2u);
+    EXPECT_FALSE(run.report.oldFacts.configured);
+    EXPECT_TRUE(run.report.newFacts.configured);
+    EXPECT_TRUE(run.report.newFacts.checksumGood);
+
+    // Nor does the same file restyled: its sections are found and read by name all the same.
+    DryRun restyledRun = dryRunOf(sampleBios(), restyled(sampleExport()));
+    ASSERT_EQ(restyledRun.rc, err::ok);
+    EXPECT_EQ(describeAll(restyledRun.report), std::vector<std::string> {});
+    const std::string edited = restyled(sampleExport());
+    std::string wrapped = edited;
+    wrapped.replace(wrapped.find("user_option_1=[0a]"), 18, "user_option_1=[1ff]");
+    wrapped.replace(wrapped.find("\t\t\t[00000000]", wrapped.find("font_8x16n:")), 13, "\t\t\t[20000000]");
+    DryRun wrappedRun = dryRunOf(sampleBios(), wrapped);
+    ASSERT_EQ(wrappedRun.rc, err::ok);
+    EXPECT_EQ(describeAll(wrappedRun.report),
+              (std::vector<std::string> {"HEX_BYTE/1/USER_OPTION_1 0a -> ff typed 1ff",
+                                         "FONT/FONT_8X16N/00h typed 20000000"}));
+}
+
+struct Edit {
+    const char* what;
+    const char* anchor;
+    const char* from;
+    const char* to;
+    std::vector<std::string> expected;
+};
+
+const std::vector<Edit> kEdits = {
+    {"binary byte without separator", "", "READ_DIP_SWITCH=[0000-0001]", "READ_DIP_SWITCH=[00000011]",
+     {"BIN_BYTE/1/READ_DIP_SWITCH 0000-0001 -> 0000-0011"}},
+    {"binary word with its low byte only", "", "OTHER_BIN_WORD_02=[1010-0101 0001-0010]",
+     "OTHER_BIN_WORD_02=[1010-0101]",
+     {"BIN_WORD/1/OTHER_BIN_WORD_02 1010-0101 0001-0010 -> 1010-0101 0000-0000 typed 1010-0101"}},
+    {"decimal byte that wraps", "", "MOVARA_SIGN_ON_ROW=[02]", "MOVARA_SIGN_ON_ROW=[300]",
+     {"DEC_BYTE/1/MOVARA_SIGN_ON_ROW 02 -> 44 typed 300"}},
+    {"decimal that is not a number", "", "OTHER_DEC_BYTE_01=[07]", "OTHER_DEC_BYTE_01=[abc]",
+     {"DEC_BYTE/1/OTHER_DEC_BYTE_01 07 -> 00 typed abc"}},
+    {"negative decimal word", "", "OTHER_DEC_WORD_01=[480]", "OTHER_DEC_WORD_01=[-2]",
+     {"DEC_WORD/1/OTHER_DEC_WORD_01 480 -> -2"}},
+    {"hexadecimal byte that wraps", "", "USER_OPTION_1=[0a]", "USER_OPTION_1=[1ff]",
+     {"HEX_BYTE/1/USER_OPTION_1 0a -> ff typed 1ff"}},
+    {"hexadecimal word with a leading zero, upper case", "", "OTHER_HEX_WORD_01=[abc]",
+     "OTHER_HEX_WORD_01=[0ABD]", {"HEX_WORD/1/OTHER_HEX_WORD_01 abc -> abd typed 0ABD"}},
+    {"a wrapped value that stores what was there", "", "USER_OPTION_6=[ff]", "USER_OPTION_6=[1FF]",
+     {"HEX_BYTE/1/USER_OPTION_6 ff -> ff typed 1FF"}},
+    {"Y_OR_N word", "", "CUSTOMER_SIGN_ON_YN=[N]", "CUSTOMER_SIGN_ON_YN=[yes]",
+     {"Y_OR_N/1/CUSTOMER_SIGN_ON_YN N -> Y typed yes"}},
+    {"sign-on message", "", "Display BIOS for OEM evaluation\r", "Display BIOS, edited",
+     {"STRING/1/CUSTOMER_SIGN_ON_MSG Example Computer Model 100 Notebook VGA\nDisplay BIOS for OEM "
+      "evaluation -> Example Computer Model 100 Notebook VGA\nDisplay BIOS, edited"}},
+    {"further string", "", "\t=[OEM REVISION A1 1993-06]", "\t=[OEM Revision B2]",
+     {"STRING/1/OTHER_STRING_01 OEM REVISION A1 1993-06 -> OEM Revision B2"}},
+    {"register of a second entry", "REM\tPANEL table entry 2", "\tER31=[0010-0100]",
+     "\tER31=[0010-0101]", {"PANEL/2/ER31 0010-0100 -> 0010-0101"}},
+    {"masked register bits keep the image's", "", "\tER30=[xxxx-0010]", "\tER30=[1111-1111]",
+     {"PANEL/1/ER30 xxxx-0010 -> xxxx-1111 typed 1111-1111"}},
+    {"parameter", "REM\tmode 3 standard parameter", "\tCR00=[5f]", "\tCR00=[60]",
+     {"PARM/standard mode 3/CR00 5f -> 60"}},
+    {"glyph row with a digit other than 0 or 1", "FONT_8X16N:", "\t\t\t[00000000]",
+     "\t\t\t[11112111]", {"FONT/FONT_8X16N/00h row 0 00000000 -> 11110111 typed 11112111"}},
+};
+
+// Each edit shows exactly its lines; kesta -i then writes exactly the image
+// that the dry run computed, and its export holds the announced new values.
+TEST(DryRun, EditsShowWhatTheImportStores) {
+    const std::vector<std::uint8_t> bios = sampleBios();
+    const std::string original = sampleExport();
+    for (const Edit& e : kEdits) {
+        SCOPED_TRACE(e.what);
+        const std::string data = edited(original, e.anchor, e.from, e.to);
+        DryRun run = dryRunOf(bios, data);
+        ASSERT_EQ(run.rc, err::ok);
+        EXPECT_EQ(describeAll(run.report), e.expected);
+
+        TempDir dir;
+        test::writeBytes(dir.file("V.BIN"), bios);
+        test::writeFile(dir.file("V.TXT"), test::dosText(data));
+        FakePlatform platform;
+        ASSERT_EQ(test::runKesta(platform, {"-i", dir.file("V.TXT"), dir.file("V.BIN")}), err::ok);
+        const std::vector<std::uint8_t> written = test::readBytes(dir.file("V.BIN"));
+        ASSERT_EQ(written.size(), bios.size());
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), run.patched.bytes->begin()));
+
+        tools::LoadedBios imported;
+        ASSERT_EQ(tools::loadBiosBytes(written, ImageUse::exportData, imported), err::ok);
+        std::string text;
+        ASSERT_EQ(exportText(imported.image, imported.dir, text), err::ok);
+        std::vector<NamedValue> values;
+        ASSERT_EQ(exportValues(text, values), err::ok);
+        for (const Difference& d : run.report.differences) {
+            auto it = std::find_if(values.begin(), values.end(), [&](const NamedValue& v) {
+                return v.section == d.section && v.entry == d.entry && v.name == d.name;
+            });
+            ASSERT_NE(it, values.end()) << d.name;
+            EXPECT_EQ(it->value, d.newValue) << d.name;
+        }
+    }
+}
+
+// A refused import prints exactly what kesta -i prints for it, and nothing else.
+TEST(DryRun, RefusedImportReportsAsKestaDoes) {
+    const std::string data = edited(sampleExport(), "", "USER_OPTION_2=[00]", "USER_OPTION_2=[0g]");
+    TempDir dir;
+    test::writeBytes(dir.file("V.BIN"), sampleBios());
+    test::writeFile(dir.file("V.TXT"), test::dosText(data));
+    FakePlatform diffConsole;
+    EXPECT_EQ(runDiff(diffConsole, {dir.file("V.BIN"), dir.file("V.TXT")}), kTrouble);
+    EXPECT_EQ(diffConsole.console,
+              "Error: Invalid hexadecimal data value\a\nLine #85: USER_OPTION_2=[0g]\n\n");
+    FakePlatform kestaConsole;
+    EXPECT_EQ(test::runKesta(kestaConsole, {"-i", dir.file("V.TXT"), dir.file("V.BIN")}), err::badHex);
+    EXPECT_TRUE(kestaConsole.console.ends_with(diffConsole.console)) << kestaConsole.console;
+    EXPECT_EQ(test::readBytes(dir.file("V.BIN")), sampleBios());
+
+    // Named the other way round, and with the end line missing.
+    std::string cut = sampleExport();
+    cut.resize(cut.find("%%%\tEND_OEM_DATA"));
+    test::writeFile(dir.file("CUT.TXT"), cut);
+    FakePlatform reversed;
+    EXPECT_EQ(runDiff(reversed, {dir.file("CUT.TXT"), dir.file("V.BIN")}), kTrouble);
+    EXPECT_TRUE(reversed.console.starts_with("Error: ")) << reversed.console;
+    FakePlatform missing;
+    EXPECT_EQ(runDiff(missing, {dir.file("NONE.TXT"), dir.file("V.BIN")}), kTrouble);
+    EXPECT_EQ(missing.console.find("Error: "), 0u);
+}
+
+// The image after importing an edited data file, without its configured mark.
+std::vector<std::uint8_t> importedBytes(const std::vector<std::uint8_t>& bios, const std::string& data) {
+    tools::LoadedBios loaded;
+    EXPECT_EQ(tools::loadBiosBytes(bios, ImageUse::importData, loaded), err::ok);
+    StringSource source(data);
+    DataFileReader reader(source);
+    NoProgress quiet;
+    EXPECT_EQ(runImport(reader, loaded.dir, loaded.image, quiet), err::ok);
+    fixChecksum(loaded.image);
+    return {loaded.image.bytes->begin(), loaded.image.bytes->begin() + loaded.image.loaded};
+}
+
+TEST(BiosFiles, OneRegisterAndOneCodeByte) {
+    const std::vector<std::uint8_t> before = sampleBios();
+    const std::string data = edited(sampleExport(), "", "\tER0F=[0000-0000]", "\tER0F=[1000-0000]");
+    std::vector<std::uint8_t> after = importedBytes(before, data);
+    after[3] ^= 0x5A;  // a code byte, which no data file shows
+    tools::LoadedBios oldBios, newBios;
+    ASSERT_EQ(tools::loadBiosBytes(before, ImageUse::exportData, oldBios), err::ok);
+    ASSERT_EQ(tools::loadBiosBytes(after, ImageUse::exportData, newBios), err::ok);
+    DiffReport report;
+    ASSERT_EQ(compareImages(oldBios, newBios, report), err::ok);
+    EXPECT_EQ(describeAll(report), std::vector<std::string> {"XMODE/1/ER0F 0000-0000 -> 1000-0000"});
+    // The code byte and the checksum byte, which the data file does not cover either.
+    EXPECT_EQ(report.bytes.count, 2u);
+    EXPECT_EQ(report.bytes.first, 3u);
+    EXPECT_EQ(report.bytes.last, report.newFacts.checksumOffset);
+    EXPECT_FALSE(report.layoutsDiffer);
+    EXPECT_TRUE(report.oldFacts.checksumGood);
+    EXPECT_FALSE(report.newFacts.checksumGood);  // the code byte changed after the repair
+    EXPECT_TRUE(report.differs());
+
+    // The same image twice: nothing differs, status 0.
+    TempDir dir;
+    test::writeBytes(dir.file("A.BIN"), before);
+    test::writeBytes(dir.file("B.BIN"), after);
+    FakePlatform same, other;
+    EXPECT_EQ(runDiff(same, {dir.file("A.BIN"), dir.file("A.BIN")}), kSame);
+    EXPECT_EQ(runDiff(other, {dir.file("A.BIN"), dir.file("B.BIN")}), kDiffers);
+    EXPECT_NE(other.console.find("bytes that differ outside the data file: 2, first at 0003h"),
+              std::string::npos)
+        << other.console;
+}
+
+TEST(DataFiles, CommentsCaseAndLineEndsDoNotCount) {
+    const std::string original = sampleExport();
+    const std::string changed = restyled(original);
+    TempDir dir;
+    test::writeFile(dir.file("OLD.TXT"), test::dosText(original));
+    test::writeFile(dir.file("NEW.TXT"), changed);
+    FakePlatform platform;
+    EXPECT_EQ(runDiff(platform, {dir.file("OLD.TXT"), dir.file("NEW.TXT")}), kSame) << platform.console;
+
+    test::writeFile(dir.file("EDIT.TXT"), edited(original, "", "USER_OPTION_3=[3c]", "USER_OPTION_3=[3d]"));
+    FakePlatform edit;
+    EXPECT_EQ(runDiff(edit, {"--color=never", dir.file("OLD.TXT"), dir.file("EDIT.TXT")}), kDiffers);
+    EXPECT_EQ(edit.console, "--- OLD.TXT\n+++ EDIT.TXT\nHEX_BYTE\n  USER_OPTION_3  3c  ->  3d\n");
+}
+
+TEST(Output, AlignedGroupsAndColour) {
+    std::string data = edited(sampleExport(), "", "USER_OPTION_1=[0a]", "USER_OPTION_1=[1ff]");
+    data = edited(data, "", "MOVARA_SIGN_ON_ROW=[02]", "MOVARA_SIGN_ON_ROW=[2]");
+    data = edited(data, "REM\tPANEL table entry 2", "\tER31=[0010-0100]", "\tER31=[0010-0101]");
+    DryRun run = dryRunOf(sampleBios(), data);
+    ASSERT_EQ(run.rc, err::ok);
+    run.report.oldName = "VGABIOS.BIN";
+    run.report.newName = "VGABIOS.TXT";
+    const std::string text = renderText(run.report, tools::paletteFor(false));
+    EXPECT_TRUE(text.starts_with("--- VGABIOS.BIN\n"
+                                 "+++ VGABIOS.TXT (what kesta -i would store; nothing is written)\n"
+                                 "DEC_BYTE\n"
+                                 "  MOVARA_SIGN_ON_ROW  02         ->  02  (typed 2)\n"
+                                 "HEX_BYTE\n"
+                                 "  USER_OPTION_1       0a         ->  ff  (typed 1ff)\n"
+                                 "PANEL entry 2\n"
+                                 "  ER31                0010-0100  ->  0010-0101\n"
+                                 "IMAGE (as the import writes it)\n"))
+        << text;
+    const std::string colored = renderText(run.report, tools::paletteFor(true));
+    EXPECT_NE(colored.find("\x1b[31m0a\x1b[0m"), std::string::npos);
+    EXPECT_NE(colored.find("\x1b[32mff\x1b[0m"), std::string::npos);
+
+    TempDir dir;
+    test::writeBytes(dir.file("S.BIN"), sampleBios());
+    test::writeFile(dir.file("S.TXT"), data);
+    for (auto [option, terminal, escapes] : {std::tuple {"--color=auto", true, true},
+                                             std::tuple {"--color=auto", false, false},
+                                             std::tuple {"--color=always", false, true},
+                                             std::tuple {"--color=never", true, false}}) {
+        FakePlatform platform;
+        EXPECT_EQ(runDiff(platform, {option, dir.file("S.BIN"), dir.file("S.TXT")}, terminal), kDiffers);
+        EXPECT_EQ(platform.console.find('\x1b') != std::string::npos, escapes) << option << terminal;
+    }
+    FakePlatform bad;
+    EXPECT_EQ(runDiff(bad, {"--color=sometimes", dir.file("S.BIN"), dir.file("S.TXT")}), kTrouble);
+    FakePlatform one;
+    EXPECT_EQ(runDiff(one, {dir.file("S.BIN")}), kTrouble);
+}
+
+}  // namespace
+}  // namespace kesta::diff

@@ -1,0 +1,213 @@
+#include "info_report.h"
+
+#include <algorithm>
+#include <map>
+#include <span>
+
+#include "app/messages.h"
+#include "bios/catalogue.h"
+#include "bios/directory.h"
+#include "bios/image.h"
+#include "bios/write_back.h"
+#include "core/line_source.h"
+#include "datafile/reader.h"
+#include "datafile/values.h"
+#include "hex_text.h"
+#include "named_values.h"
+
+namespace kesta::info {
+
+namespace {
+
+constexpr std::uint16_t kSizeByteOffset = 2;
+constexpr std::uint16_t kOemHeaderPointer = 4;
+constexpr int kMaxStringLines = 9;
+constexpr std::uint16_t kStringLimit = 200;  // the import's buffer: an entry this long is refused
+constexpr std::size_t kShownTextChars = 199;
+
+std::string messageOf(ErrorCode code) {
+    const MessageIndex m = messageIndexOf(code);
+    if (m.index <= 0 || static_cast<std::size_t>(m.index) >= MessageTable.size()) return {};
+    return std::string(MessageTable[static_cast<std::size_t>(m.index)]);
+}
+
+// Why loading or reading the image failed, and which bytes say so.
+std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t imageSize) {
+    switch (code) {
+    case err::biosFileRead:
+        return "the file holds no whole 1024-byte block (" + std::to_string(image.biosFileSize) +
+               " bytes); kesta reads the image in whole blocks";
+    case err::biosFileSize:
+        return "fewer whole 1024-byte blocks could be read (" + std::to_string(image.loaded / kBlockSize) +
+               ") than the file holds";
+    case err::notBiosBinary:
+        return "the image does not begin with the signature 55h AAh: bytes 0000h and 0001h hold " +
+               tools::hexDigits(image.readByte(0), 2) + "h " + tools::hexDigits(image.readByte(1), 2) + "h";
+    case err::notMovaraBios:
+        return "no maker signature in the image: bytes 0000h to " + tools::offsetText(imageSize - 1) +
+               " were searched, the image size that the size byte at 0002h (" +
+               tools::hexDigits(image.readByte(kSizeByteOffset), 2) + "h) declares" +
+               (imageSize > image.loaded ? "; bytes past the " + std::to_string(image.loaded) +
+                                               " loaded ones read as 0"
+                                         : "");
+    default:
+        break;
+    }
+    return "the OEM data directory cannot be read (" + messageOf(code) + "); its header is at " +
+           tools::offsetText(image.readWord(kOemHeaderPointer)) + ", the word at 0004h";
+}
+
+std::vector<StringRoom> stringRooms(const BiosImage& image, const Directory& dir) {
+    std::vector<StringRoom> rooms;
+    const ItemTypeInfo& info = ItemTypeTable[STRING - 1];
+    int other = 1;
+    for (const OemItemEntry& e : oemItemEntries(image)) {
+        if (e.type != STRING || e.count == 0) continue;
+        StringRoom room;
+        const bool named = rooms.size() < static_cast<std::size_t>(info.namedCount);
+        room.name = named ? std::string(info.itemNames[rooms.size()])
+                          : std::string(info.otherKeyword) + "_" +
+                                formatNumber(static_cast<std::uint16_t>(other++), 10);
+        // A BIOS for a single chip keeps every string behind its version text.
+        room.offset = dir.singleChipList
+                          ? static_cast<std::uint16_t>(dir.versionTextOffset + kStringOffsetFromVersion)
+                          : e.offset;
+        room.count = e.count;
+        room.storedText = image.readText(room.offset, false, named ? kShownTextChars : e.count);
+        if (named) {
+            // Every line is stored with CR LF, and the text with its NUL must stay below the count.
+            room.tooLong = e.count >= kStringLimit;
+            room.maxLines = 0;
+            for (int k = 1; k <= kMaxStringLines; ++k) {
+                const int chars = static_cast<int>(e.count) - 1 - 2 * k;
+                if (chars < 0) break;
+                room.charsForLines.push_back(chars);
+                room.maxLines = k;
+            }
+        } else {
+            // One bracketed line, stored without a line end.
+            room.charsForLines.push_back(static_cast<int>(e.count) - 1);
+        }
+        rooms.push_back(std::move(room));
+    }
+    return rooms;
+}
+
+void describeDirectory(const BiosImage& image, const Directory& dir, BiosInfo& b) {
+    b.versionText = image.readText(dir.versionTextOffset, true, kShownTextChars);
+    b.chipList = dir.chipList;
+    b.legacyXmodeLayout = image.legacyXmodeLayout;
+    for (const OemItemEntry& e : oemItemEntries(image)) {
+        int row = 0;
+        const ItemTypeInfo* info = findItemTypeByCode(e.type, row);
+        b.items.push_back({info != nullptr ? std::string(info->typeKeyword) : "type " + std::to_string(e.type),
+                           e.offset, e.count});
+    }
+    b.strings = stringRooms(image, dir);
+    for (const RegisterGroup& g : dir.slots) {
+        if (g.groupName.empty()) continue;
+        b.groups.push_back({g.groupName, g.listed, (g.groupFlags & kGroupExported) != 0, g.groupFlags,
+                            g.layoutKind(), g.entryCount, g.registerCount, g.headerBytes, g.fieldCount});
+    }
+    b.standardEntries = dir.standardModeCount;
+    b.standardOffset = dir.standardParmOffset;
+    b.extendedEntries = dir.extendedEntryCount();
+    b.extendedOffset = dir.extendedParmOffset;
+    b.xmodeNumbers = dir.xmodeNumbers;
+    for (std::size_t i = 0; i < kFontCount; ++i) {
+        const std::uint16_t offset = dir.fontOffsets[i];
+        if (offset == kNoOffset) continue;
+        const FontInfo& font = FontInfoTable[i];
+        const bool supplement = font.fontKind == supplementFont;
+        const int characters = supplement ? static_cast<int>(countSupplementRecords(image, offset, font.glyphBytes))
+                                          : font.glyphCount;
+        b.fonts.push_back({std::string(font.fontKeyword), std::string(font.fontDescription), offset,
+                           characters, font.glyphBytes, supplement});
+    }
+}
+
+}  // namespace
+
+void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
+    report.kind = InfoKind::bios;
+    BiosInfo& b = report.bios;
+    b.fileSize = image.biosFileSize;
+    b.loaded = image.loaded;
+    b.sizeByte = image.readByte(kSizeByteOffset);
+    const auto declared = static_cast<std::uint16_t>((b.sizeByte & 0x7F) * 512);
+    b.imageSize = declared == 0 ? kWindowSize : declared;
+    b.checksumOffset = static_cast<std::uint16_t>(b.imageSize - 1);
+    std::uint8_t sum = 0;
+    for (std::uint32_t i = 0; i < b.imageSize; ++i)
+        sum = static_cast<std::uint8_t>(sum + image.readByte(static_cast<std::uint16_t>(i)));
+    b.checksumSum = sum;
+    b.checksumGood = checksumHolds(std::span<const std::uint8_t>(image.bytes->data(), image.loaded), declared);
+    b.configured = configuredMarkSet(image);
+    if (loaded != err::ok) {
+        report.refusals.push_back({loaded, "kesta", refusalReason(image, loaded, b.imageSize)});
+        return;
+    }
+    Directory dir;
+    if (ErrorCode rc = readImageDirectory(image, dir, ImageUse::exportData); rc != err::ok) {
+        report.refusals.push_back({rc, "kesta", refusalReason(image, rc, b.imageSize)});
+        return;
+    }
+    report.readable = true;
+    describeDirectory(image, dir, b);
+    // An import also rewrites the checksum byte, so the whole declared image must be in the file.
+    if (b.checksumOffset >= image.loaded)
+        report.refusals.push_back({err::biosFileSize, "kesta -i",
+                                   "the declared image size (" + std::to_string(b.imageSize) +
+                                       " bytes) runs past the " + std::to_string(image.loaded) +
+                                       " bytes loaded from the file, so the checksum byte at " +
+                                       tools::offsetText(b.checksumOffset) + " cannot be written"});
+    for (const StringRoom& s : b.strings)
+        if (s.tooLong)
+            report.refusals.push_back({err::stringTooLongForBios, "kesta -i",
+                                       s.name + " has a count of " + std::to_string(s.count) +
+                                           ", more than the import's 199 characters"});
+}
+
+ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& report) {
+    report.kind = InfoKind::data;
+    DataInfo& d = report.data;
+    // The identification block: its comment lines name a value after a tab and ": ".
+    std::string line;
+    while (head.readLine(line, DataFileReader::kMaxLineChars)) {
+        const std::vector<std::string_view> words = tools::lineWords(line, 1);
+        if (!words.empty() && words[0] == "%%%") break;
+        if (!line.starts_with("REM\t") || line.find("\t: ") == std::string::npos) continue;
+        std::string text = line.substr(4);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        d.identification.push_back(std::move(text));
+    }
+    std::vector<tools::NamedValue> values;
+    const ErrorCode rc = tools::readNamedValues(in, tools::StringEnd::importRule, values);
+    d.complete = rc == err::ok;
+    std::map<std::string, std::size_t> index;
+    std::map<std::string, std::string> lastEntry;
+    for (const tools::NamedValue& v : values) {
+        if (v.form == tools::ValueForm::string) {
+            StringRoom s;
+            s.name = v.name;
+            s.storedText = v.value;
+            s.maxLines = v.value.empty() ? 0 : 1 + static_cast<int>(std::count(v.value.begin(), v.value.end(), '\n'));
+            d.strings.push_back(std::move(s));
+            continue;
+        }
+        if (v.form == tools::ValueForm::glyph) ++d.glyphs;
+        const std::string key = v.form == tools::ValueForm::glyph ? v.entry : v.section;
+        auto [it, fresh] = index.emplace(key, d.sections.size());
+        if (fresh) d.sections.push_back({key, 0, 0});
+        DataSection& s = d.sections[it->second];
+        ++s.values;
+        if (lastEntry[key] != v.entry || s.entries == 0) {
+            lastEntry[key] = v.entry;
+            ++s.entries;
+        }
+    }
+    if (!d.complete) report.refusals.push_back({rc, "kesta -i", "the data file cannot be read through: " + messageOf(rc)});
+    return rc;
+}
+
+}  // namespace kesta::info

@@ -1,0 +1,97 @@
+#include "info_tool.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "bios/image.h"
+#include "datafile/reader.h"
+#include "info_report.h"
+#include "platform/platform.h"
+#include "tool_files.h"
+#include "tool_options.h"
+
+namespace kesta::info {
+
+const std::array<std::string_view, 10> InfoUsageLines = {
+    "Usage: kesta-info [options] FILE\n",
+    "  FILE is a BIOS binary file (it begins with the bytes 55h AAh) or a data file.\n",
+    "  Shows its size, checksum, configured mark, version, chips, OEM items, the\n",
+    "  room of each STRING, the register groups, parameter tables and fonts; for a\n",
+    "  file that kesta refuses, why, and the code kesta gives.\n",
+    "  Options:\n",
+    "    --json   the same as one JSON object\n",
+    "    --help   this text\n",
+    "  Exit status: 0 described, 1 kesta refuses the file, 2 trouble.\n",
+    "\n",
+};
+
+namespace {
+
+struct Options {
+    std::string file;
+    bool json = false;
+    bool help = false;
+};
+
+ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
+    if (argc <= 1) return err::noArguments;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "-h" || arg == "--help") {
+            o.help = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return err::badOption;
+        } else {
+            files.emplace_back(arg);
+        }
+    }
+    if (o.help) return err::ok;
+    if (files.empty()) return err::noFileNamed;
+    if (files.size() > 1) return err::badOption;
+    o.file = files[0];
+    return err::ok;
+}
+
+}  // namespace
+
+int runInfoTool(Platform& platform, int argc, const char* const* argv) {
+    Options o;
+    const ErrorCode parsed = parseOptions(argc, argv, o);
+    if (auto status = tools::settleCommandLine(platform, parsed, o.help, InfoUsageLines, kTrouble)) return *status;
+    InfoReport report;
+    report.name = tools::baseName(o.file);
+    if (tools::kindOfFile(o.file) == tools::FileKind::bios) {
+        std::unique_ptr<BinaryFile> file = BinaryFile::open(o.file, false);
+        if (!file) {
+            reportError(platform, {}, err::biosFileOpen);
+            return kTrouble;
+        }
+        BiosImage image;
+        const ErrorCode loaded = loadImageFile(*file, image);
+        describeBios(image, loaded, report);
+    } else {
+        std::unique_ptr<TextInput> values, head;
+        if (ErrorCode rc = tools::openDataFile(o.file, values); rc != err::ok) {
+            reportError(platform, {}, rc);
+            return kTrouble;
+        }
+        if (ErrorCode rc = tools::openDataFile(o.file, head); rc != err::ok) {
+            reportError(platform, {}, rc);
+            return kTrouble;
+        }
+        DataFileReader reader(*values);
+        DosLineReader headLines(*head);
+        if (describeData(reader, headLines, report) != err::ok && !report.refusals.empty())
+            report.refusals.back().reason +=
+                " (line " + std::to_string(reader.importLineNumber()) + ")";
+    }
+    platform.consoleWrite(o.json ? renderJson(report) : renderText(report));
+    return report.refusals.empty() ? kDescribed : kRefused;
+}
+
+}  // namespace kesta::info

@@ -1,0 +1,8 @@
+// kesta-info: what a Movara VGA BIOS image or a KESTA data file holds.
+#include "info_tool.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+    auto platform = kesta::makeSystemPlatform();
+    return kesta::info::runInfoTool(*platform, argc, argv);
+}
