@@ -865,6 +865,42 @@ TEST(ImportTolerance, NineTokensOnALine) {
     });
 }
 
+TEST(ImportTolerance, AByteOrderMarkAtTheStart) {
+    expectPlainRoundTrip([](const std::string& text) { return "\xEF\xBB\xBF" + text; });
+}
+
+TEST(ImportTolerance, AByteOrderMarkKeepsTheLineNumbers) {
+    const BuiltBios bios = buildBios(fullSpec());
+    Workspace w(bios.bytes);
+    ASSERT_EQ(w.exportAll().status, err::ok);
+    const std::string plain = test::unixText(w.dataText());
+    const std::size_t second = plain.find('\n') + 1;
+    const std::string bad = "USER_OPTION_1=[zz]\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        ErrorCode status;
+        std::string report;
+    } cases[] = {
+        {"a refused line", plain.substr(0, second) + bad + plain.substr(second), err::invalidInput,
+         "Line #2: " + bad},
+        {"the same with a mark at the start",
+         "\xEF\xBB\xBF" + plain.substr(0, second) + bad + plain.substr(second), err::invalidInput,
+         "Line #2: " + bad},
+        // Only the mark before the file's first byte is skipped.
+        {"a mark at the start of line 2",
+         plain.substr(0, second) + "\xEF\xBB\xBF" + plain.substr(second), err::invalidInput,
+         "Line #2: \xEF\xBB\xBF" + plain.substr(second, plain.find('\n', second) + 1 - second)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.setData(c.text);
+        const Outcome r = w.import();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.console.find(c.report), std::string::npos) << r.console;
+    }
+}
+
 TEST(ImportTolerance, TextAfterTheEndLineIsIgnored) {
     expectPlainRoundTrip([](const std::string& text) {
         return text + "%%%\tBIN_BYTES \nnot = [a] line : of the file a b c d e f g h i j\n%%%\n";

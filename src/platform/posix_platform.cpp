@@ -98,6 +98,8 @@ public:
         writeOut(shown);
     }
 
+    bool consoleIsTerminal() override { return terminal_; }
+
     CursorPos cursorPosition() override {
         if (!terminal_) return {};
         return queryTerminalCursor();
@@ -110,9 +112,19 @@ public:
         if (n > 0) writeOut(std::string_view(seq, static_cast<std::size_t>(n)));
     }
 
-    std::optional<std::uint64_t> freeBytes() override {
+    std::optional<std::uint64_t> freeBytes(const std::string& fileName) override {
+        // A data file written through a symbolic link lands beside the file the link names.
+        std::string target = fileName;
+        if (char* real = ::realpath(fileName.c_str(), nullptr); real != nullptr) {
+            target = real;
+            std::free(real);
+        }
+        const std::size_t slash = target.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : target.substr(0, slash);
         struct statvfs fs {};
-        if (::statvfs(".", &fs) != 0) return std::nullopt;
+        if (::statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
         return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
     }
 

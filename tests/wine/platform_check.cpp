@@ -67,7 +67,8 @@ public:
     void consoleWrite(std::string_view) override {}
     kesta::CursorPos cursorPosition() override { return {}; }
     void moveCursor(kesta::CursorPos) override {}
-    std::optional<std::uint64_t> freeBytes() override { return std::nullopt; }
+    bool consoleIsTerminal() override { return false; }
+    std::optional<std::uint64_t> freeBytes(const std::string&) override { return std::nullopt; }
     kesta::LocalTime localTime() override { return {}; }
     bool readRom(std::uint16_t, std::span<std::uint8_t>) override { return false; }
     void temporaryFileWritten(const std::string& path) override {
