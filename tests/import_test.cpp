@@ -395,6 +395,30 @@ TEST(RoundTrip, SampleImage) {
     EXPECT_EQ(importChanges(sample, w.biosBytes()), Changes{});
 }
 
+TEST(RoundTrip, AGroupOfAsManyRegisterValuesAsTheWindowHasBytes) {
+    // 127 entries of 516 registers, their values wrapping round the whole window: they read
+    // every byte of it and write each back as it was.
+    build::ImageBuilder b(65536);
+    b.sizeByte(0x80);
+    for (std::size_t at = build::kFreeArea; at < b.fileSize(); ++at)
+        b.byte(at, static_cast<std::uint8_t>(at * 7 + at / 256));
+    b.groupTable({{.name = "XMODE", .flags = 0x0C, .headerBytes = 15},
+                  {.name = "WIDE", .flags = 0x0D, .headerBytes = 3, .entryCount = 127,
+                   .listOrCount = 516, .valueTable = 0x1000}});
+    const Bytes bios = b.build();
+    Workspace w(bios);
+    const Outcome exported = w.exportAll();
+    ASSERT_EQ(exported.status, err::ok) << exported.console;
+    const std::string text = w.dataText();
+    std::size_t registerLines = 0;
+    for (std::size_t at = text.find("\n\tXX"); at != std::string::npos; at = text.find("\n\tXX", at + 1))
+        ++registerLines;
+    EXPECT_EQ(registerLines, 127u * 516u);
+    const Outcome imported = w.import();
+    ASSERT_EQ(imported.status, err::ok) << imported.console;
+    EXPECT_EQ(importChanges(bios, w.biosBytes()), Changes{});
+}
+
 TEST(RoundTrip, YesOrNoBytesOtherThanZeroAndOneComeBackAsOne) {
     BiosSpec spec;
     spec.items = {{.type = item::Y_OR_N, .count = 5}};
