@@ -21,6 +21,7 @@
 
 #include "image_builder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -44,13 +45,13 @@ std::vector<GroupRecord> groups(std::uint8_t xmodeFlags, std::uint16_t xmodeList
     std::vector<GroupRecord> records;
     const bool xmodeCounted = (xmodeFlags & kesta::build::kLayoutMask) == 0x0C;
     records.push_back({.name = "XMODE", .flags = xmodeFlags,
-                       .headerBytes = static_cast<std::uint8_t>(headerBytes < 15 ? 15 : headerBytes),
+                       .headerBytes = std::max<std::uint8_t>(headerBytes, 15),  // its named fields
                        .entryCount = kEntries,
                        .listOrCount = xmodeCounted ? registers : xmodeList, .valueTable = kData,
                        .modeCount = 255});
     for (const char* name : {"PANEL", "UNLOCK", "HW", "POST"})
         records.push_back({.name = name, .flags = kCountInRecord,
-                           .headerBytes = static_cast<std::uint8_t>(headerBytes < 10 ? 10 : headerBytes),
+                           .headerBytes = std::max<std::uint8_t>(headerBytes, 10),
                            .entryCount = kEntries, .listOrCount = registers, .valueTable = kData});
     for (std::size_t i = records.size(); i < kGroups; ++i) {
         std::string name = "FURTHER_REGISTERS_" + std::to_string(10 + i);  // 20 characters

@@ -45,7 +45,8 @@ public:
 
     // Free bytes on the file system of the folder that receives a file of
     // this name (on a system with symbolic links, the folder of the file the
-    // name leads to); nothing when the query failed.
+    // name leads to); the largest value for a device or a pipe, which takes
+    // the data where it stands; nothing when the query failed.
     virtual std::optional<std::uint64_t> freeBytes(const std::string& fileName) = 0;
 
     virtual LocalTime localTime() = 0;

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
@@ -119,6 +121,11 @@ public:
             target = real;
             std::free(real);
         }
+        // A device or a pipe is written in place and takes no room on any file system.
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+            !S_ISDIR(existing.st_mode))
+            return std::numeric_limits<std::uint64_t>::max();
         const std::size_t slash = target.find_last_of('/');
         const std::string folder = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
