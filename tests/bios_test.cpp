@@ -649,6 +649,44 @@ TEST_F(DirectoryGroups, RegisterCounts) {
     }
 }
 
+TEST_F(DirectoryGroups, NoGroupHoldsMoreRegisterValuesThanTheWindowHasBytes) {
+    struct Case {
+        const char* what;
+        std::uint8_t flags;
+        std::uint8_t entries;
+        std::uint16_t count;  // in the record (0Ch), at L - 1 (flag 40h) or at V (1Ch)
+        ErrorCode rc;
+    } cases[] = {
+        {"0Ch, 64 x 1024: the window's bytes", 0x0C, 64, 1024, err::ok},
+        {"0Ch, 64 x 1025", 0x0C, 64, 1025, err::badConfigTable},
+        {"0Ch, 127 x 516", 0x0C, 127, 516, err::ok},
+        {"0Ch, 127 x 517", 0x0C, 127, 517, err::badConfigTable},
+        {"0Ch, one entry of FFFFh registers", 0x0C, 1, 0xFFFF, err::ok},
+        {"0Ch, two entries of 8001h registers", 0x0C, 2, 0x8001, err::badConfigTable},
+        {"0Ch, no entry of FFFFh registers", 0x0C, 0, 0xFFFF, err::ok},
+        {"0Ch, entry count byte 90h (none) of FFFFh registers", 0x0C, 0x90, 0xFFFF, err::ok},
+        {"40h, 64 x 1024", 0x44, 64, 1024, err::ok},
+        {"40h, 64 x 1025", 0x44, 64, 1025, err::badConfigTable},
+        {"1Ch, 2 x 8000h", 0x1C, 2, 0x8000, err::ok},
+        {"1Ch, 2 x 8001h", 0x1C, 2, 0x8001, err::badConfigTable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuilder b;
+        const bool inRecord = c.flags == 0x0C;
+        b.groupTable({xmodeRecord(), {.name = "POST", .flags = c.flags, .entryCount = c.entries,
+                                      .listOrCount = inRecord ? c.count : std::uint16_t {0x2001},
+                                      .valueTable = 0x3000}});
+        b.word(0x2000, c.count).word(0x3000, c.count);
+        for (int mode : {exportFromFile, importToFile}) {
+            ASSERT_EQ(load(b, mode), c.rc);
+            if (c.rc == err::ok) {
+                EXPECT_EQ(dir().slots[4].registerCount, c.count);
+            }
+        }
+    }
+}
+
 class DirectoryXmode : public BiosFixture {};
 
 TEST_F(DirectoryXmode, ModeNumbersComeFromEntryByte0) {
@@ -686,6 +724,8 @@ TEST_F(DirectoryXmode, EntryCountMustMatchTheExtendedModeCount) {
         const std::size_t modes = c.entryCount < 0x80 ? c.entryCount : 0;
         if (c.rc == err::ok) {
             EXPECT_EQ(dir().xmodeNumbers.size(), modes);
+            // The parameter tables read the count word as signed too: FF90h gives no entries.
+            EXPECT_EQ(dir().extendedEntryCount(), static_cast<int>(modes));
         }
     }
 }
@@ -917,7 +957,8 @@ const HostileCase kHostileCases[] = {
          fillWindow(b, build::item::HEX_BYTE);
          b.word(b.layout().oemHeader + 4u, 0xFFF0).word(0xFFF0, b.layout().chipList);
      }},
-    {"group table without an end record", 65536, err::extendedModeCount,
+    // The records that the filled window makes hold more register values than it has bytes.
+    {"group table without an end record", 65536, err::badConfigTable,
      [](ImageBuilder& b) {
          fillWindow(b);
          b.word(b.layout().oemHeader + 2u, 0xFFF8).text(0xFFF8, "XMODE");
@@ -955,6 +996,20 @@ const HostileCase kHostileCases[] = {
          b.groupTable({{.name = "XMODE", .flags = 0x0D, .headerBytes = 15, .entryCount = 0x7F,
                         .listOrCount = 4, .valueTable = 0xFF00}});
          b.parameterBlock(0xFFC0, 0xFFFE, 0x7F);
+     }},
+    {"19 groups of 127 entries of FFFFh registers each in 4 KB", 4096, err::badConfigTable,
+     [](ImageBuilder& b) {
+         std::vector<GroupRecord> records;
+         for (const char* name : {"XMODE", "PANEL", "UNLOCK", "HW", "POST"})
+             records.push_back({.name = name, .flags = 0x0D, .entryCount = 127,
+                                .listOrCount = 0xFFFF, .valueTable = 0x0800});
+         for (int i = 1; i <= 14; ++i) {
+             GroupRecord extra = records.back();
+             extra.name = "EXTRA" + std::to_string(i);
+             records.push_back(extra);
+         }
+         b.groupTable(records);
+         b.parameterBlock(b.layout().standardParm, b.layout().extendedParm, 127);
      }},
     {"supplement fonts running to the window end", 65536, err::ok,
      [](ImageBuilder& b) {

@@ -4,6 +4,7 @@
 #include "app/console_progress.h"
 #include "app/disk_space.h"
 #include "app/messages.h"
+#include "app/run.h"
 #include "export/export.h"
 #include "support/files.h"
 
@@ -99,6 +100,56 @@ TEST(ReportError, PrintsTheMessageAndTheLine) {
     EXPECT_EQ(platform.console, "");
 }
 
+TEST(ReportError, ATerminalSeesTheLinesControlBytesAsCatVShowsThem) {
+    struct Case {
+        const char* what;
+        std::string_view line;
+        std::string_view shown;
+    } cases[] = {
+        {"ESC, NUL, CR and DEL", std::string_view("A\x1B[2JB\0C\rD\x7F\tE\n", 14),
+         "A^[[2JB^@C^MD^?\tE\n"},
+        {"other C0 bytes", "\x01\x07\x08\x1A\x1F", "^A^G^H^Z^_"},
+        {"UTF-8 text", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"C1 controls in UTF-8", "\xC2\x9B" "2J\xC2\x85", "M-BM-^[2JM-BM-^E"},
+        {"C1 control bytes", "\x9B" "2J\x80\x9F", "M-^[2JM-^@M-^_"},
+        {"code page letters from A0h", "\xE9t\xE9 \xFC", "\xE9t\xE9 \xFC"},
+        {"a lead byte without its continuation", "\xC3(\xE2\x82", "\xC3(\xE2M-^B"},
+        {"overlong and surrogate forms", "\xE0\x80\x9B\xED\xA0\x80", "\xE0M-^@M-^[\xED\xA0M-^@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(visibleLine(c.line), c.shown);
+        for (bool terminal : {false, true}) {
+            FakePlatform platform;
+            platform.terminal = terminal;
+            reportError(platform, {}, err::badHex, {3, c.line});
+            const std::string head = "Error: Invalid hexadecimal data value\a\nLine #3: ";
+            EXPECT_EQ(platform.console, head + std::string(terminal ? c.shown : c.line) + "\n");
+        }
+    }
+}
+
+TEST(ExitStatus, NoFailureEndsWithAStatusThatReadsAsSuccess) {
+    struct Case {
+        ErrorCode code;
+        int lowBitsKept;  // a POSIX system
+        int wholeKept;    // Windows
+    } cases[] = {
+        {err::ok, 0, 0},
+        {err::badOption, 10, 10},
+        {err::tableSubheading, 255, 256},
+        {err::missingRegister, 257, 257},
+        {err::erxxExpected, 258, 258},
+        {ErrorCode {464}, 464, 464},
+        {err::noArguments, 496, 496},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(exitStatus(c.code, false), c.lowBitsKept) << codeNumber(c.code);
+        EXPECT_EQ(exitStatus(c.code, true), c.wholeKept) << codeNumber(c.code);
+    }
+}
+
 TEST(Progress, ShowsEveryForm) {
     ProgressState s;
     EXPECT_EQ(progressStep(s, -2, 5), 5);  // adds to 0 before any set
@@ -146,6 +197,22 @@ TEST(DiskSpace, AppliesTheThresholdsInOrder) {
     for (const Case& c : cases)
         EXPECT_EQ(diskSpaceVerdict(c.free, c.mode, c.selection), c.code)
             << (c.free ? *c.free : 0) << " " << c.mode << " " << c.selection;
+}
+
+TEST(DiskSpace, IsMeasuredWhereTheDataFileGoes) {
+    RunState run;
+    run.dataFileName = "/big/disk/X.TXT";
+    run.exportSelection = selectAll;
+    for (int mode : {exportFromFile, importToFile, exportFromRom}) {
+        run.runMode = mode;
+        FakePlatform platform;
+        platform.free = 330001;
+        EXPECT_EQ(checkDiskSpace(platform, run), err::ok);
+        platform.free = 330000;
+        EXPECT_EQ(checkDiskSpace(platform, run), mode == importToFile ? err::ok : err::diskForAll);
+        EXPECT_EQ(platform.freeQueried,
+                  (std::vector<std::string> {run.dataFileName, run.dataFileName}));
+    }
 }
 
 std::string usageText() {

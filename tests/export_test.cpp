@@ -898,6 +898,19 @@ TEST_F(ExportParameters, ExtendedEntriesAreTitledByTheirModeNumbers) {
     EXPECT_EQ(lines[2 + 144 + 5], "\tPAGE_SIZE=[1000]");
 }
 
+TEST_F(ExportParameters, ACountWordOf8000hOrMoreGivesNoExtendedEntries) {
+    // The entry count byte 90h is -112, which matches the word FF90h only as signed numbers.
+    ImageBuilder image;
+    image.groupTable({{.name = "XMODE", .flags = kValuesOnly, .headerBytes = 15, .entryCount = 0x90,
+                       .valueTable = 0x1000}})
+        .parameterBlock(image.layout().standardParm, image.layout().extendedParm, 0xFF90);
+    const std::string body = programSections(image, "-bp");
+    const auto at = body.find("EXTENDED_PARM_CONFIG_TABLE:\n\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(splitLines(body.substr(at)).size(), 2u);
+    EXPECT_EQ(runKesta(platform, {"-i", kData, kBios}), err::ok) << platform.console;
+}
+
 TEST_F(ExportParameters, ModeCountFlagNumbersTheEntriesAndSetsTheirCount) {
     ImageBuilder image;
     // XMODE has one entry, but its record's mode count byte asks for nine parameter entries.

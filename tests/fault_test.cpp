@@ -12,10 +12,12 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/fs.h>
+#include <sys/mount.h>
 #endif
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -154,6 +156,46 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
     return text;
 }
 
+// What `sh -c command` writes on its standard output.
+std::string shell(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+std::string shellWord(const std::string& text) { return "'" + text + "'"; }
+
+// A tmpfs of `size` bytes mounted on a new directory for the object's lifetime, where the
+// process may mount one (root on Linux).
+class SmallDisk {
+public:
+    SmallDisk(const std::string& path, std::size_t size) : path_(path) {
+        std::filesystem::create_directory(path_);
+#ifdef __linux__
+        const std::string options = "size=" + std::to_string(size);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+#else
+        (void)size;
+#endif
+    }
+    ~SmallDisk() {
+#ifdef __linux__
+        if (mounted_) (void)::umount2(path_.c_str(), MNT_DETACH);
+#endif
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    [[nodiscard]] bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
 class Faults : public testing::Test {
 protected:
     void SetUp() override {
@@ -190,6 +232,46 @@ TEST_F(Faults, DataFileOnAFullDevice) {
     EXPECT_NE(out.find("Error: File write error."), std::string::npos) << out;
     EXPECT_EQ(out.find("successfully"), std::string::npos) << out;
     EXPECT_EQ(readBytes(bios), sample);
+}
+
+TEST_F(Faults, TheStatusOfCode256DoesNotReadAsSuccess) {
+    // The first register table's sub-heading misspelt: "Invalid input data: table subheading."
+    writeFile(data, replaced(exportOf(bios, "-ba", dir), "PANEL_CONFIG_TABLE:", "PANEL_CONFIG_TABLES:"));
+    const std::string run = shellWord(KESTA_PROGRAM) + " -i " + shellWord(data) + " " + shellWord(bios);
+    EXPECT_EQ(shell(run + " >/dev/null; echo $?"), "255\n");
+    EXPECT_EQ(shell("if " + run + " >/dev/null; then echo imported; else echo failed; fi"), "failed\n");
+    EXPECT_EQ(readBytes(bios), sample);
+}
+
+TEST_F(Faults, FreeSpaceOfTheDataFilesFileSystem) {
+    // The sample's data file (196 KB) does not fit on a disk of 128 KB, which is too small for
+    // the 330,000 bytes an export of everything asks for; the temporary directory has room.
+    SmallDisk small(dir.file("small"), 128 * 1024);
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string program = shellWord(KESTA_PROGRAM);
+    auto status = [&](const std::string& folder, const std::string& args) {
+        return shell("cd " + shellWord(folder) + " && " + program + " " + args + " >/dev/null; echo $?");
+    };
+    // From the small disk onto the large one: the current folder's disk does not matter.
+    EXPECT_EQ(status(dir.file("small"), "-ba " + shellWord(data) + " " + shellWord(bios)), "0\n");
+    EXPECT_TRUE(test::exists(data));
+    // From the large disk onto the small one: refused before a byte is written.
+    EXPECT_EQ(status(dir.path().string(), "-ba small/new.txt vgabios.bin"), "22\n");
+    // Through a symbolic link on the large disk to a file on the small one.
+    writeFile(dir.file("small/old.txt"), "older contents\r\n");
+    std::filesystem::create_symlink(dir.file("small/old.txt"), dir.file("link.txt"));
+    EXPECT_EQ(status(dir.path().string(), "-ba link.txt vgabios.bin"), "22\n");
+    EXPECT_EQ(readFile(dir.file("small/old.txt")), "older contents\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("small")))
+        names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string> {"old.txt"});
+    // A pipe on the small disk takes the data without filling the disk.
+    ASSERT_EQ(::mkfifo(dir.file("small/pipe").c_str(), 0644), 0);
+    EXPECT_EQ(shell("cd " + shellWord(dir.path().string()) + " && { timeout 20 wc -c <small/pipe >received & " +
+                    program + " -ba small/pipe vgabios.bin >/dev/null; echo $?; wait; }"),
+              "0\n");
+    EXPECT_GT(std::stoul("0" + readFile(dir.file("received"))), 128u * 1024u);
 }
 
 TEST_F(Faults, NoTemporaryFileBesideTheTarget) {

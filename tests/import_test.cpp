@@ -395,6 +395,30 @@ TEST(RoundTrip, SampleImage) {
     EXPECT_EQ(importChanges(sample, w.biosBytes()), Changes{});
 }
 
+TEST(RoundTrip, AGroupOfAsManyRegisterValuesAsTheWindowHasBytes) {
+    // 127 entries of 516 registers, their values wrapping round the whole window: they read
+    // every byte of it and write each back as it was.
+    build::ImageBuilder b(65536);
+    b.sizeByte(0x80);
+    for (std::size_t at = build::kFreeArea; at < b.fileSize(); ++at)
+        b.byte(at, static_cast<std::uint8_t>(at * 7 + at / 256));
+    b.groupTable({{.name = "XMODE", .flags = 0x0C, .headerBytes = 15},
+                  {.name = "WIDE", .flags = 0x0D, .headerBytes = 3, .entryCount = 127,
+                   .listOrCount = 516, .valueTable = 0x1000}});
+    const Bytes bios = b.build();
+    Workspace w(bios);
+    const Outcome exported = w.exportAll();
+    ASSERT_EQ(exported.status, err::ok) << exported.console;
+    const std::string text = w.dataText();
+    std::size_t registerLines = 0;
+    for (std::size_t at = text.find("\n\tXX"); at != std::string::npos; at = text.find("\n\tXX", at + 1))
+        ++registerLines;
+    EXPECT_EQ(registerLines, 127u * 516u);
+    const Outcome imported = w.import();
+    ASSERT_EQ(imported.status, err::ok) << imported.console;
+    EXPECT_EQ(importChanges(bios, w.biosBytes()), Changes{});
+}
+
 TEST(RoundTrip, YesOrNoBytesOtherThanZeroAndOneComeBackAsOne) {
     BiosSpec spec;
     spec.items = {{.type = item::Y_OR_N, .count = 5}};
@@ -863,6 +887,42 @@ TEST(ImportTolerance, NineTokensOnALine) {
         std::size_t at = text.find('\n', text.find(line) + 1);
         return text.insert(at, " A B C D E F G");  // the name, the value and seven words more
     });
+}
+
+TEST(ImportTolerance, AByteOrderMarkAtTheStart) {
+    expectPlainRoundTrip([](const std::string& text) { return "\xEF\xBB\xBF" + text; });
+}
+
+TEST(ImportTolerance, AByteOrderMarkKeepsTheLineNumbers) {
+    const BuiltBios bios = buildBios(fullSpec());
+    Workspace w(bios.bytes);
+    ASSERT_EQ(w.exportAll().status, err::ok);
+    const std::string plain = test::unixText(w.dataText());
+    const std::size_t second = plain.find('\n') + 1;
+    const std::string bad = "USER_OPTION_1=[zz]\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        ErrorCode status;
+        std::string report;
+    } cases[] = {
+        {"a refused line", plain.substr(0, second) + bad + plain.substr(second), err::invalidInput,
+         "Line #2: " + bad},
+        {"the same with a mark at the start",
+         "\xEF\xBB\xBF" + plain.substr(0, second) + bad + plain.substr(second), err::invalidInput,
+         "Line #2: " + bad},
+        // Only the mark before the file's first byte is skipped.
+        {"a mark at the start of line 2",
+         plain.substr(0, second) + "\xEF\xBB\xBF" + plain.substr(second), err::invalidInput,
+         "Line #2: \xEF\xBB\xBF" + plain.substr(second, plain.find('\n', second) + 1 - second)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.setData(c.text);
+        const Outcome r = w.import();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.console.find(c.report), std::string::npos) << r.console;
+    }
 }
 
 TEST(ImportTolerance, TextAfterTheEndLineIsIgnored) {

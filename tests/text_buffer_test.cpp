@@ -94,5 +94,45 @@ TEST(TextInputBuffer, ALongLineSplitsAtTheLimitOnEitherSideOfARefill) {
     EXPECT_EQ(pieces, (text.size() + 198) / 199 + ((text.size() % 199) == 0 ? 1 : 0));
 }
 
+// Hands out the given chunks one by one, as a pipe may.
+class Chunks final : public ByteSource {
+public:
+    explicit Chunks(std::vector<std::string> chunks) : chunks_(std::move(chunks)) {}
+    std::string_view nextChunk() override {
+        return next_ < chunks_.size() ? std::string_view(chunks_[next_++]) : std::string_view {};
+    }
+
+private:
+    std::vector<std::string> chunks_;
+    std::size_t next_ = 0;
+};
+
+TEST(TextInputBuffer, AByteOrderMarkBeforeTheFirstByteIsNoPartOfTheText) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::vector<std::string> chunks;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a mark", {mark + "REM\r\nX\n"}, {"REM\n", "X\n"}},
+        {"a mark in pieces", {"\xEF", "\xBB", "\xBF" "RE", "M\n"}, {"REM\n"}},
+        {"a mark alone", {mark}, {}},
+        {"a mark and then the text", {mark, "REM\n"}, {"REM\n"}},
+        {"two marks", {mark + mark + "\n"}, {mark + "\n"}},
+        {"a mark on the second line", {"\n" + mark + "REM\n"}, {"\n", mark + "REM\n"}},
+        {"the start of a mark", {"\xEF\xBB" "A\n"}, {"\xEF\xBB" "A\n"}},
+        {"the start of a mark in pieces", {"\xEF", "\xBB", "A\n"}, {"\xEF\xBB" "A\n"}},
+        {"the start of a mark at the end", {"\xEF\xBB"}, {"\xEF\xBB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chunks source(c.chunks);
+        DosLineReader reader(source);
+        std::vector<std::string> lines;
+        for (std::string line; reader.readLine(line, 199);) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 }  // namespace
 }  // namespace kesta

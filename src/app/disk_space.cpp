@@ -25,7 +25,7 @@ ErrorCode diskSpaceVerdict(std::optional<std::uint64_t> freeBytes, int runMode,
 }
 
 ErrorCode checkDiskSpace(Platform& platform, const RunState& run) {
-    return diskSpaceVerdict(platform.freeBytes(), run.runMode, run.exportSelection);
+    return diskSpaceVerdict(platform.freeBytes(run.dataFileName), run.runMode, run.exportSelection);
 }
 
 }  // namespace kesta

@@ -104,10 +104,12 @@ void printUsage(Platform& platform) {
     for (std::string_view line : UsageLines) platform.consoleWrite(line);
 }
 
-int exitStatus(ErrorCode code) {
-    // The whole code is the status; how much of it a caller sees is the
-    // system's affair (Linux and DOS keep the low 8 bits, Windows all of it).
-    return codeNumber(code);
+int exitStatus(ErrorCode code, bool wholeStatusKept) {
+    const int status = codeNumber(code);
+    // Where only the low 8 bits reach the caller, a failure whose low byte is 0 (256) would
+    // read as success: it ends with 255 instead. Every other status keeps its low 8 bits.
+    if (!wholeStatusKept && status != 0 && (status & 0xFF) == 0) return 255;
+    return status;
 }
 
 ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {

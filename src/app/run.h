@@ -32,7 +32,8 @@ void printUsage(Platform& platform);
 // export or import, and the final line. Returns the error code.
 [[nodiscard]] ErrorCode runProgram(Platform& platform, int argc, const char* const* argv);
 
-// The process exit status of a code.
-[[nodiscard]] int exitStatus(ErrorCode code);
+// The process exit status of a code, on a system that passes the whole status to the caller
+// (Windows) or only its low 8 bits (POSIX systems, as DOS did).
+[[nodiscard]] int exitStatus(ErrorCode code, bool wholeStatusKept = kWholeExitStatusKept);
 
 }  // namespace kesta

@@ -22,6 +22,12 @@ std::string readName(const BiosImage& image, std::uint16_t offset, std::size_t l
     return name;
 }
 
+// No real table holds more register values than the window has bytes; a count word such as
+// FFFFh would have the export read round the window again and again.
+bool holdsMoreValuesThanTheWindow(const RegisterGroup& group) {
+    return static_cast<std::int64_t>(group.entryCount) * group.registerCount > kWindowSize;
+}
+
 bool isUnsettledLayout(const RegisterGroup& group) {
     std::uint8_t kind = group.layoutKind();
     if (kind >= layout84h) return true;
@@ -220,6 +226,7 @@ ErrorCode readOemDirectory(const BiosImage& image, Directory& dir) {
             if (ErrorCode rc = countGroupRegisters(image, g, g.registerCount); rc != err::ok)
                 return rc;
         }
+        if (holdsMoreValuesThanTheWindow(g)) return err::badConfigTable;
         if (!g.builtIn) g.groupDescription = kAdditionalGroupDescription;
         record = p;
     }
@@ -230,8 +237,7 @@ ErrorCode collectXmodeNumbers(const BiosImage& image, Directory& dir) {
     int slot = 0;
     if (!findGroupByName(dir, "XMODE", slot)) return err::badConfigTable;
     const RegisterGroup& xmode = dir.slots[static_cast<std::size_t>(slot)];
-    if (static_cast<std::uint16_t>(xmode.entryCount) != dir.extendedModeCount)
-        return err::extendedModeCount;
+    if (xmode.entryCount != dir.signedExtendedModeCount()) return err::extendedModeCount;
     dir.xmodeNumbers.clear();
     for (int i = 0; i < xmode.entryCount; ++i) {
         std::uint16_t offset =

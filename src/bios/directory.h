@@ -80,10 +80,15 @@ struct Directory {
     bool singleChipList = true;
 
     static std::array<RegisterGroup, kGroupSlotCount> initialSlots();
+    // The extended mode count word as the signed number that XMODE's entry count byte is
+    // compared with: a word of 8000h or more is negative and stands for no modes.
+    [[nodiscard]] int signedExtendedModeCount() const {
+        return static_cast<std::int16_t>(extendedModeCount);
+    }
     // The number of extended parameter entries.
-    [[nodiscard]] std::uint16_t extendedEntryCount() const {
-        return (slots[kXmodeSlot].groupFlags & kGroupHasModeCount) != 0 ? directoryModeCount
-                                                                       : extendedModeCount;
+    [[nodiscard]] int extendedEntryCount() const {
+        if ((slots[kXmodeSlot].groupFlags & kGroupHasModeCount) != 0) return directoryModeCount;
+        return signedExtendedModeCount() > 0 ? signedExtendedModeCount() : 0;
     }
 };
 

@@ -5,12 +5,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace kesta {
 
 namespace {
 
 constexpr char kEndOfText = '\x1A';
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The bytes that stop a run of a line's characters.
 constexpr std::array<bool, 256> kStops = [] {
@@ -46,6 +48,35 @@ std::size_t firstStop(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
+std::string_view DosLineReader::firstChunk() {
+    // The mark may be split over chunks of a pipe; bytes that only begin like one are text.
+    std::size_t matched = 0;
+    for (;;) {
+        std::string_view chunk = source_.nextChunk();
+        if (chunk.empty()) return kByteOrderMark.substr(0, matched);
+        while (matched < kByteOrderMark.size() && !chunk.empty() &&
+               chunk.front() == kByteOrderMark[matched]) {
+            chunk.remove_prefix(1);
+            ++matched;
+        }
+        if (matched == kByteOrderMark.size()) return chunk.empty() ? source_.nextChunk() : chunk;
+        if (!chunk.empty()) {
+            if (matched == 0) return chunk;
+            deferred_ = chunk;
+            return kByteOrderMark.substr(0, matched);
+        }
+    }
+}
+
+std::string_view DosLineReader::fetch() {
+    if (!started_) {
+        started_ = true;
+        return firstChunk();
+    }
+    if (!deferred_.empty()) return std::exchange(deferred_, {});
+    return source_.nextChunk();
+}
+
 bool DosLineReader::next(Line& line, std::size_t maxChars) {
     if (ended_) return false;
     // The usual case, a whole line inside the chunk with an LF or a CR LF end, is a view into
@@ -67,7 +98,7 @@ bool DosLineReader::assemble(Line& line, std::size_t maxChars) {
     bool lineEnd = false;
     while (!lineEnd && assembled_.size() < maxChars && !ended_) {
         if (chunk_.empty()) {
-            chunk_ = source_.nextChunk();
+            chunk_ = fetch();
             if (chunk_.empty()) break;
         }
         const std::size_t run = std::min(chunk_.size(), maxChars - assembled_.size());

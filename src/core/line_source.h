@@ -1,6 +1,8 @@
 // The data file's text as the import reads it: bytes in chunks from a file or
 // from memory, split into lines by the DOS text rule: a CR LF or an LF ends a
-// line, any other CR is dropped, and a byte 1Ah ends the text.
+// line, any other CR is dropped, and a byte 1Ah ends the text. A UTF-8
+// byte-order mark (EF BB BF) before the text's first byte, as some editors
+// save one, is not part of the text.
 #pragma once
 
 #include <cstddef>
@@ -68,9 +70,14 @@ public:
 
 private:
     [[nodiscard]] bool assemble(Line& line, std::size_t maxChars);
+    // The next chunk of the text; the first comes without a byte-order mark.
+    [[nodiscard]] std::string_view fetch();
+    [[nodiscard]] std::string_view firstChunk();
 
     ByteSource& source_;
     std::string_view chunk_;
+    std::string_view deferred_;  // the source's chunk, handed out after the bytes before it
+    bool started_ = false;
     std::string assembled_;  // a line that runs across chunks or holds a lone CR
     bool markEndsText_;
     bool ended_ = false;

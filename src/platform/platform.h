@@ -36,14 +36,19 @@ public:
 
     // Console: text goes to standard output as it is, byte for byte.
     virtual void consoleWrite(std::string_view text) = 0;
+    // Whether standard output is a terminal (a console), which acts on the control bytes of
+    // what it is sent, rather than a file or a pipe.
+    virtual bool consoleIsTerminal() = 0;
     // The cursor's position, or {0, 0} when it cannot be known (not a terminal).
     virtual CursorPos cursorPosition() = 0;
     // Moves the cursor; does nothing for a position with a 0 coordinate.
     virtual void moveCursor(CursorPos pos) = 0;
 
-    // Free bytes on the file system of the current directory; nothing when
-    // the query failed.
-    virtual std::optional<std::uint64_t> freeBytes() = 0;
+    // Free bytes on the file system of the folder that receives a file of
+    // this name (on a system with symbolic links, the folder of the file the
+    // name leads to); the largest value for a device or a pipe, which takes
+    // the data where it stands; nothing when the query failed.
+    virtual std::optional<std::uint64_t> freeBytes(const std::string& fileName) = 0;
 
     virtual LocalTime localTime() = 0;
 
@@ -58,6 +63,14 @@ public:
 };
 
 std::unique_ptr<Platform> makeSystemPlatform();
+
+// Whether the process that started the program sees the whole exit status (Windows) or only
+// its low 8 bits (POSIX systems).
+#ifdef _WIN32
+inline constexpr bool kWholeExitStatusKept = true;
+#else
+inline constexpr bool kWholeExitStatusKept = false;
+#endif
 
 // ---------------------------------------------------------------------------
 // Files. These are the same on every machine of one kind, so they are plain

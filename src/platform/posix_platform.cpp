@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
@@ -124,6 +126,8 @@ public:
         writeOut(shown);
     }
 
+    bool consoleIsTerminal() override { return terminal_; }
+
     CursorPos cursorPosition() override {
         if (!terminal_) return {};
         return queryTerminalCursor();
@@ -136,10 +140,25 @@ public:
         if (n > 0) writeOut(std::string_view(seq, static_cast<std::size_t>(n)));
     }
 
-    std::optional<std::uint64_t> freeBytes() override {
+    std::optional<std::uint64_t> freeBytes(const std::string& fileName) override {
+        // A data file written through a symbolic link lands beside the file the link names.
+        std::string target = fileName;
+        if (char* real = ::realpath(fileName.c_str(), nullptr); real != nullptr) {
+            target = real;
+            std::free(real);
+        }
+        // A device or a pipe is written in place and takes no room on any file system.
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+            !S_ISDIR(existing.st_mode))
+            return std::numeric_limits<std::uint64_t>::max();
+        const std::size_t slash = target.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : target.substr(0, slash);
         struct statvfs fs {};
-        if (::statvfs(".", &fs) != 0) {
-            reportCause(".", std::strerror(errno));
+        if (::statvfs(folder.c_str(), &fs) != 0) {
+            reportCause(folder, std::strerror(errno));
             return std::nullopt;
         }
         return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);

@@ -81,6 +81,8 @@ public:
             writeHandle(out_, text.data(), text.size());
     }
 
+    bool consoleIsTerminal() override { return console_; }
+
     CursorPos cursorPosition() override {
         if (!console_) return {};
         CONSOLE_SCREEN_BUFFER_INFO info {};
@@ -97,9 +99,16 @@ public:
         (void)::SetConsoleCursorPosition(out_, at);
     }
 
-    std::optional<std::uint64_t> freeBytes() override {
+    // The name comes in the ANSI code page, as the command line gives it, which is what the
+    // ANSI form of the query takes. The data file is written beside its name.
+    std::optional<std::uint64_t> freeBytes(const std::string& fileName) override {
+        std::string folder = fileName.substr(0, fileName.find_last_of("\\/") + 1);
+        if (folder.empty() && fileName.size() >= 2 && fileName[1] == ':')
+            folder = fileName.substr(0, 2);  // relative to that drive's current directory
+        if (folder.empty() || folder.back() == ':') folder += '.';
         ULARGE_INTEGER available {};
-        if (!::GetDiskFreeSpaceExW(L".", &available, nullptr, nullptr)) return std::nullopt;
+        if (!::GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr))
+            return std::nullopt;
         return static_cast<std::uint64_t>(available.QuadPart);
     }
 

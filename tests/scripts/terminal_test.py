@@ -227,6 +227,28 @@ def check_failed_import(term, at_bottom):
     expect(open(bios, "rb").read() == before, "the failed import changed the BIOS file")
 
 
+def check_control_bytes(term):
+    """A data file line with an escape sequence, a NUL and a CR: on the terminal the line
+    report shows ESC and NUL as ^[ and ^@ and the terminal does not act on them (the DOS text
+    rule has dropped the CR on reading); piped, the report holds the bytes as they are."""
+    lines = open(os.path.join(term.work, "vgabios.txt"), "rb").read().split(b"\r\n")
+    first_heading = next(i for i, line in enumerate(lines) if line.startswith(b"%%%"))
+    lines.insert(first_heading, b"USER\x1b[2J\x1b[7m\x00\rOPTION=[zz]")
+    open(os.path.join(term.work, "control.txt"), "wb").write(b"\r\n".join(lines))
+    term.open()
+    screen, rc, _ = term.run("./kesta -i control.txt VGABIOS.BIN")
+    expect(rc == 154, "the import ended with %d, not 154" % rc, screen)
+    row = banner_row(screen)
+    expect(screen[row + 3] == "Error: Invalid input data.", "no error message", screen)
+    expect(screen[row + 4] == "Line #%d: USER^[[2J^[[7m^@OPTION=[zz]" % (first_heading + 1),
+           "the line report does not show the control bytes", screen)
+    raw = "USER\x1b[2J\x1b[7m\x00OPTION".encode().hex()
+    term.open()
+    screen, _, _ = term.run("./kesta -i control.txt VGABIOS.BIN | od -An -tx1 -v | tr -d ' \\n' "
+                            "| grep -o %s" % raw)
+    expect(raw in screen, "the piped line report does not hold the raw bytes", screen)
+
+
 def check_piped_banner(term):
     """Through a pipe the beta sign stays the single byte E1h (octal 341)."""
     term.open()
@@ -374,6 +396,7 @@ def main():
         check_import(term)
         check_failed_import(term, at_bottom=False)
         check_failed_import(term, at_bottom=True)
+        check_control_bytes(term)
         check_piped_banner(term)
         check_type_ahead(term)
         check_background(term)

@@ -18,17 +18,23 @@ public:
     CursorPos cursor {};  // what cursorPosition() answers; {0, 0}: not a terminal
     std::vector<CursorPos> moves;
     std::optional<std::uint64_t> free = 10'000'000;
+    std::vector<std::string> freeQueried;  // the file names whose free space was asked for
+    bool terminal = false;                 // what consoleIsTerminal() answers
     LocalTime time {1, 11, 7, 10, 46, 0, 1992};  // Mon Dec 07 10:46:00 1992
     std::optional<std::vector<std::uint8_t>> rom;  // nothing: the ROM cannot be read
     std::uint16_t romSegmentRead = 0;
     std::function<void(const std::string&)> onTemporaryFile;
 
     void consoleWrite(std::string_view text) override { console.append(text); }
+    bool consoleIsTerminal() override { return terminal; }
     CursorPos cursorPosition() override { return cursor; }
     void moveCursor(CursorPos pos) override {
         if (pos.column > 0 && pos.row > 0) moves.push_back(pos);
     }
-    std::optional<std::uint64_t> freeBytes() override { return free; }
+    std::optional<std::uint64_t> freeBytes(const std::string& fileName) override {
+        freeQueried.push_back(fileName);
+        return free;
+    }
     LocalTime localTime() override { return time; }
     bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) override {
         romSegmentRead = segment;

@@ -67,7 +67,8 @@ public:
     void consoleWrite(std::string_view) override {}
     kesta::CursorPos cursorPosition() override { return {}; }
     void moveCursor(kesta::CursorPos) override {}
-    std::optional<std::uint64_t> freeBytes() override { return std::nullopt; }
+    bool consoleIsTerminal() override { return false; }
+    std::optional<std::uint64_t> freeBytes(const std::string&) override { return std::nullopt; }
     kesta::LocalTime localTime() override { return {}; }
     bool readRom(std::uint16_t, std::span<std::uint8_t>) override { return false; }
     void temporaryFileWritten(const std::string& path) override {
@@ -188,8 +189,13 @@ void platformServices() {
     auto platform = kesta::makeSystemPlatform();
     // Standard output is a file here, not a console.
     CHECK(platform->cursorPosition() == kesta::CursorPos {});
-    auto free = platform->freeBytes();
-    CHECK(free.has_value() && *free > 0);
+    CHECK(!platform->consoleIsTerminal());
+    // The free space of the folder that would receive a file of each name.
+    for (const char* name : {"DATA.TXT", ".\\DATA.TXT", "C:DATA.TXT", "C:\\DATA.TXT", "C:/"}) {
+        auto free = platform->freeBytes(name);
+        CHECK(free.has_value() && *free > 0);
+    }
+    CHECK(!platform->freeBytes("NO_SUCH_FOLDER\\DATA.TXT").has_value());
     kesta::LocalTime now = platform->localTime();
     CHECK(now.year >= 2000 && now.month >= 0 && now.month <= 11 && now.weekday >= 0 &&
           now.weekday <= 6 && now.day >= 1);

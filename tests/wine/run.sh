@@ -221,15 +221,22 @@ ansi_export_matches() {
 expect "ANSI names opened and created" ansi_export_matches
 for dir in "$SCRATCH"/*/win; do no_temporary "$dir" || { fail "no temporary file left"; break; }; done
 
-# The exit status as a batch file sees it.
+# The exit status as a batch file sees it: the whole code, 256 included, which the Linux build
+# ends with 255 (its low 8 bits, 0, would read as success).
 mkdir -p "$SCRATCH/batch"
-printf '@echo off\r\n%s\r\necho usage %%ERRORLEVEL%%\r\n%s -x >NUL\r\necho option %%ERRORLEVEL%%\r\n' \
-  "kesta.exe >NUL" "kesta.exe" >"$SCRATCH/batch/STATUS.BAT"
+sample "$SCRATCH/batch"
+reference_text
+sed 's/^PANEL_CONFIG_TABLE:/PANEL_CONFIG_TABLES:/' "$SCRATCH/REFERENCE.TXT" >"$SCRATCH/batch/SUBHEAD.TXT"
+printf '@echo off\r\n%s\r\necho usage %%ERRORLEVEL%%\r\n%s -x >NUL\r\necho option %%ERRORLEVEL%%\r\n%s\r\necho subheading %%ERRORLEVEL%%\r\n' \
+  "kesta.exe >NUL" "kesta.exe" "kesta.exe -i SUBHEAD.TXT VGABIOS.BIN >NUL" >"$SCRATCH/batch/STATUS.BAT"
 cp "$WIN_EXE" "$SCRATCH/batch/"
 (cd "$SCRATCH/batch" && "$WINE" cmd /c STATUS.BAT </dev/null 2>/dev/null | tr -d '\r' >status.txt)
-expect "batch file sees 496 and 10" \
-  bash -c "[[ \"\$(cat '$SCRATCH/batch/status.txt')\" == \$'usage 496\noption 10' ]] ||
+expect "batch file sees 496, 10 and 256" \
+  bash -c "[[ \"\$(cat '$SCRATCH/batch/status.txt')\" == \$'usage 496\noption 10\nsubheading 256' ]] ||
            { echo \"  saw: \$(tr '\n' ' ' <'$SCRATCH/batch/status.txt')\"; false; }"
+expect "batch file's import left the BIOS file" unchanged "$SCRATCH/batch/VGABIOS.BIN"
+expect "Linux build ends code 256 with 255" \
+  bash -c "cd '$SCRATCH/batch' && '$LIN_EXE' -i SUBHEAD.TXT VGABIOS.BIN >/dev/null; [[ \$? == 255 ]]"
 
 # The Windows-only checks of the platform layer.
 if [[ -x $WIN_BUILD/platform_check.exe || -f $WIN_BUILD/platform_check.exe ]]; then
