@@ -32,9 +32,9 @@ using Bytes = std::vector<std::uint8_t>;
 // The exports that are read back as well; the export of the sample image (0.2 MB) is.
 constexpr std::size_t kLongestReimport = 1 << 18;
 
-// An export is cut, as by a full disk, once it passes this: a 64 KB image with every font
-// makes 1 MB, and what lies beyond is more of the same loops over crafted counts.
-constexpr std::size_t kLongestExport = 3 << 19;
+// An export is cut, as by a full disk, once it passes this (twice the sample image's): what
+// lies beyond is more of the same loops, over crafted counts or the last of nine fonts.
+constexpr std::size_t kLongestExport = 1 << 19;
 
 // The text of an export, kept from one run to the next so that its buffer grows once.
 class ReusedSink final : public TextSink {
