@@ -5,17 +5,27 @@
 
 namespace kesta::tools {
 
+namespace {
+
+constexpr std::uint8_t kEndOfText = 0x1A;
+
+}  // namespace
+
 FileKind kindOfBytes(std::span<const std::uint8_t> head) {
-    return head.size() >= 2 && head[0] == 0x55 && head[1] == 0xAA ? FileKind::bios
-                                                                  : FileKind::data;
+    if (head.size() >= 2 && head[0] == 0x55 && head[1] == 0xAA) return FileKind::bios;
+    for (const std::uint8_t byte : head.first(std::min(head.size(), kKindProbeBytes))) {
+        if (byte == kEndOfText) break;
+        if (byte == 0) return FileKind::bios;
+    }
+    return FileKind::data;
 }
 
 FileKind kindOfFile(const std::string& path) {
     std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
     if (!file) return FileKind::data;
-    std::uint8_t head[2] = {};
-    if (file->readBlocks(head, sizeof head, 1) != 1) return FileKind::data;
-    return kindOfBytes(head);
+    std::uint8_t head[kKindProbeBytes] = {};
+    const std::size_t got = file->readBlocks(head, 1, sizeof head);
+    return kindOfBytes(std::span<const std::uint8_t>(head, got));
 }
 
 namespace {

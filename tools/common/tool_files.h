@@ -16,8 +16,12 @@ namespace kesta::tools {
 
 enum class FileKind { bios, data };
 
-// A file that begins with the image signature 55h AAh is a BIOS binary file;
-// any other is taken for a data file.
+// A file that begins with the image signature 55h AAh is a BIOS binary file, and
+// so is one whose first kKindProbeBytes hold a NUL byte, which no text holds (a
+// BIOS whose signature is damaged, or any other binary file), so that it is
+// refused for what it is. Any other file is taken for a data file; its text
+// ends at a byte 1Ah, and what follows that byte does not count.
+inline constexpr std::size_t kKindProbeBytes = 512;
 [[nodiscard]] FileKind kindOfBytes(std::span<const std::uint8_t> head);
 // The kind of a named file; one that cannot be opened counts as a data file,
 // whose opening then reports the failure.

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "font_set.h"
 #include "png_file.h"
 #include "sheet.h"
+#include "tool_files.h"
 
 namespace kesta::fonts {
 
@@ -138,15 +138,6 @@ void printUsage(Platform& platform) {
     for (std::string_view line : FontsUsageLines) platform.consoleWrite(line);
 }
 
-// A file that begins with the image signature is a BIOS binary file; any
-// other, and one that cannot be read, is taken for a data file.
-bool looksLikeBios(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[2] = {};
-    return in.read(head, 2) && static_cast<std::uint8_t>(head[0]) == 0x55 &&
-           static_cast<std::uint8_t>(head[1]) == 0xAA;
-}
-
 // The image loading of an export, without the data file that it would create.
 ErrorCode loadBios(Session& s, const std::string& path) {
     std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
@@ -206,7 +197,7 @@ ErrorCode writeSheet(Platform& platform, const std::string& path, const Canvas& 
 Outcome drawSheets(Platform& platform, Session& s, const Options& o) {
     const std::string& input = o.files[0];
     FontSet fonts;
-    if (looksLikeBios(input)) {
+    if (tools::kindOfFile(input) == tools::FileKind::bios) {
         if (ErrorCode rc = loadBios(s, input); rc != err::ok) return rc;
         fonts = readImageFonts(s.image, s.dir);
     } else {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bios/write_back.h"
@@ -115,6 +116,28 @@ std::string edited(std::string text, const std::string& anchor, const std::strin
     EXPECT_NE(at, std::string::npos) << from;
     if (at == std::string::npos) return text;
     return text.replace(at + 1, from.size(), to);
+}
+
+TEST(FileKinds, ToldApartByContent) {
+    using tools::FileKind;
+    auto bytes = [](std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> head;
+        FileKind kind;
+    };
+    std::vector<std::uint8_t> nulPastProbe(tools::kKindProbeBytes, 'A');
+    nulPastProbe.push_back(0);
+    const std::vector<Case> cases = {
+        {"image signature", {0x55, 0xAA, 0x40}, FileKind::bios},
+        {"damaged signature, NUL bytes", {0x00, 0x00, 0x40, 0xE9}, FileKind::bios},
+        {"text", bytes("REM data file\r\n"), FileKind::data},
+        {"empty", {}, FileKind::data},
+        {"NUL after the end-of-text byte", bytes(std::string_view("END\r\n\x1A\0", 7)), FileKind::data},
+        {"NUL in the text", bytes(std::string_view("REM \0", 5)), FileKind::bios},
+        {"NUL past the bytes looked at", nulPastProbe, FileKind::data},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tools::kindOfBytes(c.head), c.kind) << c.what;
 }
 
 TEST(DryRun, UneditedExportShowsNoDifference) {

@@ -113,6 +113,8 @@ TEST(InfoBios, RefusedImagesSayWhyAndGiveKestasCode) {
     std::vector<std::uint8_t> tooShort(sample.begin(), sample.begin() + 1000);
     std::vector<std::uint8_t> oversized = sampleBios();
     oversized[2] = 0x7F;  // declares 65024 bytes in a 32 KB file: an export works, an import does not
+    std::vector<std::uint8_t> unsignedStart = sampleBios();
+    unsignedStart[0] = unsignedStart[1] = 0x00;  // still told apart as a BIOS by the NUL bytes it holds
 
     struct Case {
         const char* what;
@@ -124,6 +126,8 @@ TEST(InfoBios, RefusedImagesSayWhyAndGiveKestasCode) {
     const std::vector<Case> cases = {
         {"no maker signature", unsigned_, err::notMovaraBios, {"-bo", "OUT.TXT"},
          "no maker signature in the image: bytes 0000h to 7fffh were searched"},
+        {"damaged image signature", unsignedStart, err::notBiosBinary, {"-bo", "OUT.TXT"},
+         "the image does not begin with the signature 55h AAh: bytes 0000h and 0001h hold 00h 00h"},
         {"no whole block", tooShort, err::biosFileRead, {"-bo", "OUT.TXT"},
          "the file holds no whole 1024-byte block (1000 bytes)"},
         {"image larger than the file", oversized, err::biosFileSize, {"-i", "IN.TXT"},
