@@ -14,10 +14,10 @@ namespace kesta::tools {
 
 class JsonWriter {
 public:
-    JsonWriter& beginObject();
-    JsonWriter& endObject();
-    JsonWriter& beginArray();
-    JsonWriter& endArray();
+    JsonWriter& beginObject() { return open('{'); }
+    JsonWriter& endObject() { return close('}'); }
+    JsonWriter& beginArray() { return open('['); }
+    JsonWriter& endArray() { return close(']'); }
     // The name of the next member of the object being written.
     JsonWriter& key(std::string_view name);
     JsonWriter& value(std::string_view text);
@@ -33,6 +33,8 @@ public:
 
 private:
     void separate();
+    JsonWriter& open(char bracket);
+    JsonWriter& close(char bracket);
 
     std::string out_;
     std::vector<bool> first_;  // per open object or array: nothing written in it yet

@@ -369,8 +369,7 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, st
     NoProgress quiet;
     if (ErrorCode rc = runImport(importReader, bios.dir, patched, quiet); rc != err::ok)
         return rc;
-    markConfigured(patched);
-    fixChecksum(patched);
+    sealImage(patched);
 
     // The image after the import is exported whole, for what the data file
     // holds everywhere; the image before only where the import changed it.
