@@ -1,0 +1,49 @@
+// The report of values by name: the export tells, for every value it writes,
+// and the import, for every value it stores, what it is and where it lives,
+// so that companion programs and warnings read the data file through the
+// export and import themselves and never through a reader of their own.
+//
+// Names, the same on both sides:
+//   OEM items      section: the type keyword (HEX_BYTE ...), entry: "1", "2" ... (the k-th
+//                  section of that type), name: USER_OPTION_1, OTHER_HEX_BYTE_01
+//   strings        section: STRING, entry: "1", name: CUSTOMER_SIGN_ON_MSG, OTHER_STRING_01
+//   register group section: the group's name upper-cased (PANEL ...), entry: "1" ..., name: a
+//                  field's name, PANEL_OTHER_BYTE_01, or a register as labelled (SR0F, ER31)
+//   parameters     section: PARM, entry: "standard mode 3", "extended 1", name: COLUMNS, CR0A
+//   fonts          section: FONT, entry: the font's keyword (FONT_8X16N), name: "41h"
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kesta {
+
+// What a stored value says beyond its bytes: none when the import kept what
+// was typed; otherwise why the stored bytes are not the typed text.
+enum class ValueNote : std::uint8_t {
+    none,
+};
+
+struct ReportedValue {
+    std::string_view section;
+    std::string_view entry;
+    std::string_view name;   // the name that belongs at this position
+    std::string_view label;  // the name as typed (import); the name itself (export)
+    std::string_view text;   // the value as typed (import) or as written (export)
+    std::span<const std::uint8_t> bytes;  // stored (import) or read from the image (export)
+    std::uint16_t offset = 0;             // image offset of the first byte
+    std::uint32_t line = 0;               // data file line of the value (1 = first)
+    std::uint32_t lineCount = 1;          // lines it takes (a string block, a glyph's rows)
+    ValueNote note = ValueNote::none;
+};
+
+// Told of each value as it is written or stored, in the data file's order.
+// The views are valid only during the call.
+class ValueObserver {
+public:
+    virtual ~ValueObserver() = default;
+    virtual void value(const ReportedValue& v) = 0;
+};
+
+}  // namespace kesta
