@@ -67,7 +67,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
     const int count = entry.count;
     if (info.namedCount <= count) {
         for (int i = 0; i < info.namedCount; ++i) {
-            formatValue(ex.image, entry.type, entry.offset, i, value);
+            formatValue(ex.image, info.typeCode, entry.offset, i, value);
             out.writeLine({info.itemNames[static_cast<std::size_t>(i)], "=[", value, "]", "\n"});
         }
         out.writeLine({"\n", "\n"});
@@ -75,7 +75,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
     if (count - info.namedCount > 0) {
         writeComment(out, info.otherText);
         for (int i = info.namedCount, n = 1; i < count; ++i, ++n) {
-            formatValue(ex.image, entry.type, entry.offset, i, value);
+            formatValue(ex.image, info.typeCode, entry.offset, i, value);
             out.writeLine({info.otherKeyword, "_", formatNumber(static_cast<std::uint16_t>(n), 10), "=[",
                      value, "]", "\n"});
         }
@@ -92,7 +92,7 @@ ErrorCode exportOemItems(const ExportContext& ex) {
         int row = 0;
         const ItemTypeInfo* info = findItemTypeByCode(entry.type, row);
         if (info == nullptr) return err::badOemData;
-        if (entry.type == STRING)
+        if (entry.type == itemTypeCode(ItemType::STRING))
             exportString(ex, *info, entry, strings);
         else
             exportValues(ex, *info, entry);

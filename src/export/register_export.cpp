@@ -43,7 +43,7 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
     if (others < 0) return err::badConfigTable;
     const std::uint16_t extra = entryFieldOffset(g, legacy, j, 0, FieldWhat::extraBytes);
     for (int m = 0; m < others; ++m) {
-        formatValue(image, HEX_BYTE, static_cast<std::uint16_t>(extra + m), 0, value);
+        formatValue(image, ItemType::HEX_BYTE, static_cast<std::uint16_t>(extra + m), 0, value);
         out.writeLine({g.groupName, "_OTHER_BYTE_", formatNumber(static_cast<std::uint16_t>(m + 1), 10),
                  "=[", value, "]", "\n"});
     }

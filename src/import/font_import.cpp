@@ -24,7 +24,7 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
     if (im.in.token(0) != font.fontKeyword) return err::fontName;
     const auto rows = static_cast<std::size_t>(font.glyphBytes);
     std::uint16_t offset = im.dir.fontOffsets[i];
-    if (font.fontKind == normalFont || font.fontKind == boldFont) {
+    if (font.complete()) {
         std::vector<std::uint8_t> glyph(rows);
         for (int g = 0; g < font.glyphCount; ++g) {
             if (ErrorCode rc = readGlyphRows(im.in, glyph); rc != err::ok) return rc;
@@ -33,14 +33,14 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
         }
         return err::ok;
     }
-    if (font.fontKind != supplementFont) return err::ok;
+    if (font.fontKind != FontKind::supplement) return err::ok;
     // The records that the image holds now decide how many must follow.
     const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
     std::vector<std::uint8_t> record(1 + rows);
     for (std::uint32_t e = 0; e < records; ++e) {
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         std::uint16_t code = 0;
-        if (ErrorCode rc = parseValue(im.in.token(0), HEX_BYTE, code); rc != err::ok) return rc;
+        if (ErrorCode rc = parseValue(im.in.token(0), ItemType::HEX_BYTE, code); rc != err::ok) return rc;
         record[0] = static_cast<std::uint8_t>(code);
         if (ErrorCode rc = readGlyphRows(im.in, std::span(record).subspan(1)); rc != err::ok)
             return rc;
