@@ -29,6 +29,11 @@ enum class ItemType : std::uint8_t {
 [[nodiscard]] constexpr std::uint8_t itemTypeCode(ItemType type) { return static_cast<std::uint8_t>(type); }
 [[nodiscard]] constexpr std::size_t itemTypeRow(ItemType type) { return itemTypeCode(type) - 1u; }
 
+// How many image bytes a value of a type takes: a word or a byte (STRING: its first byte).
+[[nodiscard]] constexpr std::size_t valueWidth(ItemType type) {
+    return type == ItemType::BIN_WORD || type == ItemType::DEC_WORD || type == ItemType::HEX_WORD ? 2 : 1;
+}
+
 struct ItemTypeInfo {
     ItemType typeCode;
     std::string_view typeText;

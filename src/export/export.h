@@ -13,6 +13,7 @@ struct BiosImage;
 struct Directory;
 class TextSink;
 class Progress;
+class ValueObserver;
 
 // What the data file holds: a set of these bits.
 enum class ExportBits : std::uint16_t {
@@ -37,6 +38,9 @@ struct ExportRequest {
     ExportBits selection = ExportBits::all;
     std::string sourceLabel;  // what the data file says it was made from
     LocalTime createdAt;
+    // Told of every value the export writes, by name, with its line in the
+    // data file (see datafile/value_report.h); none costs nothing.
+    ValueObserver* observer = nullptr;
 };
 
 // Writes the whole data file to `out` and finishes it: 19 when the sink
