@@ -122,6 +122,7 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, bool term
     const std::string& oldPath = o.files[0];
     const std::string& newPath = o.files[1];
     const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);
+    for (const std::string* path : {&oldPath, &newPath}) tools::noteUtf16("kesta-diff", *path);
     DiffReport report;
     report.oldName = tools::baseName(oldPath);
     report.newName = tools::baseName(newPath);
