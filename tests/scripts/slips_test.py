@@ -6,6 +6,8 @@ they were where nothing else is asked.
 usage: slips_test.py KESTA SAMPLE_IMAGE [--companion NAME PATH]...
 """
 import os
+import pty
+import select
 import shutil
 import subprocess
 import sys
@@ -147,15 +149,58 @@ def check_utf16(c, programs, work, bios):
                      "%s of a %s data file" % (name, encoding), done)
 
 
+def on_terminal(argv, cwd, env):
+    """Runs a program with its standard output on a pseudo-terminal; returns what it showed."""
+    master, slave = pty.openpty()
+    try:
+        process = subprocess.Popen(argv, cwd=cwd, env=env, stdout=slave, stderr=subprocess.DEVNULL)
+        os.close(slave)
+        slave = -1
+        shown = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], 30)
+            if not ready:
+                break
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's other end closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+        process.wait(timeout=30)
+        return shown
+    finally:
+        os.close(master)
+        if slave >= 0:
+            os.close(slave)
+
+
+def check_colour_switches(c, diff, work):
+    """--color=auto colours a terminal, except where NO_COLOR (any value) or
+    TERM=dumb says otherwise; --color=always colours all the same."""
+    data = read(os.path.join(work, "VGABIOS.TXT"))
+    write(os.path.join(work, "EDITED.TXT"), data.replace(b"USER_OPTION_1=[", b"USER_OPTION_1=[7", 1))
+    base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm"}
+    cases = [({}, [], True), ({"NO_COLOR": "1"}, [], False), ({"NO_COLOR": ""}, [], False),
+             ({"TERM": "dumb"}, [], False), ({"NO_COLOR": "1"}, ["--color=always"], True),
+             ({"TERM": "dumb"}, ["--color=always"], True), ({}, ["--color=never"], False)]
+    for extra, options, coloured in cases:
+        shown = on_terminal([diff] + options + ["VGABIOS.TXT", "EDITED.TXT"], work, dict(base, **extra))
+        c.expect(b"USER_OPTION_1" in shown, "kesta-diff showed nothing on the terminal: %r" % shown[:300])
+        c.expect((b"\x1b[" in shown) == coloured, "kesta-diff %s with %s: colour %s"
+                 % (" ".join(options), extra, "missing" if coloured else "shown"))
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
-    kesta, sample = sys.argv[1:3]
+    kesta, sample = map(os.path.abspath, sys.argv[1:3])
     programs = {"kesta": kesta}
     rest = sys.argv[3:]
     while rest[:1] == ["--companion"]:
-        programs[rest[1]] = rest[2]
+        programs[rest[1]] = os.path.abspath(rest[2])
         rest = rest[3:]
     c = Checks()
     work = tempfile.mkdtemp(prefix="kesta-slips-")
@@ -168,6 +213,8 @@ def main():
         check_export_keeps_binary_files(c, kesta, work, bios)
         check_names_the_other_way_round(c, programs, work, bios)
         check_utf16(c, programs, work, bios)
+        if "kesta-diff" in programs:
+            check_colour_switches(c, programs["kesta-diff"], work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in c.failures:

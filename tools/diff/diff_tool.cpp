@@ -115,7 +115,7 @@ ErrorCode runDataFiles(Session& s, const std::string& oldPath, const std::string
 
 }  // namespace
 
-int runDiffTool(Platform& platform, int argc, const char* const* argv, bool terminal) {
+int runDiffTool(Platform& platform, int argc, const char* const* argv, const tools::ColorSetting& console) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-diff", DiffUsageLines, kTrouble)) return *status;
@@ -143,7 +143,7 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, bool term
         return kTrouble;
     }
     platform.consoleWrite(o.json ? renderJson(report)
-                                 : renderText(report, tools::paletteFor(tools::colorWanted(o.color, terminal))));
+                                 : renderText(report, tools::paletteFor(tools::colorWanted(o.color, console))));
     return report.differs() ? kDiffers : kSame;
 }
 
