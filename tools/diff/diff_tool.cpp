@@ -115,13 +115,14 @@ ErrorCode runDataFiles(Session& s, const std::string& oldPath, const std::string
 
 }  // namespace
 
-int runDiffTool(Platform& platform, int argc, const char* const* argv, bool terminal) {
+int runDiffTool(Platform& platform, int argc, const char* const* argv, const tools::ColorSetting& console) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-diff", DiffUsageLines, kTrouble)) return *status;
     const std::string& oldPath = o.files[0];
     const std::string& newPath = o.files[1];
     const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);
+    for (const std::string* path : {&oldPath, &newPath}) tools::noteUtf16("kesta-diff", *path);
     DiffReport report;
     report.oldName = tools::baseName(oldPath);
     report.newName = tools::baseName(newPath);
@@ -142,7 +143,7 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, bool term
         return kTrouble;
     }
     platform.consoleWrite(o.json ? renderJson(report)
-                                 : renderText(report, tools::paletteFor(tools::colorWanted(o.color, terminal))));
+                                 : renderText(report, tools::paletteFor(tools::colorWanted(o.color, console))));
     return report.differs() ? kDiffers : kSame;
 }
 
