@@ -27,6 +27,12 @@ inline constexpr std::size_t kKindProbeBytes = 512;
 // whose opening then reports the failure.
 [[nodiscard]] FileKind kindOfFile(const std::string& path);
 
+// Whether `path` names something other than a regular file (a pipe, a device such as
+// /dev/zero, a folder), which the tools refuse at once with one line on standard error: a
+// stream without an end could keep them reading for ever. A name that names nothing is not
+// refused here; opening it reports that.
+[[nodiscard]] bool refusedKind(const std::string& path);
+
 // A BIOS image and its directory, loaded and read as kesta loads them for
 // the given use.
 struct LoadedBios {

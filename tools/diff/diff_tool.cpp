@@ -120,6 +120,7 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, bool term
     if (auto status = tools::settleCommandLine(platform, parsed, o.help, DiffUsageLines, kTrouble)) return *status;
     const std::string& oldPath = o.files[0];
     const std::string& newPath = o.files[1];
+    if (tools::refusedKind(oldPath) || tools::refusedKind(newPath)) return kTrouble;
     const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);
     DiffReport report;
     report.oldName = tools::baseName(oldPath);
@@ -140,8 +141,10 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, bool term
         reportError(platform, {}, rc, s.line());
         return kTrouble;
     }
-    platform.consoleWrite(o.json ? renderJson(report)
-                                 : renderText(report, tools::paletteFor(tools::colorWanted(o.color, terminal))));
+    const tools::Palette palette = tools::paletteFor(tools::colorWanted(o.color, terminal));
+    platform.consoleWrite(o.json     ? renderJson(report)
+                          : terminal ? renderText(visibleReport(report), palette)
+                                     : renderText(report, palette));
     return report.differs() ? kDiffers : kSame;
 }
 

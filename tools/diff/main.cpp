@@ -9,6 +9,7 @@
 
 #include "diff_tool.h"
 #include "platform/platform.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -25,5 +26,5 @@ bool outputIsTerminal() {
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
-    return kesta::diff::runDiffTool(*platform, argc, argv, outputIsTerminal());
+    return kesta::tools::finishOutput(*platform, kesta::diff::runDiffTool(*platform, argc, argv, outputIsTerminal()), kesta::diff::kTrouble);
 }
