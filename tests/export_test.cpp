@@ -517,7 +517,7 @@ TEST_F(ExportItems, UnknownTypeCodeWithValuesIsRefused) {
         run.poke(entries + 15, 0x42);
         std::unique_ptr<TextOutput> file;
         ASSERT_EQ(TextOutput::open(kData, kBios, file), TextOutput::OpenResult::ok);
-        const ExportRequest request {selectAll, kBios, platform.localTime()};
+        const ExportRequest request {ExportBits::all, kBios, platform.localTime()};
         EXPECT_EQ(runExport(run.image, run.dir, request, *file, run.progress), err::badOemData);
     }
     EXPECT_EQ(readFile(kData), before);

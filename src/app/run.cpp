@@ -33,7 +33,7 @@ struct Run {
 };
 
 ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
-    if (cmd.runMode == importToFile) {
+    if (cmd.runMode == RunMode::importToFile) {
         // An import never reads its data from the BIOS binary file it rewrites.
         FileSystem& fs = fileSystem();
         FileStatus data, bios;
@@ -44,13 +44,13 @@ ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
         return files.dataIn ? err::ok : err::dataFileOpen;
     }
     // An export never writes over the BIOS binary file it reads.
-    std::string other = cmd.runMode == exportFromFile ? cmd.biosFileName : std::string();
+    std::string other = cmd.runMode == RunMode::exportFromFile ? cmd.biosFileName : std::string();
     auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
 std::string sourceLabel(const RunState& cmd) {
-    if (cmd.runMode != exportFromRom) return upperCase(cmd.biosFileName);
+    if (cmd.runMode != RunMode::exportFromRom) return upperCase(cmd.biosFileName);
     return cmd.romSegment == kRomSegmentC ? "46E8 ROMBIOS" : "3C3 ROMBIOS";
 }
 
@@ -71,7 +71,7 @@ void finishRun(Run& r) {
     r.files.dataIn.reset();
     r.files.biosFile.reset();
     r.platform.moveCursor(r.progress.origin());
-    const bool imported = r.cmd.runMode == importToFile;
+    const bool imported = r.cmd.runMode == RunMode::importToFile;
     std::string name = upperCase(imported ? r.cmd.biosFileName : r.cmd.dataFileName);
     // A name may hold any byte; a terminal is not to act on it.
     if (r.platform.consoleIsTerminal()) name = visibleLine(name);
@@ -82,21 +82,21 @@ void finishRun(Run& r) {
 }  // namespace
 
 ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files) {
-    const int mode = cmd.runMode;
-    if (mode != exportFromFile && mode != importToFile && mode != exportFromRom)
+    const RunMode mode = cmd.runMode;
+    if (mode != RunMode::exportFromFile && mode != RunMode::importToFile && mode != RunMode::exportFromRom)
         return err::unrecognized;
     if (ErrorCode rc = openDataFile(cmd, files); rc != err::ok) return rc;
     BiosImage& image = files.image;
-    if (mode == exportFromRom) {
+    if (mode == RunMode::exportFromRom) {
         if (!platform.readRom(cmd.romSegment, *image.bytes)) return err::biosFileRead;
         image.loaded = kWindowSize;
     } else {
-        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == importToFile);
+        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == RunMode::importToFile);
         if (!files.biosFile) return err::biosFileOpen;
         if (ErrorCode rc = loadImageFile(*files.biosFile, image); rc != err::ok) return rc;
     }
     return readImageDirectory(image, files.dir,
-                              mode == importToFile ? ImageUse::importData : ImageUse::exportData);
+                              mode == RunMode::importToFile ? ImageUse::importData : ImageUse::exportData);
 }
 
 void printBanner(Platform& platform) {
@@ -122,6 +122,12 @@ int exitStatus(ErrorCode code, bool wholeStatusKept) {
 
 ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     printBanner(platform);
+    // The banner names the program and its version; --help adds the usage.
+    switch (infoRequestOf(argc, argv)) {
+    case InfoRequest::help: printUsage(platform); return err::ok;
+    case InfoRequest::version: return err::ok;
+    case InfoRequest::none: break;
+    }
     RunState cmd;
     if (ErrorCode rc = parseCommandLine(argc, argv, cmd); rc != err::ok) {
         reportError(platform, {}, rc);
@@ -135,7 +141,7 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     };
     if (ErrorCode rc = loadBiosImage(platform, cmd, r.files); rc != err::ok) return fail(rc);
     if (ErrorCode rc = checkDiskSpace(platform, cmd); rc != err::ok) return fail(rc);
-    if (cmd.runMode == importToFile) {
+    if (cmd.runMode == RunMode::importToFile) {
         DataFileReader reader(*r.files.dataIn);
         if (ErrorCode rc = importStep(r, reader); rc != err::ok)
             return fail(rc, {reader.importLineNumber(), reader.importRawLine()});
