@@ -69,6 +69,7 @@ ErrorCode parseCommandLine(int argc, const char* const* argv, RunState& run) {
         const char* option = arg + 1;
         if (*option == '\0') continue;  // a bare prefix
         const char letter = foldLetter(*option);
+        run.option = arg;
         if (letter == 'b') {
             run.runMode = RunMode::exportFromFile;
             run.dataFileName = argAt(i + 1);

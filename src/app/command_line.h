@@ -25,6 +25,7 @@ struct RunState {
     std::string dataFileName;
     std::string biosFileName;
     std::uint16_t romSegment = 0;
+    std::string option;  // as typed, for the words that repeat it
 };
 
 // Fills the run state from the process arguments (argument 0 is the program).

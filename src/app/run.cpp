@@ -7,6 +7,7 @@
 #include "app/console_progress.h"
 #include "app/disk_space.h"
 #include "app/messages.h"
+#include "app/slips.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "bios/write_back.h"
@@ -46,6 +47,7 @@ ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
     // An export never writes over the BIOS binary file it reads.
     std::string other = cmd.runMode == RunMode::exportFromFile ? cmd.biosFileName : std::string();
     auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut);
+    if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(cmd);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
@@ -137,6 +139,7 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     Run r(platform, cmd);
     auto fail = [&](ErrorCode rc, LineReport line = {}) {
         reportError(platform, r.progress.origin(), rc, line);
+        explainFailedRun(cmd, rc);
         return rc;
     };
     if (ErrorCode rc = loadBiosImage(platform, cmd, r.files); rc != err::ok) return fail(rc);
