@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "bios/write_back.h"

@@ -417,7 +417,7 @@ TEST_F(Replace, SignalsRemoveANamedTemporaryFile) {
         if (pid == 0) {
             useFileSystem(&systemFileSystemWithNamedTemporaries());
             std::unique_ptr<TextOutput> output;
-            if (TextOutput::open(out, "", output) != TextOutput::OpenResult::ok) ::_exit(3);
+            if (TextOutput::open(out, "", output, test::causes()) != TextOutput::OpenResult::ok) ::_exit(3);
             if (dir.entries().size() != 4) ::_exit(4);  // the named temporary file beside the three
             (void)output->write(std::string(3 * TextOutput::kBufferSize, 'x'));
             ::raise(signal);

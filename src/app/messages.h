@@ -1,36 +1,13 @@
+// The program's error report on the console.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "core/error_code.h"
+#include "core/messages.h"
 
 namespace kesta {
 
 class Platform;
 struct CursorPos;
-
-// The data file line that a refused import stopped at.
-struct LineReport {
-    std::uint16_t number = 0;
-    std::string_view text;  // as it stood, with its line end
-};
-
-extern const std::array<std::string_view, 51> MessageTable;
-
-// A data file line as a terminal is to show it: its control bytes in the form cat -v gives
-// them (^[ for ESC, ^@ for NUL, ^M for CR, ^? for DEL), the tab and the line end as they are.
-// Text in UTF-8 and the letters of an 8-bit code page (A0h to FFh) stay readable; the C1
-// control bytes 80h to 9Fh, alone or encoded in UTF-8, are shown as cat -v shows them (M-^[).
-[[nodiscard]] std::string visibleLine(std::string_view line);
-
-struct MessageIndex {
-    int index = 0;          // 0: no message
-    bool lineReport = false;
-};
-[[nodiscard]] MessageIndex messageIndexOf(ErrorCode code);
 
 // Prints the message of a code at the progress position, with the data file
 // line it concerns for the codes about the data file's contents. Prints

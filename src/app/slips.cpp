@@ -31,36 +31,36 @@ std::string orderOf(std::string_view option) {
     return "; the order is kesta " + std::string(option) + " DATA-FILE BIOS-FILE";
 }
 
-void explainUtf16(const std::string& name, Holds holds) {
+void explainUtf16(const std::string& name, Holds holds, CauseSink& causes) {
     if (holds == Holds::utf16Text)
-        reportCause(name, kUtf16Advice);
+        causes.cause(name, kUtf16Advice);
 }
 
 // The BIOS binary file's name names a data file.
-void explainBiosName(const RunState& cmd) {
+void explainBiosName(const RunState& cmd, CauseSink& causes) {
     const Holds holds = whatIsIn(cmd.biosFileName);
     if (holds != Holds::text && holds != Holds::utf16Text) return;
-    reportCause(cmd.biosFileName, "a data file, named where the BIOS binary file goes" + orderOf(cmd.option));
-    explainUtf16(cmd.biosFileName, holds);
+    causes.cause(cmd.biosFileName, "a data file, named where the BIOS binary file goes" + orderOf(cmd.option));
+    explainUtf16(cmd.biosFileName, holds, causes);
 }
 
 }  // namespace
 
-void explainKeptDataFile(const RunState& cmd) {
-    reportCause(cmd.dataFileName,
+void explainKeptDataFile(const RunState& cmd, CauseSink& causes) {
+    causes.cause(cmd.dataFileName,
                 "holds binary data, likely a BIOS image; not replaced \u2014 remove it or choose another name");
-    if (cmd.runMode == RunMode::exportFromFile) explainBiosName(cmd);
+    if (cmd.runMode == RunMode::exportFromFile) explainBiosName(cmd, causes);
 }
 
-void explainFailedRun(const RunState& cmd, ErrorCode code) {
+void explainFailedRun(const RunState& cmd, ErrorCode code, CauseSink& causes) {
     // An export stops at its data file before it opens the BIOS binary file.
-    if (cmd.runMode == RunMode::exportFromFile && code != err::dataFileOpen) explainBiosName(cmd);
+    if (cmd.runMode == RunMode::exportFromFile && code != err::dataFileOpen) explainBiosName(cmd, causes);
     if (cmd.runMode != RunMode::importToFile) return;
     const Holds data = whatIsIn(cmd.dataFileName);
     if (data == Holds::bios)
-        reportCause(cmd.dataFileName, "a BIOS binary file, named where the data file goes" + orderOf(cmd.option));
-    explainUtf16(cmd.dataFileName, data);
-    explainBiosName(cmd);
+        causes.cause(cmd.dataFileName, "a BIOS binary file, named where the data file goes" + orderOf(cmd.option));
+    explainUtf16(cmd.dataFileName, data, causes);
+    explainBiosName(cmd, causes);
 }
 
 }  // namespace kesta

@@ -8,13 +8,14 @@
 
 namespace kesta {
 
+class CauseSink;
 struct RunState;
 
 // Why an export did not replace the file named as its data file.
-void explainKeptDataFile(const RunState& cmd);
+void explainKeptDataFile(const RunState& cmd, CauseSink& causes);
 
 // After a run that failed with `code` (other than the refusal above): what
 // the files named hold, where that explains the failure.
-void explainFailedRun(const RunState& cmd, ErrorCode code);
+void explainFailedRun(const RunState& cmd, ErrorCode code, CauseSink& causes);
 
 }  // namespace kesta

@@ -15,6 +15,7 @@ namespace kesta::test {
 class FakePlatform : public Platform {
 public:
     std::string console;
+    std::string errors;  // what went to standard error (it goes there as well)
     CursorPos cursor {};  // what cursorPosition() answers; {0, 0}: not a terminal
     std::vector<CursorPos> moves;
     std::optional<std::uint64_t> free = 10'000'000;
@@ -26,17 +27,21 @@ public:
     std::function<void(const std::string&)> onTemporaryFile;
 
     void consoleWrite(std::string_view text) override { console.append(text); }
+    void errorWrite(std::string_view text) override {
+        errors.append(text);
+        Platform::errorWrite(text);
+    }
     bool consoleIsTerminal() override { return terminal; }
     CursorPos cursorPosition() override { return cursor; }
     void moveCursor(CursorPos pos) override {
         if (pos.column > 0 && pos.row > 0) moves.push_back(pos);
     }
-    std::optional<std::uint64_t> freeBytes(const std::string& fileName) override {
+    std::optional<std::uint64_t> freeBytes(const std::string& fileName, CauseSink&) override {
         freeQueried.push_back(fileName);
         return free;
     }
     LocalTime localTime() override { return time; }
-    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) override {
+    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out, CauseSink&) override {
         romSegmentRead = segment;
         if (!rom) return false;
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = i < rom->size() ? (*rom)[i] : 0;
@@ -46,5 +51,20 @@ public:
         if (onTemporaryFile) onTemporaryFile(path);
     }
 };
+
+// Where the causes of the files that a test opens itself go: standard error, as kesta
+// shows them, every time.
+class StandardErrorCauses final : public CauseSink {
+public:
+    void cause(std::string_view name, std::string_view reason) override {
+        std::string line = "kesta: ";
+        line.append(name).append(": ").append(reason).append("\n");
+        writeStandardError(line);
+    }
+};
+inline CauseSink& causes() {
+    static StandardErrorCauses sink;
+    return sink;
+}
 
 }  // namespace kesta::test

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "datafile/values.h"
 #include "hex_text.h"
 #include "json_writer.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "datafile/reader.h"
@@ -47,9 +47,13 @@ constexpr int kDefaultScale = 3;
 // What one run has read: the BIOS image and its directory, and the data file
 // with its reader, whose line a refusal reports.
 struct Session {
+    // The files as the command line names them, each opened once; one that could not be
+    // opened has no file and counts as a data file.
+    std::vector<tools::NamedFile> files;
     BiosImage image;
     Directory dir;
-    std::unique_ptr<TextInput> dataIn;
+    std::string dataBytes;
+    std::unique_ptr<StringSource> dataIn;
     std::unique_ptr<DataFileReader> reader;
 
     [[nodiscard]] LineReport line() const {
@@ -141,16 +145,16 @@ void printUsage(Platform& platform) {
 }
 
 // The image loading of an export, without the data file that it would create.
-ErrorCode loadBios(Session& s, const std::string& path) {
-    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
-    if (!file) return err::biosFileOpen;
-    if (ErrorCode rc = loadImageFile(*file, s.image); rc != err::ok) return rc;
+ErrorCode loadBios(Session& s, const tools::NamedFile& named) {
+    if (!named.file) return err::biosFileOpen;
+    if (ErrorCode rc = loadImageFile(*named.file, s.image); rc != err::ok) return rc;
     return readImageDirectory(s.image, s.dir, ImageUse::exportData);
 }
 
-ErrorCode openData(Session& s, const std::string& path) {
-    s.dataIn = TextInput::open(path);
-    if (!s.dataIn) return err::dataFileOpen;
+ErrorCode openData(Session& s, const tools::NamedFile& named) {
+    if (!named.file) return err::dataFileOpen;
+    if (ErrorCode rc = tools::readDataBytes(*named.file, s.dataBytes); rc != err::ok) return rc;
+    s.dataIn = std::make_unique<StringSource>(s.dataBytes);
     s.reader = std::make_unique<DataFileReader>(*s.dataIn);
     return err::ok;
 }
@@ -199,11 +203,11 @@ ErrorCode writeSheet(Platform& platform, const std::string& path, const Canvas& 
 Outcome drawSheets(Platform& platform, Session& s, const Options& o) {
     const std::string& input = o.files[0];
     FontSet fonts;
-    if (tools::kindOfFile(input) == tools::FileKind::bios) {
-        if (ErrorCode rc = loadBios(s, input); rc != err::ok) return rc;
+    if (s.files[0].kind == tools::FileKind::bios) {
+        if (ErrorCode rc = loadBios(s, s.files[0]); rc != err::ok) return rc;
         fonts = readImageFonts(s.image, s.dir);
     } else {
-        if (ErrorCode rc = openData(s, input); rc != err::ok) return rc;
+        if (ErrorCode rc = openData(s, s.files[0]); rc != err::ok) return rc;
         if (ErrorCode rc = readDataFonts(*s.reader, fonts); rc != err::ok) return rc;
     }
     if (o.font >= 0 && !fonts[static_cast<std::size_t>(o.font)].present)
@@ -234,13 +238,12 @@ Outcome drawSheets(Platform& platform, Session& s, const Options& o) {
 
 ErrorCode drawComparison(Platform& platform, Session& s, const Options& o) {
     // The two files in either order, as kesta-diff takes them.
-    const bool dataFirst = tools::kindOfFile(o.files[0]) == tools::FileKind::data &&
-                           tools::kindOfFile(o.files[1]) == tools::FileKind::bios;
+    const bool dataFirst = s.files[0].kind == tools::FileKind::data && s.files[1].kind == tools::FileKind::bios;
     const std::string& bios = o.files[dataFirst ? 1 : 0];
     const std::string& data = o.files[dataFirst ? 0 : 1];
-    // The data file first, as the import opens it.
-    if (ErrorCode rc = openData(s, data); rc != err::ok) return rc;
-    if (ErrorCode rc = loadBios(s, bios); rc != err::ok) return rc;
+    // The data file first, as the import reads it.
+    if (ErrorCode rc = openData(s, s.files[dataFirst ? 0 : 1]); rc != err::ok) return rc;
+    if (ErrorCode rc = loadBios(s, s.files[dataFirst ? 1 : 0]); rc != err::ok) return rc;
     const FontSet before = readImageFonts(s.image, s.dir);
     if (ErrorCode rc = applyDataFonts(*s.reader, s.dir, s.image); rc != err::ok) return rc;
     const FontSet after = readImageFonts(s.image, s.dir);
@@ -263,21 +266,21 @@ ErrorCode drawComparison(Platform& platform, Session& s, const Options& o) {
 
 }  // namespace
 
-int runFontsTool(Platform& platform, int argc, const char* const* argv) {
+int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
     Options o;
     // Messages go where the console stands: the tool draws no progress line.
     if (ErrorCode rc = parseOptions(argc, argv, o); rc != err::ok) {
-        reportError(platform, {}, rc);
+        tools::reportFailure(platform, rc);
         printUsage(platform);
         return codeNumber(rc);
     }
     if (auto status = tools::settleCommandLine(platform, err::ok, o.request, "kesta-fonts", FontsUsageLines, 0))
         return *status;
-    for (const std::string& file : o.files) tools::noteUtf16("kesta-fonts", file);
     Session s;
+    for (const std::string& file : o.files) (void)tools::openNamedFile(file, causes, s.files.emplace_back());
     const Outcome done =
         o.compare ? Outcome(drawComparison(platform, s, o)) : drawSheets(platform, s, o);
-    if (done.code != err::ok && !done.explained) reportError(platform, {}, done.code, s.line());
+    if (done.code != err::ok && !done.explained) tools::reportFailure(platform, done.code, s.line());
     return codeNumber(done.code);
 }
 

@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
+    kesta::CauseLog causes = kesta::standardErrorLog(*platform, "kesta-fonts");
     // The system keeps the low 8 bits of the status.
-    return kesta::fonts::runFontsTool(*platform, argc, argv) & 0xFF;
+    return kesta::fonts::runFontsTool(*platform, causes, argc, argv) & 0xFF;
 }

@@ -62,7 +62,8 @@ int runTool(FakePlatform& platform, std::vector<std::string> args) {
     args.insert(args.begin(), "kesta-fonts");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return runFontsTool(platform, static_cast<int>(argv.size()), argv.data());
+    CauseLog causes = standardErrorLog(platform, "kesta-fonts");
+    return runFontsTool(platform, causes, static_cast<int>(argv.size()), argv.data());
 }
 
 // Every pixel of the glyph's cell shows the glyph's rows, set pixels in ink.
