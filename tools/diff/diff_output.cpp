@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/messages.h"
 #include "datafile/values.h"
 #include "hex_text.h"
 #include "json_writer.h"
@@ -146,6 +147,26 @@ std::string groupHeading(const Difference& d, const DiffReport& report) {
     if (d.section == "PARM") return "PARM " + d.entry;
     if (report.sectionsWithEntries.contains(d.section)) return d.section + " entry " + d.entry;
     return d.section;
+}
+
+DiffReport visibleReport(DiffReport report) {
+    for (std::string* text : {&report.oldName, &report.newName}) *text = visibleLine(*text);
+    for (Difference& d : report.differences)
+        for (std::string* text : {&d.section, &d.entry, &d.name, &d.oldValue, &d.newValue, &d.typed})
+            *text = visibleLine(*text);
+    std::set<std::string> sections;
+    for (const std::string& section : report.sectionsWithEntries) sections.insert(visibleLine(section));
+    report.sectionsWithEntries = std::move(sections);
+    for (SectionSizes* sizes : {&report.oldSections, &report.newSections}) {
+        SectionSizes shown;
+        for (auto& [section, size] : *sizes) {
+            SectionSize& to = shown[visibleLine(section)];
+            to.values += size.values;
+            for (const auto& [entry, values] : size.entries) to.entries[visibleLine(entry)] += values;
+        }
+        *sizes = std::move(shown);
+    }
+    return report;
 }
 
 std::string renderText(const DiffReport& r, const Palette& p, bool verbose) {

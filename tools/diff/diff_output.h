@@ -16,6 +16,9 @@ namespace kesta::diff {
 // its values listed only when `verbose`.
 [[nodiscard]] std::string renderText(const DiffReport& report, const tools::Palette& palette,
                                      bool verbose = false);
+// The report as a terminal is to show it: every text that comes from the files or their names
+// with its control bytes made visible (cat -v forms), so that the text's own colours remain.
+[[nodiscard]] DiffReport visibleReport(DiffReport report);
 [[nodiscard]] std::string renderJson(const DiffReport& report);
 
 }  // namespace kesta::diff
