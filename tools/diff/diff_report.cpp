@@ -57,6 +57,18 @@ void noteEntries(const std::vector<NamedValue>& values, std::set<std::string>& s
         if (v.entry != "1" && (v.section != "PARM" && v.section != "FONT")) sections.insert(v.section);
 }
 
+}  // namespace
+
+void noteSections(const std::vector<NamedValue>& values, SectionSizes& sections) {
+    for (const NamedValue& v : values) {
+        SectionSize& size = sections[v.section];
+        ++size.entries[v.entry];
+        ++size.values;
+    }
+}
+
+namespace {
+
 std::uint32_t declaredSize(const BiosImage& image) {
     return image.imageSize == 0 ? kWindowSize : image.imageSize;
 }
@@ -125,11 +137,10 @@ std::vector<Difference> compareValues(const std::vector<NamedValue>& before,
 
 ByteSummary compareBytes(const BiosImage& a, const BiosImage& b) {
     ByteSummary s;
-    const std::uint32_t end = std::max(a.loaded, b.loaded);
-    const std::uint8_t* pa = a.bytes->data();
-    const std::uint8_t* pb = b.bytes->data();
+    const std::span<const std::uint8_t> pa = a.loadedBytes(), pb = b.loadedBytes();
+    const std::uint32_t end = std::max(a.loaded(), b.loaded());
     for (std::uint32_t i = 0; i < end; ++i) {
-        const std::uint8_t x = i < a.loaded ? pa[i] : 0, y = i < b.loaded ? pb[i] : 0;
+        const std::uint8_t x = i < pa.size() ? pa[i] : 0, y = i < pb.size() ? pb[i] : 0;
         if (x == y) continue;
         if (s.count++ == 0) s.first = i;
         s.last = i;
@@ -143,7 +154,7 @@ ImageFacts imageFacts(const BiosImage& image) {
     f.imageSize = declaredSize(image);
     f.checksumOffset = static_cast<std::uint16_t>(f.imageSize - 1);
     f.checksumByte = image.readByte(f.checksumOffset);
-    f.checksumGood = checksumHolds(std::span<const std::uint8_t>(image.bytes->data(), image.loaded),
+    f.checksumGood = checksumHolds(image.loadedBytes(),
                                    image.imageSize);
     f.configured = configuredMarkSet(image);
     return f;
@@ -160,7 +171,7 @@ UnnamedChanges changesBeyondSeal(const BiosImage& before, const BiosImage& after
     sealImage(sealed);
     const std::uint16_t checksumAt = imageFacts(after).checksumOffset;
     UnnamedChanges out;
-    const std::uint32_t end = std::max(sealed.loaded, after.loaded);
+    const std::uint32_t end = std::max(sealed.loaded(), after.loaded());
     for (std::uint32_t i = 0; i < end; ++i) {
         const auto at = static_cast<std::uint16_t>(i);
         if (at == checksumAt || sealed.readByte(at) == after.readByte(at)) continue;
@@ -474,6 +485,8 @@ ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after, DiffRe
     report.differences = compareValues(beforeValues, afterValues, nullptr);
     noteEntries(beforeValues, report.sectionsWithEntries);
     noteEntries(afterValues, report.sectionsWithEntries);
+    noteSections(beforeValues, report.oldSections);
+    noteSections(afterValues, report.newSections);
     return err::ok;
 }
 
