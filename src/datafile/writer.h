@@ -25,8 +25,12 @@ public:
     static constexpr std::size_t kMaxRoom = 1024;
     static constexpr std::size_t kBlockSize = 64 * 1024;
 
-    explicit DataFileWriter(TextSink& sink)
-        : sink_(sink), crLf_(sink.lineEnd() == "\r\n"),
+    // When each text is handed over at once, the sink sees the text line by line as it is
+    // written (a sink that counts the lines, for a report of each value's line).
+    enum class Handover { fullBlocks, eachText };
+
+    explicit DataFileWriter(TextSink& sink, Handover handover = Handover::fullBlocks)
+        : sink_(sink), crLf_(sink.lineEnd() == "\r\n"), eachText_(handover == Handover::eachText),
           block_(std::make_unique_for_overwrite<char[]>(kBlockSize + kMaxRoom)) {}
     DataFileWriter(const DataFileWriter&) = delete;
     DataFileWriter& operator=(const DataFileWriter&) = delete;
@@ -34,7 +38,7 @@ public:
     // A text whose line ends are LF.
     void write(std::string_view text) {
         append(text);
-        if (used_ >= kBlockSize) flush();
+        handOver();
     }
     // The pieces of one or more lines, one after another.
     void writeLine(std::initializer_list<std::string_view> pieces) {
@@ -48,7 +52,7 @@ public:
         } else {
             for (std::string_view piece : pieces) append(piece);
         }
-        if (used_ >= kBlockSize) flush();
+        handOver();
     }
 
     // Lines laid out in place: room for n bytes (at most kMaxRoom), of which the caller fills
@@ -57,7 +61,10 @@ public:
         if (used_ > kBlockSize) flush();
         return std::span<char, kMaxRoom>(block_.get() + used_, kMaxRoom);
     }
-    void used(std::size_t k) { used_ += k; }
+    void used(std::size_t k) {
+        used_ += k;
+        handOver();
+    }
     [[nodiscard]] std::string_view lineEnd() const { return crLf_ ? "\r\n" : "\n"; }
 
     // Hands what the block holds to the sink.
@@ -73,6 +80,9 @@ public:
     [[nodiscard]] bool failed() const { return failed_; }
 
 private:
+    void handOver() {
+        if (used_ >= kBlockSize || eachText_) flush();
+    }
     // Copies text into the block, each LF as the sink's line end, handing full blocks over.
     void append(std::string_view text) {
         if (failed_) return;
@@ -104,6 +114,7 @@ private:
 
     TextSink& sink_;
     const bool crLf_;
+    const bool eachText_;
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -42,12 +42,32 @@ char* putLineEnd(char* out, std::string_view end) {
     return out;
 }
 
+// A glyph as the report gives it: its rows joined by blanks, from the character's first
+// line on.
+void reportGlyph(const ExportContext& ex, const FontInfo& font, std::string_view hex,
+                 std::uint16_t glyph, bool withCodeLine) {
+    const auto rows = static_cast<std::size_t>(font.glyphBytes);
+    std::string text;
+    text.reserve(rows * 9);
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (r != 0) text += ' ';
+        text += formatBitRow(ex.image.readByte(static_cast<std::uint16_t>(glyph + r)));
+    }
+    ex.reporter->report(ex.image, "FONT", font.fontKeyword, std::string(hex) + "h", text, glyph, rows,
+                        withCodeLine ? 2 : 1, static_cast<std::uint32_t>(rows));
+}
+
 // One character, laid out in place: its comment line, for a supplement font its code line,
 // and one row line per scan line.
-void writeCharacter(const BiosImage& image, DataFileWriter& out, std::uint8_t code,
-                    std::uint16_t glyph, int rows, bool withCodeLine) {
+void writeCharacter(const ExportContext& ex, const FontInfo& font, std::uint8_t code,
+                    std::uint16_t glyph, bool withCodeLine) {
     static constexpr char kHex[] = "0123456789abcdef";
     const char hex[2] = {kHex[code >> 4], kHex[code & 0x0F]};
+    // Told before the character is handed over, so that the report knows its line.
+    if (ex.reporter != nullptr) reportGlyph(ex, font, std::string_view(hex, 2), glyph, withCodeLine);
+    const BiosImage& image = ex.image;
+    DataFileWriter& out = ex.out;
+    const int rows = font.glyphBytes;
     const std::string_view lineEnd = out.lineEnd();
     char* const start = out.room().data();
     char* at = start;
@@ -81,15 +101,14 @@ void exportFont(const ExportContext& ex, std::size_t i) {
     const std::uint16_t offset = ex.dir.fontOffsets[i];
     const BiosImage& image = ex.image;
     DataFileWriter& out = ex.out;
-    if (font.fontKind == normalFont || font.fontKind == boldFont) {
+    if (font.complete()) {
         writeFontHeading(out, font, std::to_string(font.glyphCount) + " characters");
         for (int n = 0; n < font.glyphCount && !out.failed(); ++n)
-            writeCharacter(image, out, static_cast<std::uint8_t>(font.firstCode + n),
-                           static_cast<std::uint16_t>(offset + n * font.glyphBytes),
-                           font.glyphBytes, false);
+            writeCharacter(ex, font, static_cast<std::uint8_t>(font.firstCode + n),
+                           static_cast<std::uint16_t>(offset + n * font.glyphBytes), false);
         return;
     }
-    if (font.fontKind != supplementFont) return;
+    if (font.fontKind != FontKind::supplement) return;
     const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
     if (records == 0) {
         out.writeLine({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t",
@@ -100,8 +119,7 @@ void exportFont(const ExportContext& ex, std::size_t i) {
     writeFontHeading(out, font, std::to_string(records) + " characters");
     auto at = offset;
     for (std::uint32_t n = 0; n < records && !out.failed(); ++n) {
-        writeCharacter(image, out, image.readByte(at), static_cast<std::uint16_t>(at + 1),
-                       font.glyphBytes, true);
+        writeCharacter(ex, font, image.readByte(at), static_cast<std::uint16_t>(at + 1), true);
         at = static_cast<std::uint16_t>(at + font.glyphBytes + 1);
     }
     out.writeLine({"REM\t", "End of ", font.fontDescription, "\n", "\t\t\t[00]", "\n", "\n",
