@@ -49,13 +49,13 @@ void explainBiosName(const RunState& cmd) {
 void explainKeptDataFile(const RunState& cmd) {
     reportCause(cmd.dataFileName,
                 "holds binary data, likely a BIOS image; not replaced \u2014 remove it or choose another name");
-    if (cmd.runMode == exportFromFile) explainBiosName(cmd);
+    if (cmd.runMode == RunMode::exportFromFile) explainBiosName(cmd);
 }
 
 void explainFailedRun(const RunState& cmd, ErrorCode code) {
     // An export stops at its data file before it opens the BIOS binary file.
-    if (cmd.runMode == exportFromFile && code != err::dataFileOpen) explainBiosName(cmd);
-    if (cmd.runMode != importToFile) return;
+    if (cmd.runMode == RunMode::exportFromFile && code != err::dataFileOpen) explainBiosName(cmd);
+    if (cmd.runMode != RunMode::importToFile) return;
     const Holds data = whatIsIn(cmd.dataFileName);
     if (data == Holds::bios)
         reportCause(cmd.dataFileName, "a BIOS binary file, named where the data file goes" + orderOf(cmd.option));
