@@ -35,6 +35,12 @@ struct Run {
 
 ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
     if (cmd.runMode == RunMode::importToFile) {
+        // An import never reads its data from the BIOS binary file it rewrites.
+        FileSystem& fs = fileSystem();
+        FileStatus data, bios;
+        if (fs.status(cmd.dataFileName, data) == 0 && fs.status(cmd.biosFileName, bios) == 0 &&
+            data.sameFile(bios))
+            return err::dataFileOpen;
         files.dataIn = TextInput::open(cmd.dataFileName);
         return files.dataIn ? err::ok : err::dataFileOpen;
     }
@@ -67,10 +73,12 @@ void finishRun(Run& r) {
     r.files.dataIn.reset();
     r.files.biosFile.reset();
     r.platform.moveCursor(r.progress.origin());
-    if (r.cmd.runMode == RunMode::importToFile)
-        r.platform.consoleWrite(upperCase(r.cmd.biosFileName) + " has been successfully imported.\n");
-    else
-        r.platform.consoleWrite(upperCase(r.cmd.dataFileName) + " has been successfully exported.\n");
+    const bool imported = r.cmd.runMode == RunMode::importToFile;
+    std::string name = upperCase(imported ? r.cmd.biosFileName : r.cmd.dataFileName);
+    // A name may hold any byte; a terminal is not to act on it.
+    if (r.platform.consoleIsTerminal()) name = visibleLine(name);
+    r.platform.consoleWrite(name + (imported ? " has been successfully imported.\n"
+                                             : " has been successfully exported.\n"));
 }
 
 }  // namespace
@@ -99,7 +107,7 @@ void printBanner(Platform& platform) {
     text += "\n";
     text += kNotice;
     text += "\n\n";
-    platform.consoleWrite(text);
+    platform.consoleWriteDosText(text);
 }
 
 void printUsage(Platform& platform) {
