@@ -90,8 +90,7 @@ ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files
     if (ErrorCode rc = openDataFile(cmd, files); rc != err::ok) return rc;
     BiosImage& image = files.image;
     if (mode == RunMode::exportFromRom) {
-        if (!platform.readRom(cmd.romSegment, *image.bytes)) return err::biosFileRead;
-        image.loaded = kWindowSize;
+        if (ErrorCode rc = loadImageRom(platform, cmd.romSegment, image); rc != err::ok) return rc;
     } else {
         files.biosFile = BinaryFile::open(cmd.biosFileName, mode == RunMode::importToFile);
         if (!files.biosFile) return err::biosFileOpen;
