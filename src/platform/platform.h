@@ -36,6 +36,8 @@ public:
 
     // Console: text goes to standard output as it is, byte for byte.
     virtual void consoleWrite(std::string_view text) = 0;
+    // Standard error: warnings and causes, byte for byte.
+    virtual void errorWrite(std::string_view text) = 0;
     // Whether standard output is a terminal (a console), which acts on the control bytes of
     // what it is sent, rather than a file or a pipe.
     virtual bool consoleIsTerminal() = 0;

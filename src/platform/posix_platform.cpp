@@ -22,17 +22,19 @@ namespace kesta {
 
 namespace {
 
-void writeOut(std::string_view text) {
+void writeTo(int fd, std::string_view text) {
     const char* data = text.data();
     std::size_t size = text.size();
     while (size > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
 }
+
+void writeOut(std::string_view text) { writeTo(STDOUT_FILENO, text); }
 
 // How long a terminal may take to answer the cursor query. Terminals answer
 // within milliseconds; one that never does (a serial line, a log under
@@ -125,6 +127,8 @@ public:
         }
         writeOut(shown);
     }
+
+    void errorWrite(std::string_view text) override { writeTo(STDERR_FILENO, text); }
 
     bool consoleIsTerminal() override { return terminal_; }
 
