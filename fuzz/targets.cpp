@@ -129,8 +129,13 @@ Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint
 
 constexpr std::string_view kSeparators = " \t=:[]\n";
 
+// Every type code from 0 to 10 and FFh, the valid ones and some that are not.
+ItemType typeOfCode(int code) { return static_cast<ItemType>(static_cast<std::uint8_t>(code)); }
+
 Finding checkParsers(std::string_view text) {
-    for (int type = -1; type <= 10; ++type) {
+    using enum ItemType;
+    for (int code = -1; code <= 10; ++code) {
+        const ItemType type = typeOfCode(code);
         std::uint16_t value = 0;
         const ErrorCode rc = parseValue(text, type, value);
         if (rc == err::ok && type >= HEX_BYTE && type <= HEX_WORD) {
@@ -164,7 +169,9 @@ Finding checkFormats(std::span<const std::uint8_t> input) {
     const std::uint16_t base = image.readWord(0);
     const int index = image.readSignedByte(2);
     std::string out;
-    for (int type = -1; type <= 10; ++type) {
+    using enum ItemType;
+    for (int code = -1; code <= 10; ++code) {
+        const ItemType type = typeOfCode(code);
         out = "unchanged";
         formatValue(image, type, base, index, out);
         const auto byteAt = static_cast<std::uint16_t>(base + index);
@@ -190,7 +197,7 @@ Finding checkFormats(std::span<const std::uint8_t> input) {
         case STRING: good = out.size() <= kWindowSize && out.find('\0') == std::string::npos; break;
         default: good = out == "unchanged"; break;
         }
-        if (!good) return "the text form of type " + std::to_string(type) + " does not read back";
+        if (!good) return "the text form of type " + std::to_string(code) + " does not read back";
 
         const std::uint16_t value = image.readWord(3);
         const ErrorCode rc = storeValue(image, base, index, type, value);
@@ -205,7 +212,7 @@ Finding checkFormats(std::span<const std::uint8_t> input) {
             if ((rc == err::ok) != fits) return "a word store ignored the loaded bytes";
             if (rc == err::ok && image.readWord(wordAt) != value) return "a stored word does not read back";
         } else if (rc == err::ok) {
-            return "a value of type " + std::to_string(type) + " was stored";
+            return "a value of type " + std::to_string(code) + " was stored";
         }
     }
     return {};
@@ -271,7 +278,7 @@ Finding exportBiosFile(std::span<const std::uint8_t> input) {
     ErrorCode rc = loadImageBytes(input, image);
     if (rc == err::ok) rc = readImageDirectory(image, dir, ImageUse::exportData);
     if (rc == err::ok) {
-        const ExportRequest request {selectAll, "VGABIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
+        const ExportRequest request {ExportBits::all, "VGABIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
         rc = runExport(image, dir, request, sink, progress);
     }
     if (Finding f = checkStatus(rc, "the export"); !f.empty()) return f;

@@ -53,15 +53,15 @@ GroupRecord xmodeRecord() { return countedGroup("XMODE", 0, 15); }
 // the command line would set it.
 class BiosFixture : public testing::Test {
 protected:
-    ErrorCode load(const Bytes& file, int mode = exportFromFile) {
+    ErrorCode load(const Bytes& file, RunMode mode = RunMode::exportFromFile) {
         test::writeBytes(biosPath, file);
-        if (mode == importToFile) test::writeFile(dataPath, kEndLineOnly);
+        if (mode == RunMode::importToFile) test::writeFile(dataPath, kEndLineOnly);
         return loadFiles(mode);
     }
-    ErrorCode load(const ImageBuilder& image, int mode = exportFromFile) {
+    ErrorCode load(const ImageBuilder& image, RunMode mode = RunMode::exportFromFile) {
         return load(image.build(false), mode);
     }
-    ErrorCode loadFiles(int mode) {
+    ErrorCode loadFiles(RunMode mode) {
         ctx = std::make_unique<RunFiles>();
         RunState cmd;
         cmd.runMode = mode;
@@ -252,21 +252,21 @@ TEST_F(LoadFile, LoadsWholeBlocksOfAtMost64) {
 
 TEST_F(LoadFile, MissingFilesAndUnknownRunMode) {
     // An export that cannot open its BIOS file leaves no data file behind.
-    EXPECT_EQ(loadFiles(exportFromFile), err::biosFileOpen);
+    EXPECT_EQ(loadFiles(RunMode::exportFromFile), err::biosFileOpen);
     EXPECT_FALSE(test::exists(dataPath));
     ctx.reset();
     EXPECT_TRUE(temp.entries().empty());
 
     test::writeFile(dataPath, kEndLineOnly);
-    EXPECT_EQ(loadFiles(importToFile), err::biosFileOpen);
+    EXPECT_EQ(loadFiles(RunMode::importToFile), err::biosFileOpen);
 
     // An import without its data file stops before it opens the BIOS file.
     std::filesystem::remove(dataPath);
     test::writeBytes(biosPath, ImageBuilder().build());
-    EXPECT_EQ(loadFiles(importToFile), err::dataFileOpen);
+    EXPECT_EQ(loadFiles(RunMode::importToFile), err::dataFileOpen);
     EXPECT_EQ(ctx->biosFile, nullptr);
 
-    EXPECT_EQ(loadFiles(noRunMode), err::unrecognized);
+    EXPECT_EQ(loadFiles(RunMode::none), err::unrecognized);
     EXPECT_EQ(ctx->dataOut, nullptr);
     EXPECT_EQ(ctx->biosFile, nullptr);
 }
@@ -275,20 +275,20 @@ TEST_F(LoadFile, FileWithoutAA55IsRefused) {
     ImageBuilder b;
     b.byte(0, 0xAA).byte(1, 0x55);
     EXPECT_EQ(load(b), err::notBiosBinary);
-    EXPECT_EQ(load(b, importToFile), err::notBiosBinary);
+    EXPECT_EQ(load(b, RunMode::importToFile), err::notBiosBinary);
 }
 
 TEST_F(LoadFile, RomIsReadInPlaceWithoutTheAA55Test) {
     ImageBuilder b(65536);
     b.byte(0, 0).byte(1, 0);
     platform.rom = b.build(false);
-    EXPECT_EQ(loadFiles(exportFromRom), err::ok);
+    EXPECT_EQ(loadFiles(RunMode::exportFromRom), err::ok);
     EXPECT_EQ(platform.romSegmentRead, build::kRomSegment);
     EXPECT_EQ(image().loaded, kWindowSize);
     EXPECT_EQ(ctx->biosFile, nullptr);
 
     platform.rom.reset();
-    EXPECT_EQ(loadFiles(exportFromRom), err::biosFileRead);
+    EXPECT_EQ(loadFiles(RunMode::exportFromRom), err::biosFileRead);
 }
 
 TEST_F(LoadFile, ImageSizeComesFromByte2) {
@@ -370,8 +370,8 @@ TEST_F(LoadFile, ImportNeedsTheChecksumByteAmongTheLoadedBytes) {
         SCOPED_TRACE(testing::Message() << c.fileSize << " size byte " << int(c.sizeByte));
         ImageBuilder b(c.fileSize);
         b.sizeByte(c.sizeByte);
-        EXPECT_EQ(load(b, importToFile), c.importRc);
-        EXPECT_EQ(load(b, exportFromFile), err::ok);
+        EXPECT_EQ(load(b, RunMode::importToFile), c.importRc);
+        EXPECT_EQ(load(b, RunMode::exportFromFile), err::ok);
     }
 }
 
@@ -678,7 +678,7 @@ TEST_F(DirectoryGroups, NoGroupHoldsMoreRegisterValuesThanTheWindowHasBytes) {
                                       .listOrCount = inRecord ? c.count : std::uint16_t {0x2001},
                                       .valueTable = 0x3000}});
         b.word(0x2000, c.count).word(0x3000, c.count);
-        for (int mode : {exportFromFile, importToFile}) {
+        for (RunMode mode : {RunMode::exportFromFile, RunMode::importToFile}) {
             ASSERT_EQ(load(b, mode), c.rc);
             if (c.rc == err::ok) {
                 EXPECT_EQ(dir().slots[4].registerCount, c.count);
@@ -736,7 +736,7 @@ class WriteBackFile : public BiosFixture {
 protected:
     // Loads the image for an import and writes it back.
     ErrorCode writeBack(const ImageBuilder& b) {
-        if (ErrorCode rc = load(b, importToFile); rc != err::ok) return rc;
+        if (ErrorCode rc = load(b, RunMode::importToFile); rc != err::ok) return rc;
         return writeBackImage();
     }
     [[nodiscard]] Bytes onDisk() const { return test::readBytes(biosPath); }
@@ -821,7 +821,7 @@ TEST_F(WriteBackFile, BytesBeyondTheImageStayAsTheyWere) {
 
 TEST_F(WriteBackFile, KeepsThePermissions) {
     ImageBuilder b;
-    ASSERT_EQ(load(b, importToFile), err::ok);
+    ASSERT_EQ(load(b, RunMode::importToFile), err::ok);
     ASSERT_EQ(::chmod(biosPath.c_str(), 0604), 0);
     ASSERT_EQ(writeBackImage(), err::ok);
     struct stat st {};
@@ -841,7 +841,7 @@ TEST_F(WriteBackFile, NoTemporaryFileMeansNothingWritten) {
         std::filesystem::create_directory(sub);
         biosPath = (sub / "VGABIOS.BIN").string();
         Bytes before = ImageBuilder().build(false);
-        ASSERT_EQ(load(before, importToFile), err::ok);
+        ASSERT_EQ(load(before, RunMode::importToFile), err::ok);
         std::filesystem::path now = sub;
         if (way == moved) {
             now = temp.path() / "moved";
@@ -873,7 +873,7 @@ TEST_F(WriteBackFile, DamagedTemporaryFileIsRefused) {
         test::writeBytes(path, tempBytes);
         damaged = true;
     };
-    ASSERT_EQ(load(before, importToFile), err::ok);
+    ASSERT_EQ(load(before, RunMode::importToFile), err::ok);
     EXPECT_EQ(writeBackImage(), err::writeFailed);
     EXPECT_TRUE(damaged);
     ctx.reset();

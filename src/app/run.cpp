@@ -7,6 +7,7 @@
 #include "app/console_progress.h"
 #include "app/disk_space.h"
 #include "app/messages.h"
+#include "app/slips.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "bios/write_back.h"
@@ -35,18 +36,19 @@ struct Run {
 };
 
 ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
-    if (cmd.runMode == importToFile) {
+    if (cmd.runMode == RunMode::importToFile) {
         files.dataIn = TextInput::open(cmd.dataFileName);
         return files.dataIn ? err::ok : err::dataFileOpen;
     }
     // An export never writes over the BIOS binary file it reads.
-    std::string other = cmd.runMode == exportFromFile ? cmd.biosFileName : std::string();
+    std::string other = cmd.runMode == RunMode::exportFromFile ? cmd.biosFileName : std::string();
     auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut);
+    if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(cmd);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
 std::string sourceLabel(const RunState& cmd) {
-    if (cmd.runMode != exportFromRom) return upperCase(cmd.biosFileName);
+    if (cmd.runMode != RunMode::exportFromRom) return upperCase(cmd.biosFileName);
     return cmd.romSegment == kRomSegmentC ? "46E8 ROMBIOS" : "3C3 ROMBIOS";
 }
 
@@ -89,7 +91,7 @@ void finishRun(Run& r) {
     r.files.dataIn.reset();
     r.files.biosFile.reset();
     r.platform.moveCursor(r.progress.origin());
-    if (r.cmd.runMode == importToFile)
+    if (r.cmd.runMode == RunMode::importToFile)
         r.platform.consoleWrite(upperCase(r.cmd.biosFileName) + " has been successfully imported.\n");
     else
         r.platform.consoleWrite(upperCase(r.cmd.dataFileName) + " has been successfully exported.\n");
@@ -98,21 +100,21 @@ void finishRun(Run& r) {
 }  // namespace
 
 ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files) {
-    const int mode = cmd.runMode;
-    if (mode != exportFromFile && mode != importToFile && mode != exportFromRom)
+    const RunMode mode = cmd.runMode;
+    if (mode != RunMode::exportFromFile && mode != RunMode::importToFile && mode != RunMode::exportFromRom)
         return err::unrecognized;
     if (ErrorCode rc = openDataFile(cmd, files); rc != err::ok) return rc;
     BiosImage& image = files.image;
-    if (mode == exportFromRom) {
+    if (mode == RunMode::exportFromRom) {
         if (!platform.readRom(cmd.romSegment, *image.bytes)) return err::biosFileRead;
         image.loaded = kWindowSize;
     } else {
-        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == importToFile);
+        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == RunMode::importToFile);
         if (!files.biosFile) return err::biosFileOpen;
         if (ErrorCode rc = loadImageFile(*files.biosFile, image); rc != err::ok) return rc;
     }
     return readImageDirectory(image, files.dir,
-                              mode == importToFile ? ImageUse::importData : ImageUse::exportData);
+                              mode == RunMode::importToFile ? ImageUse::importData : ImageUse::exportData);
 }
 
 void printBanner(Platform& platform) {
@@ -138,6 +140,12 @@ int exitStatus(ErrorCode code, bool wholeStatusKept) {
 
 ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     printBanner(platform);
+    // The banner names the program and its version; --help adds the usage.
+    switch (infoRequestOf(argc, argv)) {
+    case InfoRequest::help: printUsage(platform); return err::ok;
+    case InfoRequest::version: return err::ok;
+    case InfoRequest::none: break;
+    }
     RunState cmd;
     if (ErrorCode rc = parseCommandLine(argc, argv, cmd); rc != err::ok) {
         reportError(platform, {}, rc);
@@ -147,15 +155,16 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     Run r(platform, cmd);
     auto fail = [&](ErrorCode rc, LineReport line = {}) {
         reportError(platform, r.progress.origin(), rc, line);
+        explainFailedRun(cmd, rc);
         return rc;
     };
     if (ErrorCode rc = loadBiosImage(platform, cmd, r.files); rc != err::ok) return fail(rc);
     if (ErrorCode rc = checkDiskSpace(platform, cmd); rc != err::ok) return fail(rc);
-    if (cmd.runMode == importToFile) {
+    if (cmd.runMode == RunMode::importToFile) {
         DataFileReader reader(*r.files.dataIn);
         ImportWarnings warnings(cmd.dataFileName);
         if (ErrorCode rc = importStep(r, reader, warnings); rc != err::ok) {
-            reportError(platform, r.progress.origin(), rc, {reader.importLineNumber(), reader.importRawLine()});
+            (void)fail(rc, {reader.importLineNumber(), reader.importRawLine()});
             warnings.print(platform);
             return rc;
         }

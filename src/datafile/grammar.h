@@ -97,12 +97,11 @@ inline constexpr std::array<LineName, kParameterLines> kParameterLineNames = [] 
 }();
 
 // The ItemType of parameter line v: PAGE_SIZE is a word, every other line a byte.
-[[nodiscard]] constexpr int parameterLineType(int v) {
+[[nodiscard]] constexpr ItemType parameterLineType(int v) {
     return v == 3 ? ParameterFieldList[3].parmType : ParameterFieldList[0].parmType;
 }
 
 // The row of the STRING type in the item type table.
-inline constexpr std::size_t kStringRow = 7;
-static_assert(ItemTypeTable[kStringRow].typeCode == STRING);
+inline constexpr std::size_t kStringRow = itemTypeRow(ItemType::STRING);
 
 }  // namespace kesta::grammar

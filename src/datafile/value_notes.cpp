@@ -33,8 +33,8 @@ bool sameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
-ValueNote decimalNote(std::string_view text, int type) {
-    const bool word = type == DEC_WORD;
+ValueNote decimalNote(std::string_view text, ItemType type) {
+    const bool word = type == ItemType::DEC_WORD;
     if (sameLetters(text, "FF")) return word ? ValueNote::decimalSpecial : ValueNote::none;
     if (sameLetters(text, "FFFF")) return word ? ValueNote::none : ValueNote::decimalSpecial;
     std::size_t i = 0;
@@ -67,20 +67,20 @@ KeptDigits keptDigits(std::string_view text) {
 
 std::string_view fieldKind(const ReportedValue& v) {
     switch (v.type) {
-    case BIN_BYTE: return "binary byte";
-    case BIN_WORD: return "binary word";
-    case DEC_BYTE: return "decimal byte";
-    case DEC_WORD: return "decimal word";
-    case HEX_BYTE: return "hexadecimal byte";
-    case HEX_WORD: return "hexadecimal word";
-    case Y_OR_N: return "Y or N field";
+    case ItemType::BIN_BYTE: return "binary byte";
+    case ItemType::BIN_WORD: return "binary word";
+    case ItemType::DEC_BYTE: return "decimal byte";
+    case ItemType::DEC_WORD: return "decimal word";
+    case ItemType::HEX_BYTE: return "hexadecimal byte";
+    case ItemType::HEX_WORD: return "hexadecimal word";
+    case ItemType::Y_OR_N: return "Y or N field";
     default: return "character code";
     }
 }
 
 std::uint16_t storedValue(const ReportedValue& v) {
     if (v.bytes.empty()) return 0;
-    const bool word = v.type == BIN_WORD || v.type == DEC_WORD || v.type == HEX_WORD;
+    const bool word = valueWidth(v.type) == 2;
     if (!word || v.bytes.size() < 2) return v.bytes[0];
     return static_cast<std::uint16_t>(v.bytes[0] | v.bytes[1] << 8);
 }
@@ -93,7 +93,7 @@ std::string typedValue(const ReportedValue& v) {
 
 std::string valueText(const ReportedValue& v) {
     const std::string stored =
-        v.type == 0 ? formatNumber(storedValue(v), 16) : storedText(v.type, storedValue(v), 0);
+        v.type == ItemType {} ? formatNumber(storedValue(v), 16) : storedText(v.type, storedValue(v), 0);
     switch (v.note) {
     case ValueNote::notDecimal:
         return typedValue(v) + " in a decimal field is stored as " + stored;
@@ -141,21 +141,21 @@ std::uint32_t valueLine(const ReportedValue& v) {
 
 }  // namespace
 
-ValueNote noteOfValue(std::string_view text, int type, std::uint16_t value) {
+ValueNote noteOfValue(std::string_view text, ItemType type, std::uint16_t value) {
     switch (type) {
-    case BIN_BYTE:
-    case BIN_WORD: {
+    case ItemType::BIN_BYTE:
+    case ItemType::BIN_WORD: {
         const KeptDigits kept = keptDigits(text);
         for (std::size_t i = 0; i < kept.size; ++i)
             if (kept.chars[i] == 'x' || kept.chars[i] == 'X') return ValueNote::xWithoutMask;
-        return type == BIN_BYTE && value > 0xFF ? ValueNote::beyondField : ValueNote::none;
+        return type == ItemType::BIN_BYTE && value > 0xFF ? ValueNote::beyondField : ValueNote::none;
     }
-    case DEC_BYTE:
-    case DEC_WORD:
+    case ItemType::DEC_BYTE:
+    case ItemType::DEC_WORD:
         return decimalNote(text, type);
-    case HEX_BYTE:
+    case ItemType::HEX_BYTE:
         return value > 0xFF ? ValueNote::beyondField : ValueNote::none;
-    case Y_OR_N:
+    case ItemType::Y_OR_N:
         return sameLetters(text, "Y") || sameLetters(text, "N") || sameLetters(text, "YES") ||
                        sameLetters(text, "NO")
                    ? ValueNote::none
@@ -203,22 +203,22 @@ ValueWarnings warningsOf(const ReportedValue& v) {
     return w;
 }
 
-std::string storedText(int type, std::uint16_t value, std::uint8_t mask) {
+std::string storedText(ItemType type, std::uint16_t value, std::uint8_t mask) {
     const auto low = static_cast<std::uint8_t>(value);
     switch (type) {
-    case BIN_BYTE:
+    case ItemType::BIN_BYTE:
         return formatBinaryByte(low, mask);
-    case BIN_WORD:
+    case ItemType::BIN_WORD:
         return formatBinaryByte(low, 0) + " " + formatBinaryByte(static_cast<std::uint8_t>(value >> 8), 0);
-    case DEC_BYTE:
+    case ItemType::DEC_BYTE:
         return low == 0xFF ? "ff" : formatNumber(low, 10);
-    case DEC_WORD:
+    case ItemType::DEC_WORD:
         return value == 0xFFFF ? "ffff" : formatNumber(value, 10);
-    case HEX_BYTE:
+    case ItemType::HEX_BYTE:
         return formatNumber(low, 16);
-    case HEX_WORD:
+    case ItemType::HEX_WORD:
         return formatNumber(value, 16);
-    case Y_OR_N:
+    case ItemType::Y_OR_N:
         return low != 0 ? "Y" : "N";
     default:
         return {};

@@ -10,8 +10,8 @@
 
 namespace kesta {
 
-// A field value as parsed from `text` for `type` (not STRING), or none.
-[[nodiscard]] ValueNote noteOfValue(std::string_view text, int type, std::uint16_t value);
+// A field value as parsed from `text` for `type` (not ItemType::STRING), or none.
+[[nodiscard]] ValueNote noteOfValue(std::string_view text, ItemType type, std::uint16_t value);
 // A register value: `typed` as parsed, `stored` after the merge under `mask` (0 when the
 // register has no index, whose byte takes the value whole).
 [[nodiscard]] ValueNote noteOfRegister(std::string_view text, std::uint8_t stored, std::uint8_t mask);
@@ -44,9 +44,9 @@ struct ValueWarnings {
 };
 [[nodiscard]] ValueWarnings warningsOf(const ReportedValue& v);
 
-// The export's text of a stored field value of `type` (not STRING), with 'x' for the bits of
+// The export's text of a stored field value of `type` (not ItemType::STRING), with 'x' for the bits of
 // `mask` in a binary byte.
-[[nodiscard]] std::string storedText(int type, std::uint16_t value, std::uint8_t mask);
+[[nodiscard]] std::string storedText(ItemType type, std::uint16_t value, std::uint8_t mask);
 // A text as the VGA text screen shows it: each byte its code page 437 character, in UTF-8.
 [[nodiscard]] std::string codePage437(std::string_view text);
 

@@ -6,29 +6,22 @@
 #include "datafile/grammar.h"
 #include "datafile/value_notes.h"
 #include "datafile/values.h"
+#include "import/import.h"
 #include "import/sections.h"
 
 namespace kesta {
 
 namespace {
 
-ErrorCode copyIntoImage(BiosImage& image, std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (!image.writeByte(static_cast<std::uint16_t>(offset + i), bytes[i]))
-            return err::invalidDataFormat;
-    return err::ok;
-}
-
-// Tells the observer of a glyph (or a supplement record, its code first) stored at `offset`;
-// its rows end at the line just read.
-void reportGlyph(ImportContext& im, const FontInfo& font, unsigned code, std::string_view typedCode,
-                 ValueNote codeNote, std::span<const std::uint8_t> bytes, std::uint16_t offset) {
+// Tells the observer of glyph n of font i (or supplement record n, its code first), whose rows
+// end at the line just read.
+void reportGlyph(ImportContext& im, std::size_t i, std::uint32_t n, unsigned code,
+                 std::string_view typedCode, ValueNote codeNote, std::span<const std::uint8_t> bytes) {
+    const FontInfo& font = FontInfoTable[i];
     ShortName name;
-    std::array<char, 4> hex {};
     static constexpr char kDigits[] = "0123456789abcdef";
-    hex[0] = kDigits[(code >> 4) & 0x0F];
-    hex[1] = kDigits[code & 0x0F];
-    name.add({hex.data(), 2}).add("h");
+    const std::array<char, 2> hex = {kDigits[(code >> 4) & 0x0F], kDigits[code & 0x0F]};
+    name.add({hex.data(), hex.size()}).add("h");
     ReportedValue v;
     v.section = grammar::kFontSection;
     v.entry = font.fontKeyword;
@@ -36,10 +29,11 @@ void reportGlyph(ImportContext& im, const FontInfo& font, unsigned code, std::st
     v.label = typedCode.empty() ? name.view() : typedCode;
     v.text = typedCode;
     v.bytes = bytes;
-    v.offset = offset;
+    v.offset = static_cast<std::uint16_t>(im.dir.fontOffsets[i] + n * bytes.size());
     const auto rows = static_cast<std::uint32_t>(font.glyphBytes);
-    v.line = im.in.importLineNumber() + 1u - rows - (typedCode.empty() ? 0u : 1u);
-    v.lineCount = rows + (typedCode.empty() ? 0u : 1u);
+    const std::uint32_t codeLine = typedCode.empty() ? 0u : 1u;
+    v.line = im.in.importLineNumber() + 1u - rows - codeLine;
+    v.lineCount = rows + codeLine;
     v.noteLine = im.in.takeOddRowLine();
     v.note = codeNote != ValueNote::none ? codeNote
              : v.noteLine != 0           ? ValueNote::glyphRowChars
@@ -49,47 +43,82 @@ void reportGlyph(ImportContext& im, const FontInfo& font, unsigned code, std::st
 
 ErrorCode importFont(ImportContext& im, std::size_t i) {
     const FontInfo& font = FontInfoTable[i];
-    BiosImage& image = im.image;
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.in.token(0) != font.fontKeyword) return err::fontName;
     const auto rows = static_cast<std::size_t>(font.glyphBytes);
-    std::uint16_t offset = im.dir.fontOffsets[i];
-    if (font.fontKind == normalFont || font.fontKind == boldFont) {
+    if (font.complete()) {
         std::vector<std::uint8_t> glyph(rows);
         for (int g = 0; g < font.glyphCount; ++g) {
             if (ErrorCode rc = readGlyphRows(im.in, glyph); rc != err::ok) return rc;
-            if (ErrorCode rc = copyIntoImage(image, offset, glyph); rc != err::ok) return rc;
+            const auto n = static_cast<std::uint32_t>(g);
+            if (ErrorCode rc = storeFontGlyph(im.dir, i, n, glyph, im.image); rc != err::ok) return rc;
             if (im.observer != nullptr)
-                reportGlyph(im, font, static_cast<unsigned>(font.firstCode + g), {}, ValueNote::none, glyph, offset);
-            offset = static_cast<std::uint16_t>(offset + rows);
+                reportGlyph(im, i, n, static_cast<unsigned>(font.firstCode + g), {}, ValueNote::none, glyph);
         }
         return err::ok;
     }
-    if (font.fontKind != supplementFont) return err::ok;
+    if (font.fontKind != FontKind::supplement) return err::ok;
     // The records that the image holds now decide how many must follow.
-    const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
+    const std::uint32_t records = countSupplementRecords(im.image, im.dir.fontOffsets[i], font.glyphBytes);
     std::vector<std::uint8_t> record(1 + rows);
     for (std::uint32_t e = 0; e < records; ++e) {
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         std::uint16_t code = 0;
-        if (ErrorCode rc = parseValue(im.in.token(0), HEX_BYTE, code); rc != err::ok) return rc;
+        if (ErrorCode rc = parseValue(im.in.token(0), ItemType::HEX_BYTE, code); rc != err::ok) return rc;
         record[0] = static_cast<std::uint8_t>(code);
         // The code as typed, kept for the report: the rows' lines replace it.
         ShortName typedCode;
         if (im.observer != nullptr) typedCode.add(im.in.typedToken(0));
         if (ErrorCode rc = readGlyphRows(im.in, std::span(record).subspan(1)); rc != err::ok)
             return rc;
-        if (ErrorCode rc = copyIntoImage(image, offset, record); rc != err::ok) return rc;
+        if (ErrorCode rc = storeFontGlyph(im.dir, i, e, record, im.image); rc != err::ok) return rc;
         if (im.observer != nullptr)
-            reportGlyph(im, font, record[0], typedCode.view(),
-                        code > 0xFF ? ValueNote::beyondField : ValueNote::none, record, offset);
-        offset = static_cast<std::uint16_t>(offset + 1 + rows);
+            reportGlyph(im, i, e, record[0], typedCode.view(),
+                        code > 0xFF ? ValueNote::beyondField : ValueNote::none, record);
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     return im.in.token(0) == grammar::kSupplementEnd ? err::ok : err::supplementEndExpected;
 }
 
 }  // namespace
+
+ErrorCode storeFontGlyph(const Directory& dir, std::size_t font, std::uint32_t n,
+                         std::span<const std::uint8_t> bytes, BiosImage& image) {
+    if (font >= kFontCount || dir.fontOffsets[font] == kNoOffset) return err::invalidDataFormat;
+    const FontInfo& info = FontInfoTable[font];
+    const auto rows = static_cast<std::uint32_t>(info.glyphBytes);
+    const bool complete = info.complete();
+    const std::uint32_t size = complete ? rows : rows + 1;
+    if (bytes.size() != size || (complete && n >= static_cast<std::uint32_t>(info.glyphCount)) ||
+        (!complete && info.fontKind != FontKind::supplement))
+        return err::invalidDataFormat;
+    // Offsets wrap at 64 KB, as every offset into the image does.
+    const std::uint32_t at = dir.fontOffsets[font] + n * size;
+    for (std::uint32_t k = 0; k < size; ++k)
+        if (!image.writeByte(static_cast<std::uint16_t>(at + k), bytes[k])) return err::invalidDataFormat;
+    return err::ok;
+}
+
+ErrorCode findFontSection(DataFileReader& in, bool& found) {
+    for (;;) {
+        ErrorCode rc = in.readDataLine();
+        if (rc == err::noEndOfData) return rc;
+        if (rc != err::ok || in.token(0) != "%%%") continue;
+        found = in.token(1) == "FONT";
+        if (found || in.token(1) == "END_OEM_DATA") return err::ok;
+    }
+}
+
+ErrorCode importFontSections(DataFileReader& in, const Directory& dir, BiosImage& image) {
+    NoProgress quiet;
+    ImportContext im {in, dir, image, quiet};
+    for (;;) {
+        bool found = false;
+        if (ErrorCode rc = findFontSection(in, found); rc != err::ok) return rc;
+        if (!found) return err::ok;
+        if (ErrorCode rc = importFonts(im); rc != err::ok) return rc;
+    }
+}
 
 ErrorCode importFonts(ImportContext& im) {
     im.progress.showProgress(-1, 60);

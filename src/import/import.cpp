@@ -10,7 +10,10 @@ namespace kesta {
 
 namespace {
 
-enum SectionBits : unsigned { parmSeen = 1, fontSeen = 2, itemSeen = 4 };
+// The kinds of section that a data file has shown so far, as bits.
+constexpr unsigned kParmSeen = 1;
+constexpr unsigned kFontSeen = 2;
+constexpr unsigned kItemSeen = 4;
 
 // What a line between sections is: a section heading, the end line, or anything else.
 enum class TopLine { heading, endOfData, other };
@@ -33,7 +36,7 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
     ErrorCode rc = err::ok;
     switch (kind) {
     case SectionKind::itemType:
-        sectionsSeen |= itemSeen;
+        sectionsSeen |= kItemSeen;
         rc = importOemItems(im, index);
         if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
@@ -42,11 +45,11 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
         if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
     case SectionKind::parameters:
-        sectionsSeen |= parmSeen;
+        sectionsSeen |= kParmSeen;
         rc = importParameterTables(im);
         break;
     case SectionKind::fonts:
-        sectionsSeen |= fontSeen;
+        sectionsSeen |= kFontSeen;
         rc = importFonts(im);
         break;
     }
@@ -83,15 +86,15 @@ ErrorCode classifyHeading(const Directory& dir, std::string_view keyword, Sectio
     return err::unrecognizedToken;
 }
 
-ErrorCode parseLineValue(const DataFileReader& in, int type, std::uint16_t& value) {
+ErrorCode parseLineValue(const DataFileReader& in, ItemType type, std::uint16_t& value) {
     if (!in.hasToken(1)) return err::invalidInput;
     return parseValue(in.token(1), type, value);
 }
 
-StoredBytes storedBytes(int type, std::uint16_t value) {
+StoredBytes storedBytes(ItemType type, std::uint16_t value) {
     StoredBytes s;
     s.bytes = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
-    s.size = type == BIN_WORD || type == DEC_WORD || type == HEX_WORD ? 2 : 1;
+    s.size = type == ItemType::BIN_WORD || type == ItemType::DEC_WORD || type == ItemType::HEX_WORD ? 2 : 1;
     return s;
 }
 
@@ -131,8 +134,8 @@ ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
         }
         if (ErrorCode rc = importSection(im, sectionsSeen); rc != err::ok) return rc;
     }
-    if ((sectionsSeen & itemSeen) != 0 && (sectionsSeen & parmSeen) == 0) progress.showProgress(-1, 35);
-    if ((sectionsSeen & fontSeen) == 0) progress.showProgress(-1, 60);
+    if ((sectionsSeen & kItemSeen) != 0 && (sectionsSeen & kParmSeen) == 0) progress.showProgress(-1, 35);
+    if ((sectionsSeen & kFontSeen) == 0) progress.showProgress(-1, 60);
     return err::ok;
 }
 

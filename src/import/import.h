@@ -3,6 +3,10 @@
 // failed import changes no file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include "core/error_code.h"
 
 namespace kesta {
@@ -18,5 +22,24 @@ class ValueObserver;
 // given, is told of each value as it is stored (the report of value_report.h).
 [[nodiscard]] ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
                                   Progress& progress, ValueObserver* observer = nullptr);
+
+// Reads data lines up to the next FONT heading: `found` on it, not found on the END_OEM_DATA
+// line; 161 when the file ends first. Lines of ten or more words are passed over too, for
+// they may belong to a string's text.
+[[nodiscard]] ErrorCode findFontSection(DataFileReader& in, bool& found);
+
+// Only the FONT sections of a data file, each read as the import reads it into the image;
+// the lines between them are passed over up to the END_OEM_DATA line (161 when the file ends
+// first). The other errors are the font import's, with the reader at the line concerned.
+[[nodiscard]] ErrorCode importFontSections(DataFileReader& in, const Directory& dir,
+                                           BiosImage& image);
+
+// Stores glyph `n` of the font at catalogue index `font` into the image, the one way every
+// glyph gets there: for a complete font the glyph of code firstCode + n (glyphBytes rows),
+// for a supplement font its n-th record (the code byte, then the rows). 146, as for a
+// glyph that the import cannot store, when the font is absent, `n` or the size of `bytes`
+// does not fit it, or the bytes lie outside the loaded image.
+[[nodiscard]] ErrorCode storeFontGlyph(const Directory& dir, std::size_t font, std::uint32_t n,
+                                       std::span<const std::uint8_t> bytes, BiosImage& image);
 
 }  // namespace kesta

@@ -20,7 +20,7 @@ using grammar::kStringRow;
 // sections into the last of them again.
 ItemLocation sectionLocation(const ImportContext& im, int row, int k) {
     std::vector<ItemLocation> entries;
-    const std::uint8_t type = ItemTypeTable[static_cast<std::size_t>(row)].typeCode;
+    const std::uint8_t type = itemTypeCode(ItemTypeTable[static_cast<std::size_t>(row)].typeCode);
     for (const OemItemEntry& e : oemItemEntries(im.image))
         if (e.type == type && e.count != 0) entries.push_back({e.offset, e.count});
     if (entries.empty()) return im.dir.items[static_cast<std::size_t>(row)];
@@ -40,7 +40,7 @@ void reportText(const ImportContext& im, ReportedValue& v, std::string_view name
     v.name = name;
     v.label = label;
     v.text = text;
-    v.type = STRING;
+    v.type = ItemType::STRING;
     v.offset = offset;
     // The text's bytes and then its NUL, which the text's own buffer holds after it.
     if (stored) v.bytes = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size() + 1};
@@ -158,7 +158,7 @@ void reportItem(const ImportContext& im, const ItemTypeInfo& info, int section, 
     const bool named = i < info.namedCount;
     if (!named) other.add(info.otherKeyword).add("_").addNumber(static_cast<unsigned>(i - info.namedCount + 1), 2);
     // A binary word may be typed as two groups of digits.
-    const std::string_view text = info.typeCode == BIN_WORD && im.in.hasToken(2)
+    const std::string_view text = info.typeCode == ItemType::BIN_WORD && im.in.hasToken(2)
                                       ? im.in.typedWords(1, 2)
                                       : im.in.typedToken(1);
     const StoredBytes bytes = storedBytes(info.typeCode, value);
@@ -177,11 +177,11 @@ void reportItem(const ImportContext& im, const ItemTypeInfo& info, int section, 
     im.observer->value(v);
 }
 
-ErrorCode readItemValue(const ImportContext& im, int type, std::uint16_t& value) {
+ErrorCode readItemValue(const ImportContext& im, ItemType type, std::uint16_t& value) {
     if (ErrorCode rc = parseLineValue(im.in, type, value); rc != err::ok) return rc;
     // A binary word is written as its low byte's digits, a blank and its high
     // byte's digits.
-    if (type == BIN_WORD && im.in.hasToken(2)) {
+    if (type == ItemType::BIN_WORD && im.in.hasToken(2)) {
         std::uint16_t high = 0;
         if (ErrorCode rc = parseBinaryText(im.in.token(2), high); rc != err::ok) return rc;
         value = static_cast<std::uint16_t>((value & 0xFF) | (high & 0xFF) << 8);
@@ -210,7 +210,7 @@ bool continuesStrings(const ImportContext& im) {
 
 ErrorCode importOemItems(ImportContext& im, int row) {
     const ItemTypeInfo& info = ItemTypeTable[static_cast<std::size_t>(row)];
-    if (info.typeCode == STRING) return importStrings(im, info);
+    if (info.typeCode == ItemType::STRING) return importStrings(im, info);
     const int section = ++im.state.sectionsOfType[static_cast<std::size_t>(row)];
     const ItemLocation where = sectionLocation(im, row, section - 1);
     // An entry with fewer values than the type has names is written without
@@ -229,9 +229,8 @@ ErrorCode importOemItems(ImportContext& im, int row) {
             rc != err::ok)
             return rc;
         if (im.observer != nullptr) {
-            const bool word = info.typeCode == BIN_WORD || info.typeCode == DEC_WORD || info.typeCode == HEX_WORD;
-            reportItem(im, info, section, i,
-                       static_cast<std::uint16_t>(where.biosOffset + (word ? 2 * i : i)), value);
+            const auto width = static_cast<int>(valueWidth(info.typeCode));
+            reportItem(im, info, section, i, static_cast<std::uint16_t>(where.biosOffset + width * i), value);
         }
     }
     return err::ok;

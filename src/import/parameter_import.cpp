@@ -24,7 +24,7 @@ ShortName entryName(bool extended, int e) {
     return name;
 }
 
-void reportLine(const ImportContext& im, std::string_view entry, int v, int type, std::uint16_t at,
+void reportLine(const ImportContext& im, std::string_view entry, int v, ItemType type, std::uint16_t at,
                 std::uint16_t value) {
     const StoredBytes bytes = storedBytes(type, value);
     ReportedValue r;
@@ -36,7 +36,7 @@ void reportLine(const ImportContext& im, std::string_view entry, int v, int type
     r.bytes = bytes.view();
     r.offset = at;
     r.line = im.in.importLineNumber();
-    r.type = static_cast<std::uint8_t>(type);
+    r.type = type;
     r.byPosition = v >= kNamedParameterLines;
     r.note = noteOfValue(im.in.token(1), type, value);
     im.observer->value(r);
@@ -53,7 +53,7 @@ ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base,
             if (v < kNamedParameterLines &&
                 im.in.token(0) != ParameterFieldList[static_cast<std::size_t>(v)].parmName)
                 return err::parameterData;
-            const int type = grammar::parameterLineType(v);
+            const ItemType type = grammar::parameterLineType(v);
             std::uint16_t value = 0;
             if (ErrorCode rc = parseLineValue(im.in, type, value); rc != err::ok) return rc;
             if (ErrorCode rc = storeValue(im.image, p, 0, type, value); rc != err::ok) return rc;

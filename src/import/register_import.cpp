@@ -13,7 +13,7 @@ namespace {
 
 // Tells the observer of a value of entry j stored from the current line.
 void reportValue(const ImportContext& im, std::string_view section, int j, std::string_view name,
-                 int type, std::uint16_t at, std::uint16_t value, ReportedValue& v) {
+                 ItemType type, std::uint16_t at, std::uint16_t value, ReportedValue& v) {
     ShortName entry;
     entry.addNumber(static_cast<unsigned>(j + 1));
     const StoredBytes bytes = storedBytes(type, value);
@@ -25,12 +25,12 @@ void reportValue(const ImportContext& im, std::string_view section, int j, std::
     v.bytes = bytes.view();
     v.offset = at;
     v.line = im.in.importLineNumber();
-    v.type = static_cast<std::uint8_t>(type);
+    v.type = type;
     im.observer->value(v);
 }
 
 void reportField(const ImportContext& im, std::string_view section, int j, std::string_view name,
-                 int type, std::uint16_t at, std::uint16_t value) {
+                 ItemType type, std::uint16_t at, std::uint16_t value) {
     ReportedValue v;
     v.note = noteOfValue(im.in.token(1), type, value);
     reportValue(im, section, j, name, type, at, value, v);
@@ -58,10 +58,10 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
                                   formatNumber(static_cast<std::uint16_t>(m + 1), 10);
         if (im.in.token(0) != other) return err::tableSubheading;
         std::uint16_t value = 0;
-        if (ErrorCode rc = parseLineValue(im.in, HEX_BYTE, value); rc != err::ok) return rc;
+        if (ErrorCode rc = parseLineValue(im.in, ItemType::HEX_BYTE, value); rc != err::ok) return rc;
         const auto at = static_cast<std::uint16_t>(base + m);
-        if (ErrorCode rc = storeValue(image, at, 0, HEX_BYTE, value); rc != err::ok) return rc;
-        if (im.observer != nullptr) reportField(im, name, j, other, HEX_BYTE, at, value);
+        if (ErrorCode rc = storeValue(image, at, 0, ItemType::HEX_BYTE, value); rc != err::ok) return rc;
+        if (im.observer != nullptr) reportField(im, name, j, other, ItemType::HEX_BYTE, at, value);
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.in.token(0) != name + std::string(grammar::kConfigTable)) return err::tableSubheading;
@@ -72,12 +72,12 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
         std::uint8_t old = image.readByte(at.valueAt);
         std::uint8_t mask = at.maskAt != 0 ? image.readByte(at.maskAt) : 0;
         std::uint16_t value = 0;
-        if (ErrorCode rc = parseLineValue(im.in, BIN_BYTE, value); rc != err::ok) return rc;
+        if (ErrorCode rc = parseLineValue(im.in, ItemType::BIN_BYTE, value); rc != err::ok) return rc;
         // Bits set in the mask keep the image's value.
         std::uint16_t merged = at.indexAt != 0
                                    ? static_cast<std::uint16_t>((old & mask) | (value & ~mask))
                                    : value;
-        if (ErrorCode rc = storeValue(image, at.valueAt, 0, BIN_BYTE, merged); rc != err::ok)
+        if (ErrorCode rc = storeValue(image, at.valueAt, 0, ItemType::BIN_BYTE, merged); rc != err::ok)
             return rc;
         if (im.observer != nullptr) {
             // The register's name as the export writes it: its label and index.
@@ -89,7 +89,7 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
             v.mask = at.indexAt != 0 ? mask : 0;
             v.byPosition = true;
             v.note = noteOfRegister(im.in.token(1), static_cast<std::uint8_t>(merged), v.mask);
-            reportValue(im, name, j, label.view(), BIN_BYTE, at.valueAt, merged, v);
+            reportValue(im, name, j, label.view(), ItemType::BIN_BYTE, at.valueAt, merged, v);
         }
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;

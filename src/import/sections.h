@@ -39,7 +39,7 @@ struct StoredBytes {
     std::size_t size = 0;
     [[nodiscard]] std::span<const std::uint8_t> view() const { return {bytes.data(), size}; }
 };
-[[nodiscard]] StoredBytes storedBytes(int type, std::uint16_t value);
+[[nodiscard]] StoredBytes storedBytes(ItemType type, std::uint16_t value);
 
 // A short name made in place: a number after a keyword, an entry's number.
 struct ShortName {
@@ -56,7 +56,7 @@ struct ShortName {
 
 [[nodiscard]] ErrorCode importOemItems(ImportContext& im, int row);
 // Further strings (a sub-heading and a bracketed text each) up to the next other line, which
-// is held for the caller. The export writes the strings of STRING entries that follow entries
+// is held for the caller. The export writes the strings of ItemType::STRING entries that follow entries
 // of other types without a heading of their own, so they may also come between sections:
 // continuesStrings tells whether the line just read at the top level is such a string.
 [[nodiscard]] ErrorCode importFurtherStrings(ImportContext& im);
@@ -66,6 +66,6 @@ struct ShortName {
 [[nodiscard]] ErrorCode importFonts(ImportContext& im);
 
 // Token 1 of the current line, parsed as `type`; 154 when the line has none.
-[[nodiscard]] ErrorCode parseLineValue(const DataFileReader& in, int type, std::uint16_t& value);
+[[nodiscard]] ErrorCode parseLineValue(const DataFileReader& in, ItemType type, std::uint16_t& value);
 
 }  // namespace kesta

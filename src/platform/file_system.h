@@ -121,5 +121,7 @@ FileSystem& systemFileSystemWithNamedTemporaries();
 
 // One line on standard error: "kesta: NAME: REASON".
 void reportCause(std::string_view name, std::string_view reason);
+// The same under another program's name: "PROGRAM: NAME: REASON".
+void reportCauseAs(std::string_view program, std::string_view name, std::string_view reason);
 
 }  // namespace kesta

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/content_kind.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -345,11 +346,28 @@ bool replace(FileSystem& files, Replacement r, Temporary& temporary, Route route
 FileSystem& fileSystem() { return chosen != nullptr ? *chosen : systemFileSystem(); }
 void useFileSystem(FileSystem* files) { chosen = files; }
 
-void reportCause(std::string_view name, std::string_view reason) {
-    std::string line = "kesta: ";
-    line.append(name).append(": ").append(reason).append("\n");
+void reportCause(std::string_view name, std::string_view reason) { reportCauseAs("kesta", name, reason); }
+
+void reportCauseAs(std::string_view program, std::string_view name, std::string_view reason) {
+    std::string line(program);
+    line.append(": ").append(name).append(": ").append(reason).append("\n");
     (void)std::fwrite(line.data(), 1, line.size(), stderr);
     (void)std::fflush(stderr);
+}
+
+std::optional<std::vector<std::uint8_t>> readFileHead(const std::string& path, std::size_t limit) {
+    FileSystem& files = fileSystem();
+    FileStatus st;
+    if (path.empty() || files.status(path, st) != 0 || st.kind != FileKind::regular) return std::nullopt;
+    int fd = -1;
+    if (files.open(path, OpenMode::read, fd) != 0) return std::nullopt;
+    std::vector<std::uint8_t> head(limit);
+    std::size_t got = 0;
+    const SystemError error = files.readAt(fd, 0, head, got);
+    (void)files.close(fd);
+    if (error != 0) return std::nullopt;
+    head.resize(got);
+    return head;
 }
 
 // ---------------------------------------------------------------- TextOutput
@@ -382,10 +400,17 @@ TextOutput::OpenResult TextOutput::open(const std::string& path, const std::stri
             return OpenResult::failed;
         }
     } else {
-        if (target.kind == FileKind::regular &&
-            openRegular(files, path, true, true, true, output->target_, output->fd_, output->original_,
-                        output->writable_) != 0)
-            return OpenResult::failed;
+        if (target.kind == FileKind::regular) {
+            if (openRegular(files, path, true, true, true, output->target_, output->fd_, output->original_,
+                            output->writable_) != 0)
+                return OpenResult::failed;
+            // Tested under the lock, on the file that would be replaced.
+            std::uint8_t head[kContentProbeBytes];
+            std::size_t got = 0;
+            if (files.readAt(output->fd_, 0, head, got) == 0 &&
+                contentKindOf(std::span<const std::uint8_t>(head, got)) == ContentKind::binary)
+                return OpenResult::holdsBinaryData;
+        }
         const std::span<const std::uint8_t> nothing;
         Replacement r {path, output->target_, output->fd_, output->writable_, output->original_,
                        nothing, false, nullptr, nullptr, nullptr};

@@ -90,9 +90,12 @@ inline constexpr bool kWholeExitStatusKept = false;
 class TextOutput final : public TextSink {
 public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
-    enum class OpenResult { ok, failed, sameAsOther };
+    enum class OpenResult { ok, failed, sameAsOther, holdsBinaryData };
     // Opens the output for `path`. When `mustDiffer` names an existing file
-    // that is the same file as `path`, the result is sameAsOther.
+    // that is the same file as `path`, the result is sameAsOther. An existing
+    // regular file whose first bytes are binary data (a BIOS image, say: no
+    // data file holds a NUL byte) is never replaced: holdsBinaryData, nothing
+    // written and nothing reported.
     static OpenResult open(const std::string& path, const std::string& mustDiffer,
                            std::unique_ptr<TextOutput>& out);
 
@@ -127,6 +130,11 @@ private:
     std::unique_ptr<std::uint8_t[]> check_;  // what a piece read back as
     std::string contents_;  // everything, for a write in place
 };
+
+// The first bytes (at most `limit`) of the regular file that a name names;
+// nothing, and no report, when there is no such file or it cannot be read.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> readFileHead(const std::string& path,
+                                                                    std::size_t limit);
 
 // The data file being read by an import, in chunks of its bytes; a
 // DosLineReader over it reads the lines as a DOS text stream.

@@ -158,7 +158,7 @@ ErrorCode exportText(const BiosImage& image, const Directory& dir, std::string& 
     StringSink sink;
     NoProgress quiet;
     // The same header for every image, so that only the values differ.
-    const ExportRequest request {selectAll, {}, {}};
+    const ExportRequest request {ExportBits::all, {}, {}};
     if (ErrorCode rc = runExport(image, dir, request, sink, quiet); rc != err::ok) return rc;
     text = sink.text();
     return err::ok;
@@ -286,7 +286,7 @@ struct ByteRange {
 ByteRange fontBytes(const BiosImage& a, const BiosImage& b, const Directory& dir, std::size_t i) {
     const FontInfo& font = FontInfoTable[i];
     const std::uint16_t offset = dir.fontOffsets[i];
-    if (font.fontKind != supplementFont)
+    if (font.fontKind != FontKind::supplement)
         return {offset, static_cast<std::uint32_t>(font.glyphCount * font.glyphBytes)};
     const std::uint32_t records = std::max(countSupplementRecords(a, offset, font.glyphBytes),
                                            countSupplementRecords(b, offset, font.glyphBytes));
@@ -311,15 +311,15 @@ bool sameBytes(const BiosImage& a, const BiosImage& b, ByteRange r) {
 // What an export of either image must hold: the OEM data always, the
 // parameter tables and each font only where the two images' bytes differ.
 struct ExportParts {
-    std::uint16_t selection = selectOem;
+    ExportBits selection = ExportBits::oem;
     Directory dir;
     bool partial = false;  // something is left out
 };
 
 ExportParts partsThatDiffer(const BiosImage& a, const BiosImage& b, const Directory& dir) {
-    ExportParts parts {selectOem, dir, false};
+    ExportParts parts {ExportBits::oem, dir, false};
     for (ByteRange r : parameterBytes(dir))
-        if (!sameBytes(a, b, r)) parts.selection |= selectParameters;
+        if (!sameBytes(a, b, r)) parts.selection |= ExportBits::parameters;
     bool fontLeftOut = false;
     for (std::size_t i = 0; i < kFontCount; ++i) {
         if (dir.fontOffsets[i] == kNoOffset) continue;
@@ -327,14 +327,14 @@ ExportParts partsThatDiffer(const BiosImage& a, const BiosImage& b, const Direct
             parts.dir.fontOffsets[i] = kNoOffset;
             fontLeftOut = true;
         } else {
-            parts.selection |= selectFonts;
+            parts.selection |= ExportBits::fonts;
         }
     }
-    parts.partial = parts.selection != selectAll || fontLeftOut;
+    parts.partial = parts.selection != ExportBits::all || fontLeftOut;
     return parts;
 }
 
-ErrorCode exportChunks(const BiosImage& image, const Directory& dir, std::uint16_t selection,
+ErrorCode exportChunks(const BiosImage& image, const Directory& dir, ExportBits selection,
                        bool partial, ChunkedText& out) {
     NoProgress quiet;
     const ExportRequest request {selection, {}, {}};
@@ -377,7 +377,7 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, st
     const ExportParts parts = partsThatDiffer(bios.image, patched, bios.dir);
     if (ErrorCode rc = exportChunks(bios.image, parts.dir, parts.selection, parts.partial, before); rc != err::ok)
         return rc;
-    if (ErrorCode rc = exportChunks(patched, bios.dir, selectAll, false, after); rc != err::ok) return rc;
+    if (ErrorCode rc = exportChunks(patched, bios.dir, ExportBits::all, false, after); rc != err::ok) return rc;
     // The import has read this file through; here it only tells what was typed.
     tools::toDosText(dataBytes);
     typed.split(dataBytes);
@@ -398,7 +398,7 @@ ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios
     report.mode = DiffMode::biosFiles;
     report.layoutsDiffer = !sameLayout(before.dir, after.dir);
     // With the same layout, what is the same byte for byte exports the same.
-    ExportParts beforeParts {selectAll, before.dir, false}, afterParts {selectAll, after.dir, false};
+    ExportParts beforeParts {ExportBits::all, before.dir, false}, afterParts {ExportBits::all, after.dir, false};
     if (!report.layoutsDiffer) {
         beforeParts = partsThatDiffer(before.image, after.image, before.dir);
         afterParts = {beforeParts.selection, after.dir, false};

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #endif
 
+#include <cstdlib>
+
 #include "diff_tool.h"
 #include "platform/platform.h"
 
@@ -25,5 +27,7 @@ bool outputIsTerminal() {
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
-    return kesta::diff::runDiffTool(*platform, argc, argv, outputIsTerminal());
+    const kesta::tools::ColorSetting console =
+        kesta::tools::colorSettingOf(outputIsTerminal(), std::getenv("NO_COLOR"), std::getenv("TERM"));
+    return kesta::diff::runDiffTool(*platform, argc, argv, console);
 }

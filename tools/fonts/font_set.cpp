@@ -2,10 +2,9 @@
 
 #include "bios/directory.h"
 #include "bios/image.h"
-#include "core/progress.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
-#include "import/sections.h"
+#include "import/import.h"
 
 namespace kesta::fonts {
 
@@ -14,7 +13,7 @@ namespace {
 constexpr std::string_view kKeywordPrefix = "FONT_";
 
 bool isFullFont(const FontInfo& font) {
-    return font.fontKind == normalFont || font.fontKind == boldFont;
+    return font.complete();
 }
 
 Glyph glyphAt(const BiosImage& image, std::uint8_t code, std::uint16_t at, int rows) {
@@ -23,29 +22,6 @@ Glyph glyphAt(const BiosImage& image, std::uint8_t code, std::uint16_t at, int r
     for (int r = 0; r < rows; ++r)
         g.rows.push_back(image.readByte(static_cast<std::uint16_t>(at + r)));
     return g;
-}
-
-// Reads data lines up to the next FONT heading: true on it, false on the end
-// line; 161 when the file ends first. Lines of ten or more words are passed
-// over too, for they may belong to a string's text.
-ErrorCode findFontHeading(DataFileReader& in, bool& found) {
-    for (;;) {
-        ErrorCode rc = in.readDataLine();
-        if (rc == err::noEndOfData) return rc;
-        if (rc != err::ok || in.token(0) != "%%%") continue;
-        found = in.token(1) == "FONT";
-        if (found || in.token(1) == "END_OEM_DATA") return err::ok;
-    }
-}
-
-template <typename Section>
-ErrorCode forEachFontSection(DataFileReader& in, Section readSection) {
-    for (;;) {
-        bool found = false;
-        if (ErrorCode rc = findFontHeading(in, found); rc != err::ok) return rc;
-        if (!found) return err::ok;
-        if (ErrorCode rc = readSection(); rc != err::ok) return rc;
-    }
 }
 
 ErrorCode readGlyphRows(DataFileReader& in, Glyph& g, int rows) {
@@ -73,7 +49,7 @@ ErrorCode readSupplementBlock(DataFileReader& in, const FontInfo& font, FontGlyp
         std::string_view token = in.token(0);
         if (token == "00") return err::ok;
         std::uint16_t code = 0;
-        if (ErrorCode rc = parseValue(token, HEX_BYTE, code); rc != err::ok) return rc;
+        if (ErrorCode rc = parseValue(token, ItemType::HEX_BYTE, code); rc != err::ok) return rc;
         // A code of 0 would end the font in the image: only "00" may say so.
         if (static_cast<std::uint8_t>(code) == 0 || out.glyphs.size() == maxRecords)
             return err::supplementEndExpected;
@@ -104,7 +80,7 @@ ErrorCode readFontSection(DataFileReader& in, FontSet& fonts, bool& headerPendin
         const FontInfo& font = FontInfoTable[i];
         FontGlyphs& out = fonts[i];
         ErrorCode rc = isFullFont(font)                  ? readFullFontBlock(in, font, out)
-                       : font.fontKind == supplementFont ? readSupplementBlock(in, font, out)
+                       : font.fontKind == FontKind::supplement ? readSupplementBlock(in, font, out)
                                                          : err::ok;
         if (rc != err::ok) return rc;
         out.present = true;
@@ -138,7 +114,7 @@ FontSet readImageFonts(const BiosImage& image, const Directory& dir) {
                 out.glyphs.push_back(glyphAt(
                     image, static_cast<std::uint8_t>(font.firstCode + n),
                     static_cast<std::uint16_t>(offset + n * font.glyphBytes), font.glyphBytes));
-        } else if (font.fontKind == supplementFont) {
+        } else if (font.fontKind == FontKind::supplement) {
             const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
             std::uint16_t at = offset;
             for (std::uint32_t n = 0; n < records; ++n) {
@@ -153,13 +129,16 @@ FontSet readImageFonts(const BiosImage& image, const Directory& dir) {
 
 ErrorCode readDataFonts(DataFileReader& in, FontSet& fonts) {
     bool headerPending = true;
-    return forEachFontSection(in, [&] { return readFontSection(in, fonts, headerPending); });
+    for (;;) {
+        bool found = false;
+        if (ErrorCode rc = findFontSection(in, found); rc != err::ok) return rc;
+        if (!found) return err::ok;
+        if (ErrorCode rc = readFontSection(in, fonts, headerPending); rc != err::ok) return rc;
+    }
 }
 
 ErrorCode applyDataFonts(DataFileReader& in, const Directory& dir, BiosImage& image) {
-    NoProgress quiet;
-    ImportContext im {in, dir, image, quiet};
-    return forEachFontSection(in, [&] { return importFonts(im); });
+    return importFontSections(in, dir, image);
 }
 
 }  // namespace kesta::fonts

@@ -16,10 +16,11 @@
 #include "png_file.h"
 #include "sheet.h"
 #include "tool_files.h"
+#include "tool_options.h"
 
 namespace kesta::fonts {
 
-const std::array<std::string_view, 16> FontsUsageLines = {
+const std::array<std::string_view, 17> FontsUsageLines = {
     "Usage: kesta-fonts [options] file\n",
     "       kesta-fonts [options] --compare BIOS-binary-file data-file [code ...]\n",
     "  file is a BIOS binary file (it begins with the bytes 55h AAh) or a data file,\n",
@@ -35,6 +36,7 @@ const std::array<std::string_view, 16> FontsUsageLines = {
     "    --font name    only this font, as FONT_8X16N or 8X16N\n",
     "    --scale n      screen pixels per glyph pixel, 1 to 8 (default 3)\n",
     "    --help         this text\n",
+    "    --version      the program's name and version\n",
     "  Exit status: 0, or the KESTA error code of the failure.\n",
 };
 
@@ -62,7 +64,7 @@ struct Options {
     int font = -1;
     int scale = kDefaultScale;
     bool compare = false;
-    bool help = false;
+    tools::StandardRequest request = tools::StandardRequest::none;
 };
 
 bool parseScale(std::string_view text, int& scale) {
@@ -109,15 +111,15 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
             if (!value(v) || !parseScale(v, o.scale)) return err::badOption;
         } else if (arg == "--compare") {
             o.compare = true;
-        } else if (arg == "-h" || arg == "--help") {
-            o.help = true;
+        } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
+            o.request = request;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return err::badOption;
         } else {
             positional.emplace_back(arg);
         }
     }
-    if (o.help) return err::ok;
+    if (o.request != tools::StandardRequest::none) return err::ok;
     if (positional.empty()) return err::noFileNamed;
     if (!o.compare) {
         if (positional.size() > 1) return err::badOption;
@@ -231,8 +233,11 @@ Outcome drawSheets(Platform& platform, Session& s, const Options& o) {
 }
 
 ErrorCode drawComparison(Platform& platform, Session& s, const Options& o) {
-    const std::string& bios = o.files[0];
-    const std::string& data = o.files[1];
+    // The two files in either order, as kesta-diff takes them.
+    const bool dataFirst = tools::kindOfFile(o.files[0]) == tools::FileKind::data &&
+                           tools::kindOfFile(o.files[1]) == tools::FileKind::bios;
+    const std::string& bios = o.files[dataFirst ? 1 : 0];
+    const std::string& data = o.files[dataFirst ? 0 : 1];
     // The data file first, as the import opens it.
     if (ErrorCode rc = openData(s, data); rc != err::ok) return rc;
     if (ErrorCode rc = loadBios(s, bios); rc != err::ok) return rc;
@@ -266,10 +271,9 @@ int runFontsTool(Platform& platform, int argc, const char* const* argv) {
         printUsage(platform);
         return codeNumber(rc);
     }
-    if (o.help) {
-        printUsage(platform);
-        return 0;
-    }
+    if (auto status = tools::settleCommandLine(platform, err::ok, o.request, "kesta-fonts", FontsUsageLines, 0))
+        return *status;
+    for (const std::string& file : o.files) tools::noteUtf16("kesta-fonts", file);
     Session s;
     const Outcome done =
         o.compare ? Outcome(drawComparison(platform, s, o)) : drawSheets(platform, s, o);

@@ -59,10 +59,10 @@ std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t 
 
 std::vector<StringRoom> stringRooms(const BiosImage& image, const Directory& dir) {
     std::vector<StringRoom> rooms;
-    const ItemTypeInfo& info = ItemTypeTable[STRING - 1];
+    const ItemTypeInfo& info = ItemTypeTable[itemTypeRow(ItemType::STRING)];
     int other = 1;
     for (const OemItemEntry& e : oemItemEntries(image)) {
-        if (e.type != STRING || e.count == 0) continue;
+        if (e.type != itemTypeCode(ItemType::STRING) || e.count == 0) continue;
         StringRoom room;
         const bool named = rooms.size() < static_cast<std::size_t>(info.namedCount);
         room.name = named ? std::string(info.itemNames[rooms.size()])
@@ -107,7 +107,7 @@ void describeDirectory(const BiosImage& image, const Directory& dir, BiosInfo& b
     for (const RegisterGroup& g : dir.slots) {
         if (g.groupName.empty()) continue;
         b.groups.push_back({g.groupName, g.listed, (g.groupFlags & kGroupExported) != 0, g.groupFlags,
-                            g.layoutKind(), g.entryCount, g.registerCount, g.headerBytes, g.fieldCount});
+                            layoutFlags(g.layoutKind()), g.entryCount, g.registerCount, g.headerBytes, g.fieldCount});
     }
     b.standardEntries = dir.standardModeCount;
     b.standardOffset = dir.standardParmOffset;
@@ -118,7 +118,7 @@ void describeDirectory(const BiosImage& image, const Directory& dir, BiosInfo& b
         const std::uint16_t offset = dir.fontOffsets[i];
         if (offset == kNoOffset) continue;
         const FontInfo& font = FontInfoTable[i];
-        const bool supplement = font.fontKind == supplementFont;
+        const bool supplement = font.fontKind == FontKind::supplement;
         const int characters = supplement ? static_cast<int>(countSupplementRecords(image, offset, font.glyphBytes))
                                           : font.glyphCount;
         b.fonts.push_back({std::string(font.fontKeyword), std::string(font.fontDescription), offset,

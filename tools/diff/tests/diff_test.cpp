@@ -38,7 +38,7 @@ int runDiff(FakePlatform& platform, std::vector<std::string> args, bool terminal
     args.insert(args.begin(), "kesta-diff");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return runDiffTool(platform, static_cast<int>(argv.size()), argv.data(), terminal);
+    return runDiffTool(platform, static_cast<int>(argv.size()), argv.data(), tools::colorSettingOf(terminal, nullptr, nullptr));
 }
 
 struct DryRun {
