@@ -103,14 +103,14 @@ Finding checkWriteBack(ErrorCode rc, const Bytes& before, const Bytes& after) {
 Bytes writtenBack(BiosImage& image, std::span<const std::uint8_t> bios) {
     sealImage(image);
     Bytes after(bios.begin(), bios.end());
-    std::copy_n(image.bytes->begin(), image.loaded, after.begin());
+    std::copy(image.loadedBytes().begin(), image.loadedBytes().end(), after.begin());
     return after;
 }
 
 // Imports the data file into the BIOS binary file, in memory, as `kesta -i` would.
 Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint8_t> data) {
     BiosImage& image = scratch().imported;
-    image.loaded = 0;
+    image.assign({});
     Directory dir;
     NoProgress progress;
     ErrorCode rc = loadImageBytes(bios, image);
@@ -163,9 +163,7 @@ Finding checkParsers(std::string_view text) {
 
 Finding checkFormats(std::span<const std::uint8_t> input) {
     BiosImage image;
-    const std::size_t n = std::min<std::size_t>(input.size(), kWindowSize);
-    std::copy_n(input.begin(), n, image.bytes->begin());
-    image.loaded = static_cast<std::uint32_t>(n);
+    image.assign(input);
     const std::uint16_t base = image.readWord(0);
     const int index = image.readSignedByte(2);
     std::string out;
@@ -271,7 +269,7 @@ std::span<const std::uint8_t> sampleImage() {
 
 Finding exportBiosFile(std::span<const std::uint8_t> input) {
     BiosImage& image = scratch().image;
-    image.loaded = 0;
+    image.assign({});
     Directory dir;
     NoProgress progress;
     ReusedSink sink(scratch().text);

@@ -93,28 +93,32 @@ protected:
 
 TEST(BiosWindow, ReadsPastTheLoadedBytesGiveZeroAndWritesThereFail) {
     BiosImage image;
-    image.loaded = 1024;
-    (*image.bytes)[1023] = 0x12;
-    (*image.bytes)[1024] = 0x34;  // in the window, but not loaded
+    image.load([](std::span<std::uint8_t> window) {
+        window[1023] = 0x12;
+        window[1024] = 0x34;  // in the window, but not loaded
+        return 1024;
+    });
     EXPECT_EQ(image.readByte(1024), 0);
     EXPECT_EQ(image.readWord(1023), 0x0012);
     EXPECT_FALSE(image.writeByte(1024, 1));
     EXPECT_FALSE(image.writeWord(1023, 0xBBAA));  // high byte outside: nothing stored
-    EXPECT_EQ((*image.bytes)[1023], 0x12);
+    EXPECT_EQ(image.readByte(1023), 0x12);
     EXPECT_TRUE(image.writeWord(1022, 0xBBAA));
     EXPECT_EQ(image.readWord(1022), 0xBBAA);
 }
 
 TEST(BiosWindow, OffsetsWrapAtTheWindowEndExceptForTexts) {
     BiosImage image;
-    image.loaded = kWindowSize;
-    (*image.bytes)[0xFFFF] = 0x92;
-    (*image.bytes)[0] = 0x11;
-    (*image.bytes)[0xFFFE] = 'A';
+    image.load([](std::span<std::uint8_t> window) {
+        window[0xFFFF] = 0x92;
+        window[0] = 0x11;
+        window[0xFFFE] = 'A';
+        return window.size();
+    });
     EXPECT_EQ(image.readWord(0xFFFF), 0x1192);
     EXPECT_EQ(image.readSignedByte(0xFFFF), -110);
     EXPECT_TRUE(image.writeWord(0xFFFF, 0x3344));
-    EXPECT_EQ((*image.bytes)[0], 0x33);
+    EXPECT_EQ(image.readByte(0), 0x33);
     EXPECT_EQ(image.readText(0xFFFE, false, 100), "AD");  // 44h, then the window ends
     EXPECT_EQ(image.readText(0xFFFE, false, 1), "A");
 }
@@ -242,7 +246,7 @@ TEST_F(LoadFile, LoadsWholeBlocksOfAtMost64) {
         const std::size_t blocksEnd = c.fileSize / 1024 * 1024;
         b.fill(blocksEnd, c.fileSize - blocksEnd, 0xEE);  // the part never loaded
         ASSERT_EQ(load(b), c.rc);
-        EXPECT_EQ(image().loaded, c.loaded);
+        EXPECT_EQ(image().loaded(), c.loaded);
         EXPECT_EQ(image().biosFileSize, static_cast<std::int64_t>(c.fileSize));
         if (c.loaded < kWindowSize) {
             EXPECT_EQ(image().readByte(static_cast<std::uint16_t>(c.loaded)), 0);
@@ -284,7 +288,7 @@ TEST_F(LoadFile, RomIsReadInPlaceWithoutTheAA55Test) {
     platform.rom = b.build(false);
     EXPECT_EQ(loadFiles(RunMode::exportFromRom), err::ok);
     EXPECT_EQ(platform.romSegmentRead, build::kRomSegment);
-    EXPECT_EQ(image().loaded, kWindowSize);
+    EXPECT_EQ(image().loaded(), kWindowSize);
     EXPECT_EQ(ctx->biosFile, nullptr);
 
     platform.rom.reset();
@@ -751,12 +755,14 @@ TEST(WriteBackChecksum, LastImageByteMakesTheSumZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.imageSize);
         BiosImage image;
-        image.loaded = c.loaded;
+        image.load([&c](std::span<std::uint8_t> window) {
+            window[0x10] = 0x30;
+            window[c.checksumAt - 1u] = 0x07;  // the last byte summed
+            window[c.checksumAt] = 0x55;       // the old checksum is not summed
+            if (c.checksumAt + 1u < c.loaded) window[c.checksumAt + 1u] = 0x66;
+            return c.loaded;
+        });
         image.imageSize = c.imageSize;
-        (*image.bytes)[0x10] = 0x30;
-        (*image.bytes)[c.checksumAt - 1] = 0x07;  // the last byte summed
-        (*image.bytes)[c.checksumAt] = 0x55;      // the old checksum is not summed
-        if (c.checksumAt + 1u < c.loaded) (*image.bytes)[c.checksumAt + 1u] = 0x66;
         fixChecksum(image);
         EXPECT_EQ(image.readByte(c.checksumAt), 0xC9);
     }

@@ -157,7 +157,7 @@ struct LoadedExport {
         EXPECT_EQ(loadImageBytes(built.build(), image), err::ok);
         EXPECT_EQ(readImageDirectory(image, dir, ImageUse::exportData), err::ok);
     }
-    void poke(int at, std::uint8_t value) { (*image.bytes).at(static_cast<std::size_t>(at)) = value; }
+    void poke(int at, std::uint8_t value) { EXPECT_TRUE(image.writeByte(static_cast<std::uint16_t>(at), value)) << at; }
     [[nodiscard]] ExportContext sections() { return {image, dir, writer, progress}; }
     // What the section writers wrote.
     [[nodiscard]] std::string committed() const { return sink.text(); }

@@ -91,7 +91,7 @@ TEST(InMemory, ExportIntoAStringAndImportFromOne) {
     BiosImage patched = sample.image.copy();
     ASSERT_EQ(runImport(reader, sample.dir, patched, progress), err::ok);
     const ItemLocation hex = sample.dir.items[4];  // HEX_BYTE
-    for (std::uint32_t i = 0; i < patched.loaded; ++i) {
+    for (std::uint32_t i = 0; i < patched.loaded(); ++i) {
         const auto offset = static_cast<std::uint16_t>(i);
         const std::uint8_t want = offset == hex.biosOffset + 1 ? 0xC3 : sample.image.readByte(offset);
         ASSERT_EQ(patched.readByte(offset), want) << "offset " << i;
@@ -103,7 +103,7 @@ TEST(SampleImage, LoadsWithItsWholeDirectory) {
     BiosImage& image = sample.image;
     Directory& dir = sample.dir;
     EXPECT_EQ(image.imageSize, 32768);
-    EXPECT_EQ(image.loaded, 32768u);
+    EXPECT_EQ(image.loaded(), 32768u);
     EXPECT_FALSE(image.legacyXmodeLayout);
     EXPECT_FALSE(dir.singleChipList);
 

@@ -10,8 +10,10 @@ namespace {
 BiosImage imageWith(std::initializer_list<std::pair<std::uint16_t, std::uint8_t>> bytes,
                     std::uint32_t loaded = 0x1000) {
     BiosImage image;
-    image.loaded = loaded;
-    for (auto [at, v] : bytes) (*image.bytes)[at] = v;
+    image.load([&](std::span<std::uint8_t> window) {
+        for (auto [at, v] : bytes) window[at] = v;
+        return loaded;
+    });
     return image;
 }
 

@@ -37,6 +37,12 @@ struct Run {
 
 ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
     if (cmd.runMode == RunMode::importToFile) {
+        // An import never reads its data from the BIOS binary file it rewrites.
+        FileSystem& fs = fileSystem();
+        FileStatus data, bios;
+        if (fs.status(cmd.dataFileName, data) == 0 && fs.status(cmd.biosFileName, bios) == 0 &&
+            data.sameFile(bios))
+            return err::dataFileOpen;
         files.dataIn = TextInput::open(cmd.dataFileName);
         return files.dataIn ? err::ok : err::dataFileOpen;
     }
@@ -91,10 +97,12 @@ void finishRun(Run& r) {
     r.files.dataIn.reset();
     r.files.biosFile.reset();
     r.platform.moveCursor(r.progress.origin());
-    if (r.cmd.runMode == RunMode::importToFile)
-        r.platform.consoleWrite(upperCase(r.cmd.biosFileName) + " has been successfully imported.\n");
-    else
-        r.platform.consoleWrite(upperCase(r.cmd.dataFileName) + " has been successfully exported.\n");
+    const bool imported = r.cmd.runMode == RunMode::importToFile;
+    std::string name = upperCase(imported ? r.cmd.biosFileName : r.cmd.dataFileName);
+    // A name may hold any byte; a terminal is not to act on it.
+    if (r.platform.consoleIsTerminal()) name = visibleLine(name);
+    r.platform.consoleWrite(name + (imported ? " has been successfully imported.\n"
+                                             : " has been successfully exported.\n"));
 }
 
 }  // namespace
@@ -106,8 +114,7 @@ ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files
     if (ErrorCode rc = openDataFile(cmd, files); rc != err::ok) return rc;
     BiosImage& image = files.image;
     if (mode == RunMode::exportFromRom) {
-        if (!platform.readRom(cmd.romSegment, *image.bytes)) return err::biosFileRead;
-        image.loaded = kWindowSize;
+        if (ErrorCode rc = loadImageRom(platform, cmd.romSegment, image); rc != err::ok) return rc;
     } else {
         files.biosFile = BinaryFile::open(cmd.biosFileName, mode == RunMode::importToFile);
         if (!files.biosFile) return err::biosFileOpen;
@@ -123,7 +130,7 @@ void printBanner(Platform& platform) {
     text += "\n";
     text += kNotice;
     text += "\n\n";
-    platform.consoleWrite(text);
+    platform.consoleWriteDosText(text);
 }
 
 void printUsage(Platform& platform) {

@@ -38,6 +38,13 @@ public:
     virtual void consoleWrite(std::string_view text) = 0;
     // Standard error: warnings and causes, byte for byte.
     virtual void errorWrite(std::string_view text) = 0;
+    // Console: the program's own text in code page 437, shown with that code page's letters
+    // where the console takes another encoding (the version's beta sign, E1h).
+    virtual void consoleWriteDosText(std::string_view text) { consoleWrite(text); }
+    // Ends the console's output: the cause when a write to standard output failed or its
+    // closing does (a full disk, a pipe or device that took no more), else nothing. Nothing
+    // may be written after it.
+    virtual std::optional<std::string> finishConsole() { return std::nullopt; }
     // Whether standard output is a terminal (a console), which acts on the control bytes of
     // what it is sent, rather than a file or a pipe.
     virtual bool consoleIsTerminal() = 0;
@@ -64,6 +71,10 @@ public:
     virtual void temporaryFileWritten(const std::string& /*path*/) {}
 };
 
+// The system's platform. Every program makes it first, before it opens any file: on a POSIX
+// system it opens the null device on each of the descriptors 0, 1 and 2 that the program was
+// started without, so that no file it opens later takes the place of standard input, output
+// or error and receives the console's text. (Windows hands out no such numbers for files.)
 std::unique_ptr<Platform> makeSystemPlatform();
 
 // Whether the process that started the program sees the whole exit status (Windows) or only

@@ -70,7 +70,7 @@ public:
         NoProgress progress;
         if (ErrorCode rc = runImport(reader, dir, image, progress, observer); rc != err::ok) return rc;
         sealImage(image);
-        std::copy_n(image.bytes->begin(), image.loaded, file_.begin());
+        std::copy(image.loadedBytes().begin(), image.loadedBytes().end(), file_.begin());
         return err::ok;
     }
 

@@ -15,6 +15,16 @@ FileKind kindOfBytes(std::span<const std::uint8_t> head) {
     return contentKindOf(head) == ContentKind::binary ? FileKind::bios : FileKind::data;
 }
 
+bool refusedKind(const std::string& path) {
+    kesta::FileStatus st;
+    FileSystem& files = fileSystem();
+    if (files.status(path, st) != 0 || st.kind == kesta::FileKind::missing ||
+        st.kind == kesta::FileKind::regular)
+        return false;
+    reportCause(path, fileKindReason(st.kind));
+    return true;
+}
+
 FileKind kindOfFile(const std::string& path) {
     std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
     if (!file) return FileKind::data;
@@ -80,7 +90,12 @@ void toDosText(std::string& bytes) {
 }
 
 std::string baseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\:");
+#else
+    // A backslash is a letter of a file name here.
+    const std::size_t slash = path.rfind('/');
+#endif
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

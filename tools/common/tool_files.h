@@ -29,6 +29,12 @@ inline constexpr std::size_t kKindProbeBytes = kContentProbeBytes;
 // whose opening then reports the failure.
 [[nodiscard]] FileKind kindOfFile(const std::string& path);
 
+// Whether `path` names something other than a regular file (a pipe, a device such as
+// /dev/zero, a folder), which the tools refuse at once with one line on standard error: a
+// stream without an end could keep them reading for ever. A name that names nothing is not
+// refused here; opening it reports that.
+[[nodiscard]] bool refusedKind(const std::string& path);
+
 // Says on standard error, under the program's name, that the named file is a
 // data file saved as UTF-16, where it is.
 void noteUtf16(std::string_view program, const std::string& path);

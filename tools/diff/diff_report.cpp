@@ -125,11 +125,10 @@ std::vector<Difference> compareValues(const std::vector<NamedValue>& before,
 
 ByteSummary compareBytes(const BiosImage& a, const BiosImage& b) {
     ByteSummary s;
-    const std::uint32_t end = std::max(a.loaded, b.loaded);
-    const std::uint8_t* pa = a.bytes->data();
-    const std::uint8_t* pb = b.bytes->data();
+    const std::span<const std::uint8_t> pa = a.loadedBytes(), pb = b.loadedBytes();
+    const std::uint32_t end = std::max(a.loaded(), b.loaded());
     for (std::uint32_t i = 0; i < end; ++i) {
-        const std::uint8_t x = i < a.loaded ? pa[i] : 0, y = i < b.loaded ? pb[i] : 0;
+        const std::uint8_t x = i < pa.size() ? pa[i] : 0, y = i < pb.size() ? pb[i] : 0;
         if (x == y) continue;
         if (s.count++ == 0) s.first = i;
         s.last = i;
@@ -143,7 +142,7 @@ ImageFacts imageFacts(const BiosImage& image) {
     f.imageSize = declaredSize(image);
     f.checksumOffset = static_cast<std::uint16_t>(f.imageSize - 1);
     f.checksumByte = image.readByte(f.checksumOffset);
-    f.checksumGood = checksumHolds(std::span<const std::uint8_t>(image.bytes->data(), image.loaded),
+    f.checksumGood = checksumHolds(image.loadedBytes(),
                                    image.imageSize);
     f.configured = configuredMarkSet(image);
     return f;

@@ -121,6 +121,7 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, const too
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-diff", DiffUsageLines, kTrouble)) return *status;
     const std::string& oldPath = o.files[0];
     const std::string& newPath = o.files[1];
+    if (tools::refusedKind(oldPath) || tools::refusedKind(newPath)) return kTrouble;
     const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);
     for (const std::string* path : {&oldPath, &newPath}) tools::noteUtf16("kesta-diff", *path);
     DiffReport report;
@@ -142,8 +143,10 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, const too
         reportError(platform, {}, rc, s.line());
         return kTrouble;
     }
-    platform.consoleWrite(o.json ? renderJson(report)
-                                 : renderText(report, tools::paletteFor(tools::colorWanted(o.color, console))));
+    const tools::Palette palette = tools::paletteFor(tools::colorWanted(o.color, console));
+    platform.consoleWrite(o.json             ? renderJson(report)
+                          : console.terminal ? renderText(visibleReport(report), palette)
+                                             : renderText(report, palette));
     return report.differs() ? kDiffers : kSame;
 }
 

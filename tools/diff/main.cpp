@@ -11,6 +11,7 @@
 
 #include "diff_tool.h"
 #include "platform/platform.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
     const kesta::tools::ColorSetting console =
         kesta::tools::colorSettingOf(outputIsTerminal(), std::getenv("NO_COLOR"), std::getenv("TERM"));
-    return kesta::diff::runDiffTool(*platform, argc, argv, console);
+    return kesta::tools::finishOutput(*platform, kesta::diff::runDiffTool(*platform, argc, argv, console),
+                                      kesta::diff::kTrouble);
 }
