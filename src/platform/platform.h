@@ -114,8 +114,11 @@ public:
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
 
-    // Appends text; false once any write to the file has failed.
+    // Appends text, each LF as CR LF; false once any write to the file has failed.
     [[nodiscard]] bool write(std::string_view text) override;
+    [[nodiscard]] std::string_view lineEnd() const override { return "\r\n"; }
+    // Appends text whose line ends are CR LF already, as it stands.
+    [[nodiscard]] bool writeAsStored(std::string_view text) override;
     // Flushes everything, makes it durable and gives the file its name.
     [[nodiscard]] bool commit();
     [[nodiscard]] bool finish() override { return commit(); }
@@ -123,7 +126,9 @@ public:
 private:
     TextOutput() = default;
     [[nodiscard]] bool flushBuffer();
-    [[nodiscard]] bool writeTemporary(FileSystem& files);
+    // Writes bytes to the file, after what the buffer held before.
+    [[nodiscard]] bool flushBytes(std::string_view bytes);
+    [[nodiscard]] bool writeTemporary(FileSystem& files, std::string_view bytes);
     [[nodiscard]] bool takeInPlace(FileSystem& files);
 
     int fd_ = -1;  // the device, or the existing file that is replaced
