@@ -273,7 +273,7 @@ int runFontsTool(Platform& platform, int argc, const char* const* argv) {
     }
     if (auto status = tools::settleCommandLine(platform, err::ok, o.request, "kesta-fonts", FontsUsageLines, 0))
         return *status;
-    for (const std::string& file : o.files) tools::noteUtf16("kesta-fonts", file);
+    for (const std::string& file : o.files) tools::noteUtf16(platform, "kesta-fonts", file);
     Session s;
     const Outcome done =
         o.compare ? Outcome(drawComparison(platform, s, o)) : drawSheets(platform, s, o);
