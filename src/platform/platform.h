@@ -100,6 +100,8 @@ public:
 
     // Appends text; false once any write to the file has failed.
     [[nodiscard]] bool write(std::string_view text) override;
+    // Appends bytes as they are, for a file that is no text (a picture, a font).
+    [[nodiscard]] bool writeBytes(std::string_view bytes);
     // Flushes everything, makes it durable and gives the file its name.
     [[nodiscard]] bool commit();
     [[nodiscard]] bool finish() override { return commit(); }

@@ -44,6 +44,16 @@ bool TextOutput::write(std::string_view text) {
     return true;
 }
 
+bool TextOutput::writeBytes(std::string_view bytes) {
+    while (!failed_ && !bytes.empty()) {
+        const std::size_t take = std::min(bytes.size(), kOutputBufferSize - buffer_.size());
+        buffer_.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (buffer_.size() >= kOutputBufferSize && !flushBuffer()) return false;
+    }
+    return !failed_;
+}
+
 std::string_view TextInput::nextChunk() {
     if (!fill()) return {};
     pos_ = len_;
