@@ -358,6 +358,12 @@ Outcome writeEachFont(Platform& platform, Session& s, const Options& o) {
                 continue;
             }
         }
+        // A font file of no glyph is no font that a font tool takes.
+        if (o.format && fonts[i].glyphs.empty()) {
+            tellCause(tools::baseName(input), std::string(FontInfoTable[i].fontKeyword) +
+                                                  " holds no character; no font file written for it");
+            continue;
+        }
         const std::string ending = o.format ? fontFileSuffix(*o.format, i) : ".png";
         const std::string path = intoDirectory ? (std::filesystem::path(o.output) / outputName(input, i, ending)).string()
                                  : o.output.empty() ? outputName(input, i, ending)
