@@ -1,5 +1,6 @@
-// The DOS text stream translation of the output: each LF becomes CR LF.
-// Moving the buffers to and from the file (flushBuffer, fill) is files.cpp's;
+// The DOS text stream translation of the output: each LF becomes CR LF, unless
+// the text comes with its CR LF line ends already.
+// Moving the buffers to and from the file (flushBuffer, flushBytes, fill) is files.cpp's;
 // the input is handed out as it is read, and DosLineReader applies the
 // input's rules to it.
 #include <algorithm>
@@ -44,14 +45,16 @@ bool TextOutput::write(std::string_view text) {
     return true;
 }
 
-bool TextOutput::writeBytes(std::string_view bytes) {
-    while (!failed_ && !bytes.empty()) {
-        const std::size_t take = std::min(bytes.size(), kOutputBufferSize - buffer_.size());
-        buffer_.append(bytes.substr(0, take));
-        bytes.remove_prefix(take);
-        if (buffer_.size() >= kOutputBufferSize && !flushBuffer()) return false;
+bool TextOutput::writeAsStored(std::string_view text) {
+    if (failed_) return false;
+    if (text.size() >= kOutputBufferSize / 2) {
+        // A large text, such as a block of the export's, goes to the file as it is, without
+        // a copy, after what the buffer holds.
+        return flushBuffer() && flushBytes(text);
     }
-    return !failed_;
+    buffer_.append(text);
+    if (buffer_.size() >= kOutputBufferSize) return flushBuffer();
+    return true;
 }
 
 std::string_view TextInput::nextChunk() {

@@ -35,7 +35,7 @@ constexpr std::uint32_t kMaxGlyphRows = 64;
 constexpr int kBdfResolution = 72;
 
 bool isComplete(const FontInfo& font) {
-    return font.fontKind == normalFont || font.fontKind == boldFont;
+    return font.complete();
 }
 
 std::string hex2(unsigned value) {
@@ -131,7 +131,7 @@ std::string bdfText(const FontInfo& font, const FontGlyphs& glyphs, std::string_
     const int descent = height / 4;
     const std::string h = std::to_string(height), d = std::to_string(descent);
     const std::string name = bdfFamily(family, font);
-    const std::string weight = font.fontKind == boldFont ? "Bold" : "Medium";
+    const std::string weight = font.fontKind == FontKind::bold ? "Bold" : "Medium";
     const std::string box = "8 " + h + " 0 -" + d;
     std::string out = "STARTFONT 2.1\n";
     out += "FONT -KESTA-" + name + "-" + weight + "-R-Normal--" + h + "-" + std::to_string(height * 10) + "-" +

@@ -497,7 +497,7 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
         platform.consoleWrite(shownBios + ": left as it was, no glyph changes.\n");
         return kLoadUnchanged;
     }
-    const bool complete = info.fontKind != supplementFont;
+    const bool complete = info.fontKind != FontKind::supplement;
     for (std::size_t n = 0; n < plan.after.glyphs.size(); ++n) {
         const Glyph& g = plan.after.glyphs[n];
         if (g == fonts[font].glyphs[n]) continue;
@@ -527,6 +527,7 @@ int runFontsTool(Platform& platform, int argc, const char* const* argv) {
     const int trouble = o.loadFile.empty() ? codeNumber(parsed) : kLoadTrouble;
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-fonts", FontsUsageLines, trouble))
         return *status;
+    for (const std::string& file : o.files) tools::noteUtf16("kesta-fonts", file);
     Session s;
     if (!o.loadFile.empty()) return loadFont(platform, s, o);
     const Outcome done = o.compare ? drawComparison(platform, s, o) : writeEachFont(platform, s, o);

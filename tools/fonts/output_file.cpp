@@ -30,7 +30,7 @@ bool writeOutputFile(const std::string& path, std::string_view bytes, std::span<
         }
     std::unique_ptr<TextOutput> out;
     if (TextOutput::open(path, std::string(), out) != TextOutput::OpenResult::ok) return false;
-    return out->writeBytes(bytes) && out->commit();
+    return out->writeAsStored(bytes) && out->commit();
 }
 
 }  // namespace kesta::fonts
