@@ -233,7 +233,7 @@ const std::vector<Edit> kEdits = {
      {"HEX_BYTE/1/USER_OPTION_6 ff -> ff typed 1FF"}},
     {"Y_OR_N word", "", "CUSTOMER_SIGN_ON_YN=[N]", "CUSTOMER_SIGN_ON_YN=[yes]",
      {"Y_OR_N/1/CUSTOMER_SIGN_ON_YN N -> Y typed yes"}},
-    {"sign-on message", "", "Display BIOS for OEM evaluation\r", "Display BIOS, edited",
+    {"sign-on message", "", "Display BIOS for OEM evaluation", "Display BIOS, edited",
      {"STRING/1/CUSTOMER_SIGN_ON_MSG Example Computer Model 100 Notebook VGA\nDisplay BIOS for OEM "
       "evaluation -> Example Computer Model 100 Notebook VGA\nDisplay BIOS, edited"}},
     {"further string", "", "\t=[OEM REVISION A1 1993-06]", "\t=[OEM Revision B2]",
