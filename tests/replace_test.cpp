@@ -167,9 +167,8 @@ protected:
     // Runs kesta in-process; its standard error goes to `errors`.
     ErrorCode run(std::initializer_list<std::string> args) {
         FakePlatform platform;
-        testing::internal::CaptureStderr();
         const ErrorCode rc = runKesta(platform, args);
-        errors = testing::internal::GetCapturedStderr();
+        errors = platform.errors;
         return rc;
     }
 

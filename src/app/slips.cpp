@@ -5,7 +5,6 @@
 
 #include "app/command_line.h"
 #include "core/content_kind.h"
-#include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace kesta {

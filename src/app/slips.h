@@ -10,6 +10,7 @@ namespace kesta {
 
 class CauseSink;
 struct RunState;
+class Platform;
 
 // Why an export did not replace the file named as its data file.
 void explainKeptDataFile(const RunState& cmd, CauseSink& causes);

@@ -95,6 +95,15 @@ def check_export_keeps_binary_files(c, kesta, work, bios):
                  "an export over %s does not replace it" % what, done)
     done = run([kesta, "-ba", "/dev/null", "VGABIOS.BIN"], cwd=work)
     c.expect(done.returncode == 0 and not done.stderr, "an export to /dev/null", done)
+    # A pipe with a reader is written as it goes.
+    fifo = os.path.join(work, "PIPE.TXT")
+    os.mkfifo(fifo)
+    reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+    done = run([kesta, "-bo", "PIPE.TXT", "VGABIOS.BIN"], cwd=work)
+    piped = reader.communicate(timeout=60)[0]
+    c.expect(done.returncode == 0 and piped.startswith(b"REM\r\n") and
+             piped.endswith(b"END_OEM_DATA \r\n"), "an export to a named pipe", done)
+    os.unlink(fifo)
 
 
 def check_names_the_other_way_round(c, programs, work, bios):
@@ -147,6 +156,30 @@ def check_utf16(c, programs, work, bios):
             c.expect(done.returncode == status and b"BIOS binary" not in done.stdout and
                      done.stderr.startswith(name.encode() + b": W16.TXT: " + UTF16),
                      "%s of a %s data file" % (name, encoding), done)
+
+
+def check_partial_against_full(c, diff, kesta, work):
+    """A section (or a font) that only one data file holds is one line; --verbose lists it."""
+    c.expect(run([kesta, "-bo", "BO.TXT", "VGABIOS.BIN"], cwd=work).returncode == 0, "kesta -bo")
+    full = read(os.path.join(work, "VGABIOS.TXT"))
+    for old, new, holder in (("VGABIOS.TXT", "BO.TXT", "VGABIOS.TXT"), ("BO.TXT", "VGABIOS.TXT", "VGABIOS.TXT")):
+        done = run([diff, old, new], cwd=work)
+        lines = done.stdout.decode().splitlines()
+        c.expect(done.returncode == 1 and len(lines) == 4 and
+                 lines[2].startswith("PARM: only in %s, " % holder) and lines[2].endswith(" entries") and
+                 lines[3].startswith("FONT: only in %s, " % holder) and lines[3].endswith(" fonts"),
+                 "kesta-diff %s %s" % (old, new), done)
+        verbose = run([diff, "--verbose", old, new], cwd=work)
+        c.expect(verbose.returncode == 1 and verbose.stdout.count(b"(none)") > 1000,
+                 "kesta-diff --verbose %s %s does not list the values" % (old, new), verbose)
+    # One font deleted from a full export: one line for it.
+    start = full.index(b"FONT_8X14N")
+    start = full.rindex(b"\n", 0, start) + 1
+    end = full.rindex(b"\n", 0, full.index(b"FONT_8X8", start)) + 1
+    write(os.path.join(work, "NOFONT.TXT"), full[:start] + full[end:])
+    done = run([diff, "VGABIOS.TXT", "NOFONT.TXT"], cwd=work)
+    c.expect(done.returncode == 1 and done.stdout.decode().splitlines()[2:] ==
+             ["FONT_8X14N: only in VGABIOS.TXT, 256 glyphs"], "kesta-diff of a deleted font", done)
 
 
 def on_terminal(argv, cwd, env):
@@ -215,6 +248,7 @@ def main():
         check_utf16(c, programs, work, bios)
         if "kesta-diff" in programs:
             check_colour_switches(c, programs["kesta-diff"], work)
+            check_partial_against_full(c, programs["kesta-diff"], kesta, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in c.failures:

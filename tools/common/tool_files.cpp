@@ -25,6 +25,12 @@ bool refusedKind(const std::string& path, CauseSink& causes) {
     return true;
 }
 
+FileKind kindOfFile(const std::string& path, CauseSink& causes) {
+    NamedFile named;
+    (void)openNamedFile(path, causes, named);
+    return named.kind;
+}
+
 ErrorCode openNamedFile(const std::string& path, CauseSink& causes, NamedFile& out) {
     out.file = BinaryFile::open(path, false, causes);
     if (!out.file) return err::dataFileOpen;

@@ -32,6 +32,10 @@ inline constexpr std::size_t kKindProbeBytes = kContentProbeBytes;
 // opening it gives that cause.
 [[nodiscard]] bool refusedKind(const std::string& path, CauseSink& causes);
 
+// The kind of a named file, from a look at its first bytes; one that cannot be opened
+// counts as a data file, and the cause goes to `causes`.
+[[nodiscard]] FileKind kindOfFile(const std::string& path, CauseSink& causes);
+
 // A file named to a companion program, opened once and read from there on: its
 // kind is told by its first bytes.
 struct NamedFile {

@@ -1,6 +1,10 @@
 #include "diff_output.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
+#include <map>
+#include <set>
 
 #include "core/messages.h"
 #include "datafile/values.h"
@@ -50,6 +54,16 @@ std::string padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+// The bytes that change although no value shows it, each with its offset.
+void appendUnnamed(std::string& out, const UnnamedChanges& u, const Palette& p) {
+    if (u.count == 0) return;
+    out += "  changed, though no value shows it:\n";
+    for (const ByteChange& c : u.first)
+        out += "    " + tools::offsetText(c.offset) + "  " + paint(p.removed, tools::hexDigits(c.before, 2) + "h", p) +
+               " -> " + paint(p.added, tools::hexDigits(c.after, 2) + "h", p) + "\n";
+    if (u.count > u.first.size()) out += "    and " + std::to_string(u.count - u.first.size()) + " more\n";
+}
+
 void appendFacts(std::string& out, const DiffReport& r, const Palette& p) {
     auto mark = [](bool set) { return set ? "set" : "not set"; };
     auto checksum = [](const ImageFacts& f) {
@@ -65,6 +79,7 @@ void appendFacts(std::string& out, const DiffReport& r, const Palette& p) {
         out += "\n  configured mark     " + std::string(mark(r.oldFacts.configured)) + " -> " +
                mark(r.newFacts.configured) + "\n";
         out += "  checksum            " + checksum(r.oldFacts) + " -> " + checksum(r.newFacts) + "\n";
+        appendUnnamed(out, r.unnamed, p);
         return;
     }
     out += "  bytes that differ outside the data file: " + std::to_string(r.bytes.count);
@@ -100,6 +115,42 @@ void writeFacts(tools::JsonWriter& j, const ImageFacts& f) {
     j.endObject();
 }
 
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// The one line for a section, or a font, that only one of two data files
+// holds, as "FONT: only in OLD.TXT, 6 fonts"; empty for what both hold. The
+// key of what it tells goes to `key`: the section, or the font.
+std::string loneLine(const Difference& d, const DiffReport& r, const Palette& p, std::string& key) {
+    const auto inOld = r.oldSections.find(d.section), inNew = r.newSections.find(d.section);
+    const bool old = inOld != r.oldSections.end(), now = inNew != r.newSections.end();
+    std::string what;
+    bool fromOld = old;
+    if (old != now) {
+        const SectionSize& size = (old ? inOld : inNew)->second;
+        key = d.section;
+        what = d.section + ": only in " + (old ? r.oldName : r.newName) + ", ";
+        if (d.section == "FONT")
+            what += counted(size.entries.size(), "font", "fonts");
+        else if (size.entries.size() > 1)
+            what += counted(size.entries.size(), "entry", "entries");
+        else
+            what += counted(size.values, "value", "values");
+    } else if (old && d.section == "FONT") {
+        const auto a = inOld->second.entries.find(d.entry), b = inNew->second.entries.find(d.entry);
+        const bool fontOld = a != inOld->second.entries.end(), fontNew = b != inNew->second.entries.end();
+        if (fontOld == fontNew) return {};
+        fromOld = fontOld;
+        key = d.section + " " + d.entry;
+        what = d.entry + ": only in " + (fontOld ? r.oldName : r.newName) + ", " +
+               counted((fontOld ? a : b)->second, "glyph", "glyphs");
+    } else {
+        return {};
+    }
+    return paint(fromOld ? p.removed : p.added, what, p) + "\n";
+}
+
 }  // namespace
 
 std::string groupHeading(const Difference& d, const DiffReport& report) {
@@ -117,23 +168,48 @@ DiffReport visibleReport(DiffReport report) {
     std::set<std::string> sections;
     for (const std::string& section : report.sectionsWithEntries) sections.insert(visibleLine(section));
     report.sectionsWithEntries = std::move(sections);
+    for (SectionSizes* sizes : {&report.oldSections, &report.newSections}) {
+        SectionSizes shown;
+        for (auto& [section, size] : *sizes) {
+            SectionSize& to = shown[visibleLine(section)];
+            to.values += size.values;
+            for (const auto& [entry, values] : size.entries) to.entries[visibleLine(entry)] += values;
+        }
+        *sizes = std::move(shown);
+    }
     return report;
 }
 
-std::string renderText(const DiffReport& r, const Palette& p) {
+std::string renderText(const DiffReport& r, const Palette& p, bool verbose) {
     std::string out;
     out += paint(p.removed, "--- " + r.oldName, p) + "\n";
     out += paint(p.added, "+++ " + r.newName, p);
     if (r.mode == DiffMode::dryRun) out += " (what kesta -i would store; nothing is written)";
     out += "\n";
+    // What only one file holds, a section or a font: one line each, once.
+    std::vector<std::string> loneKey(r.differences.size());
+    std::map<std::string, std::string> lone;
+    if (!verbose)
+        for (std::size_t i = 0; i < r.differences.size(); ++i)
+            if (std::string line = loneLine(r.differences[i], r, p, loneKey[i]); !line.empty())
+                lone.emplace(loneKey[i], line);
     std::size_t nameWidth = 0, oldWidth = 0;
-    for (const Difference& d : r.differences) {
+    for (std::size_t i = 0; i < r.differences.size(); ++i) {
+        const Difference& d = r.differences[i];
+        if (!loneKey[i].empty()) continue;
         nameWidth = std::max(nameWidth, d.name.size());
         const std::size_t width = shown(d.oldValue, d.hasOld, d.form).size();
         if (d.form != ValueForm::glyph && width <= kWidestAligned) oldWidth = std::max(oldWidth, width);
     }
+    std::set<std::string> told;
     std::string heading;
-    for (const Difference& d : r.differences) {
+    for (std::size_t i = 0; i < r.differences.size(); ++i) {
+        const Difference& d = r.differences[i];
+        if (!loneKey[i].empty()) {
+            if (told.insert(loneKey[i]).second) out += lone.at(loneKey[i]);
+            heading.clear();
+            continue;
+        }
         std::string h = groupHeading(d, r);
         if (h != heading) {
             heading = h;
@@ -190,6 +266,18 @@ std::string renderJson(const DiffReport& r) {
         j.key("last");
         r.bytes.count != 0 ? j.value(static_cast<std::int64_t>(r.bytes.last)) : j.null();
         if (r.mode == DiffMode::biosFiles) j.key("layouts_differ").value(r.layoutsDiffer);
+        if (r.mode == DiffMode::dryRun) {
+            j.key("unnamed_count").value(static_cast<std::int64_t>(r.unnamed.count));
+            j.key("unnamed").beginArray();
+            for (const ByteChange& c : r.unnamed.first) {
+                j.beginObject();
+                j.key("offset").value(static_cast<std::int64_t>(c.offset));
+                j.key("old").value(static_cast<std::int64_t>(c.before));
+                j.key("new").value(static_cast<std::int64_t>(c.after));
+                j.endObject();
+            }
+            j.endArray();
+        }
         j.endObject();
         j.newline().key("old_image");
         writeFacts(j, r.oldFacts);

@@ -57,6 +57,18 @@ void noteEntries(const std::vector<NamedValue>& values, std::set<std::string>& s
         if (v.entry != "1" && (v.section != "PARM" && v.section != "FONT")) sections.insert(v.section);
 }
 
+}  // namespace
+
+void noteSections(const std::vector<NamedValue>& values, SectionSizes& sections) {
+    for (const NamedValue& v : values) {
+        SectionSize& size = sections[v.section];
+        ++size.entries[v.entry];
+        ++size.values;
+    }
+}
+
+namespace {
+
 std::uint32_t declaredSize(const BiosImage& image) {
     return image.imageSize == 0 ? kWindowSize : image.imageSize;
 }
@@ -150,7 +162,22 @@ ImageFacts imageFacts(const BiosImage& image) {
 
 bool DiffReport::differs() const {
     if (!differences.empty()) return true;
+    if (mode == DiffMode::dryRun) return unnamed.count != 0;
     return mode == DiffMode::biosFiles && bytes.count != 0;
+}
+
+UnnamedChanges changesBeyondSeal(const BiosImage& before, const BiosImage& after) {
+    BiosImage sealed = before.copy();
+    sealImage(sealed);
+    const std::uint16_t checksumAt = imageFacts(after).checksumOffset;
+    UnnamedChanges out;
+    const std::uint32_t end = std::max(sealed.loaded(), after.loaded());
+    for (std::uint32_t i = 0; i < end; ++i) {
+        const auto at = static_cast<std::uint16_t>(i);
+        if (at == checksumAt || sealed.readByte(at) == after.readByte(at)) continue;
+        if (out.count++ < kNamedByteChanges) out.first.push_back({at, before.readByte(at), after.readByte(at)});
+    }
+    return out;
 }
 
 ErrorCode exportText(const BiosImage& image, const Directory& dir, std::string& text) {
@@ -389,6 +416,7 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, st
     report.oldFacts = imageFacts(bios.image);
     report.newFacts = imageFacts(patched);
     report.bytes = compareBytes(bios.image, patched);
+    if (report.differences.empty()) report.unnamed = changesBeyondSeal(bios.image, patched);
     return err::ok;
 }
 
@@ -457,6 +485,8 @@ ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after, DiffRe
     report.differences = compareValues(beforeValues, afterValues, nullptr);
     noteEntries(beforeValues, report.sectionsWithEntries);
     noteEntries(afterValues, report.sectionsWithEntries);
+    noteSections(beforeValues, report.oldSections);
+    noteSections(afterValues, report.newSections);
     return err::ok;
 }
 

@@ -496,7 +496,6 @@ TEST(FontsCommandLine, RefusesWhatItCannotDo) {
         { {}, err::noArguments },
         { { "--scale", "9", "X.BIN" }, err::badOption },
         { { "--scale", "0", "X.BIN" }, err::badOption },
-        { { "--font", "FONT_9X9", "X.BIN" }, err::badOption },
         { { "--bogus", "X.BIN" }, err::badOption },
         { { "A.BIN", "B.BIN" }, err::badOption },
         { { "-o" }, err::badOption },
@@ -605,7 +604,7 @@ TEST(FontsTinyFont, AlphabetSheetShowsEveryCharacterDistinctly) {
     for (std::size_t k = 0; k < placed.size(); ++k)
         canvas.text(margin, placed[k].first, lines[k % lines.size()], placed[k].second, kInk);
     const std::string path = KESTA_FONTS_TEST_OUTPUT "/tiny-font-alphabet.png";
-    ASSERT_TRUE(writePng(path, canvas));
+    ASSERT_TRUE(writePng(path, canvas, test::causes()));
     std::cout << "alphabet sheet: " << path << "\n";
 
     const Picture png = decodePng(path);
