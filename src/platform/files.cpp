@@ -14,12 +14,19 @@
 //   are kept in memory, the new ones written through the file's own name,
 //   flushed, read back and compared; on any failure the original bytes go
 //   back, and if even that fails a copy of them is kept beside the file.
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/content_kind.h"
+#include "core/visible_text.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -28,6 +35,14 @@ namespace kesta {
 namespace {
 
 FileSystem* chosen = nullptr;
+
+bool errorsGoToTerminal() {
+#ifdef _WIN32
+    return ::_isatty(::_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) == 1;
+#endif
+}
 
 constexpr std::size_t kChunk = 64 * 1024;
 // How often a name may turn out to name another file after its lock was
@@ -366,7 +381,9 @@ FileSystem& fileSystem() { return chosen != nullptr ? *chosen : systemFileSystem
 void useFileSystem(FileSystem* files) { chosen = files; }
 
 void writeStandardError(std::string_view text) {
-    (void)std::fwrite(text.data(), 1, text.size(), stderr);
+    // A name may hold any byte; a terminal is not to act on it.
+    const std::string shown = errorsGoToTerminal() ? visibleLine(text) : std::string(text);
+    (void)std::fwrite(shown.data(), 1, shown.size(), stderr);
     (void)std::fflush(stderr);
 }
 
