@@ -49,6 +49,17 @@ void readSelection(const char* rest, RunState& run) {
 
 }  // namespace
 
+InfoRequest infoRequestOf(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-" || arg == "/") continue;
+        if (arg == "--help") return InfoRequest::help;
+        if (arg == "--version") return InfoRequest::version;
+        break;
+    }
+    return InfoRequest::none;
+}
+
 ErrorCode parseCommandLine(int argc, const char* const* argv, RunState& run) {
     if (argc == 1) return err::noArguments;
     auto argAt = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };

@@ -29,4 +29,10 @@ struct RunState {
 
 extern const std::array<std::string_view, 19> UsageLines;
 
+// --help and --version, as GNU programs take them: the first argument that is
+// not a bare prefix, spelled out in full. Every other command line is
+// parseCommandLine's.
+enum class InfoRequest { none, help, version };
+[[nodiscard]] InfoRequest infoRequestOf(int argc, const char* const* argv);
+
 }  // namespace kesta

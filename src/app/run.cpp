@@ -114,6 +114,12 @@ int exitStatus(ErrorCode code, bool wholeStatusKept) {
 
 ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     printBanner(platform);
+    // The banner names the program and its version; --help adds the usage.
+    switch (infoRequestOf(argc, argv)) {
+    case InfoRequest::help: printUsage(platform); return err::ok;
+    case InfoRequest::version: return err::ok;
+    case InfoRequest::none: break;
+    }
     RunState cmd;
     if (ErrorCode rc = parseCommandLine(argc, argv, cmd); rc != err::ok) {
         reportError(platform, {}, rc);

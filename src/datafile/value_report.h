@@ -11,6 +11,18 @@
 //                  field's name, PANEL_OTHER_BYTE_01, or a register as labelled (SR0F, ER31)
 //   parameters     section: PARM, entry: "standard mode 3", "extended 1", name: COLUMNS, CR0A
 //   fonts          section: FONT, entry: the font's keyword (FONT_8X16N), name: "41h"
+//
+// What the export reports beyond the names:
+//   text   an item's or a register's value as between "=[" and "]" (0a, xxxx-0010); a string's
+//          stored text as the data file holds it; a glyph's rows, eight bits each, joined by
+//          single blanks, top row first
+//   bytes  the value's bytes in the image: one or two, a string's text up to its NUL, a
+//          glyph's rows (after a supplement character's code byte)
+//   line   the value's line; for a string block the first line after BEGIN, for a further
+//          string its bracketed line, for a glyph its first row line
+//   lineCount  a string block's text lines (0 for an empty text: END stands on `line`; END
+//          shares the last one when the text does not end with a line end), a glyph's rows
+// Register names are written as the export labels them (SR0F, XX01, xx3C for another port).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "export/export.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -60,10 +62,41 @@ void writeIdentification(const ExportContext& ex, const ExportRequest& request) 
     ex.out.writeLine({"REM\t", "\n", "\n", "\n"});
 }
 
-ErrorCode runExport(const BiosImage& image, const Directory& dir,
-                         const ExportRequest& request, TextSink& sink, Progress& progress) {
+void ValueReporter::report(std::string_view section, std::string_view entry,
+                           std::string_view name, std::string_view text,
+                           std::span<const std::uint8_t> bytes, std::uint16_t offset,
+                           std::uint32_t linesAhead, std::uint32_t lineCount) const {
+    ReportedValue v;
+    v.section = section;
+    v.entry = entry;
+    v.name = name;
+    v.label = name;
+    v.text = text;
+    v.bytes = bytes;
+    v.offset = offset;
+    v.line = lines.nextLine() + linesAhead;
+    v.lineCount = lineCount;
+    observer.value(v);
+}
+
+void ValueReporter::report(const BiosImage& image, std::string_view section,
+                           std::string_view entry, std::string_view name, std::string_view text,
+                           std::uint16_t offset, std::size_t byteCount, std::uint32_t linesAhead,
+                           std::uint32_t lineCount) const {
+    std::array<std::uint8_t, 32> bytes {};
+    byteCount = std::min(byteCount, bytes.size());
+    for (std::size_t i = 0; i < byteCount; ++i)
+        bytes[i] = image.readByte(static_cast<std::uint16_t>(offset + i));
+    report(section, entry, name, text, std::span<const std::uint8_t>(bytes.data(), byteCount),
+           offset, linesAhead, lineCount);
+}
+
+namespace {
+
+ErrorCode writeDataFile(const BiosImage& image, const Directory& dir, const ExportRequest& request,
+                        TextSink& sink, Progress& progress, const ValueReporter* reporter) {
     DataFileWriter out(sink);
-    const ExportContext ex {image, dir, out, progress};
+    const ExportContext ex {image, dir, out, progress, reporter};
     const std::uint16_t selection = request.selection;
     progress.showProgress(0, 0);
     writeFileHeader(out);
@@ -83,6 +116,16 @@ ErrorCode runExport(const BiosImage& image, const Directory& dir,
     // Only a complete data file takes its name.
     out.finish();
     return stepProgress(ex, 0, 0);
+}
+
+}  // namespace
+
+ErrorCode runExport(const BiosImage& image, const Directory& dir,
+                         const ExportRequest& request, TextSink& sink, Progress& progress) {
+    if (request.observer == nullptr) return writeDataFile(image, dir, request, sink, progress, nullptr);
+    LineCountingSink counted(sink);
+    const ValueReporter reporter {*request.observer, counted};
+    return writeDataFile(image, dir, request, counted, progress, &reporter);
 }
 
 }  // namespace kesta

@@ -13,6 +13,7 @@ struct BiosImage;
 struct Directory;
 class TextSink;
 class Progress;
+class ValueObserver;
 
 // What the data file holds: bit values of ExportRequest::selection.
 enum ExportBits : std::uint16_t {
@@ -26,6 +27,9 @@ struct ExportRequest {
     std::uint16_t selection = selectAll;
     std::string sourceLabel;  // what the data file says it was made from
     LocalTime createdAt;
+    // Told of every value the export writes, by name, with its line in the
+    // data file (see datafile/value_report.h); none costs nothing.
+    ValueObserver* observer = nullptr;
 };
 
 // Writes the whole data file to `out` and finishes it: 19 when the sink

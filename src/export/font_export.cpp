@@ -11,10 +11,28 @@ namespace kesta {
 
 namespace {
 
+// A glyph as the report gives it: the rows of the block just laid out, joined by blanks,
+// from their first line on.
+void reportGlyph(const ExportContext& ex, const FontInfo& font, const std::string& block,
+                 const std::string& hex, std::uint16_t glyph, bool withCodeLine) {
+    constexpr std::size_t kRowLine = 14;  // "\t\t\t[", eight bits, "]\n"
+    const auto rows = static_cast<std::size_t>(font.glyphBytes);
+    std::string text;
+    text.reserve(rows * 9);
+    for (std::size_t r = 0, at = block.size() - rows * kRowLine; r < rows; ++r, at += kRowLine) {
+        if (r != 0) text += ' ';
+        text.append(block, at + 4, 8);
+    }
+    ex.reporter->report(ex.image, "FONT", font.fontKeyword, hex + "h", text, glyph, rows,
+                        withCodeLine ? 2 : 1, static_cast<std::uint32_t>(rows));
+}
+
 // One character: its comment line, for a supplement font its code line, and
 // one row line per scan line.
-void appendCharacter(const BiosImage& image, std::string& block, std::uint16_t code,
-                     std::uint16_t glyph, int rows, bool withCodeLine) {
+void appendCharacter(const ExportContext& ex, const FontInfo& font, std::string& block,
+                     std::uint16_t code, std::uint16_t glyph, bool withCodeLine) {
+    const BiosImage& image = ex.image;
+    const int rows = font.glyphBytes;
     std::string hex = formatNumber(code, 16);
     block += "REM\tASCII Code ";
     block += hex;
@@ -33,6 +51,7 @@ void appendCharacter(const BiosImage& image, std::string& block, std::uint16_t c
         formatBitRow(image.readByte(static_cast<std::uint16_t>(glyph + r)),
                      std::span<char, 8>(block.data() + at + 4, 8));
     }
+    if (ex.reporter != nullptr) reportGlyph(ex, font, block, hex, glyph, withCodeLine);
 }
 
 void writeFontHeading(DataFileWriter& out, const FontInfo& font, std::string_view count) {
@@ -50,9 +69,8 @@ void exportFont(const ExportContext& ex, std::size_t i) {
         writeFontHeading(out, font, std::to_string(font.glyphCount) + " characters");
         for (int n = 0; n < font.glyphCount && !out.failed(); ++n) {
             block.clear();
-            appendCharacter(image, block, static_cast<std::uint16_t>(font.firstCode + n),
-                            static_cast<std::uint16_t>(offset + n * font.glyphBytes),
-                            font.glyphBytes, false);
+            appendCharacter(ex, font, block, static_cast<std::uint16_t>(font.firstCode + n),
+                            static_cast<std::uint16_t>(offset + n * font.glyphBytes), false);
             out.write(block);
         }
         return;
@@ -69,8 +87,8 @@ void exportFont(const ExportContext& ex, std::size_t i) {
     auto at = offset;
     for (std::uint32_t n = 0; n < records && !out.failed(); ++n) {
         block.clear();
-        appendCharacter(image, block, image.readByte(at), static_cast<std::uint16_t>(at + 1),
-                        font.glyphBytes, true);
+        appendCharacter(ex, font, block, image.readByte(at), static_cast<std::uint16_t>(at + 1),
+                        true);
         out.write(block);
         at = static_cast<std::uint16_t>(at + font.glyphBytes + 1);
     }

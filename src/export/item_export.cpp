@@ -1,4 +1,6 @@
 // The OEM item sections: one per entry of the BIOS's OEM item table.
+#include <array>
+#include <span>
 #include <string>
 
 #include "bios/catalogue.h"
@@ -16,6 +18,23 @@ struct StringExportState {
     bool namedCommentPending = true;
     bool otherCommentPending = true;
 };
+
+std::uint32_t lineEnds(std::string_view text) {
+    std::uint32_t lines = 0;
+    for (char c : text) lines += c == '\n' ? 1u : 0u;
+    return lines;
+}
+
+// A stored text's bytes, as the report gives them.
+std::span<const std::uint8_t> textBytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The lines a text takes in a string block: one more than its line ends when
+// its last line has no end of its own (END then follows on that line).
+std::uint32_t textLines(std::string_view text) {
+    return lineEnds(text) + (text.empty() || text.ends_with('\n') ? 0u : 1u);
+}
 
 void writeTypeHeading(DataFileWriter& out, const ItemTypeInfo& info) {
     out.writeLine({"REM\tDATA FORMAT : ", info.typeText, "\n"});
@@ -41,8 +60,12 @@ void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
             writeComment(out, info.namedText);
         }
         std::string text = ex.image.readText(offset, false, kWindowSize);
-        out.writeLine({info.itemNames[static_cast<std::size_t>(s.stringIndex - 1)], ":", "\n", "BEGIN",
-                 "\n", text, "END", "\n", "\n", "\n"});
+        std::string_view name = info.itemNames[static_cast<std::size_t>(s.stringIndex - 1)];
+        // The text begins on the line after BEGIN and runs to the line of END.
+        if (ex.reporter != nullptr)
+            ex.reporter->report(info.typeKeyword, "1", name, text, textBytes(text), offset, 2,
+                                textLines(text));
+        out.writeLine({name, ":", "\n", "BEGIN", "\n", text, "END", "\n", "\n", "\n"});
         return;
     }
     if (s.otherCommentPending) {
@@ -51,10 +74,24 @@ void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
     }
     std::string text = ex.image.readText(offset, false, entry.count);
     std::string number = formatNumber(static_cast<std::uint16_t>(s.otherNumber++), 10);
+    if (ex.reporter != nullptr) {
+        std::string name = std::string(info.otherKeyword) + "_" + number;
+        ex.reporter->report(info.typeKeyword, "1", name, text, textBytes(text), offset, 1,
+                            1 + lineEnds(text));
+    }
     out.writeLine({info.otherKeyword, "_", number, ":", "\n", "\t", "=[", text, "]", "\n", "\n"});
 }
 
-void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemItemEntry& entry) {
+void reportItem(const ExportContext& ex, const ItemTypeInfo& info, const OemItemEntry& entry,
+                int sectionNumber, int i, std::string_view name, std::string_view value) {
+    const std::size_t width = valueWidth(entry.type);
+    const auto offset = static_cast<std::uint16_t>(entry.offset + width * static_cast<std::size_t>(i));
+    ex.reporter->report(ex.image, info.typeKeyword, std::to_string(sectionNumber), name, value,
+                        offset, width);
+}
+
+void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemItemEntry& entry,
+                  int sectionNumber) {
     DataFileWriter& out = ex.out;
     writeTypeHeading(out, info);
     // A type without a description shortens its comment to two REM lines;
@@ -68,7 +105,9 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
     if (info.namedCount <= count) {
         for (int i = 0; i < info.namedCount; ++i) {
             formatValue(ex.image, entry.type, entry.offset, i, value);
-            out.writeLine({info.itemNames[static_cast<std::size_t>(i)], "=[", value, "]", "\n"});
+            std::string_view name = info.itemNames[static_cast<std::size_t>(i)];
+            if (ex.reporter != nullptr) reportItem(ex, info, entry, sectionNumber, i, name, value);
+            out.writeLine({name, "=[", value, "]", "\n"});
         }
         out.writeLine({"\n", "\n"});
     }
@@ -76,8 +115,11 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
         writeComment(out, info.otherText);
         for (int i = info.namedCount, n = 1; i < count; ++i, ++n) {
             formatValue(ex.image, entry.type, entry.offset, i, value);
-            out.writeLine({info.otherKeyword, "_", formatNumber(static_cast<std::uint16_t>(n), 10), "=[",
-                     value, "]", "\n"});
+            const std::string number = formatNumber(static_cast<std::uint16_t>(n), 10);
+            if (ex.reporter != nullptr)
+                reportItem(ex, info, entry, sectionNumber, i,
+                           std::string(info.otherKeyword) + "_" + number, value);
+            out.writeLine({info.otherKeyword, "_", number, "=[", value, "]", "\n"});
         }
     }
     out.writeLine({"\n", "\n"});
@@ -87,6 +129,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
 
 ErrorCode exportOemItems(const ExportContext& ex) {
     StringExportState strings;
+    std::array<int, 256> sectionsOfType {};
     for (const OemItemEntry& entry : oemItemEntries(ex.image)) {
         if (entry.count == 0) continue;
         int row = 0;
@@ -95,7 +138,7 @@ ErrorCode exportOemItems(const ExportContext& ex) {
         if (entry.type == STRING)
             exportString(ex, *info, entry, strings);
         else
-            exportValues(ex, *info, entry);
+            exportValues(ex, *info, entry, ++sectionsOfType[entry.type]);
     }
     return err::ok;
 }

@@ -29,6 +29,13 @@ void writeEntryComment(const ExportContext& ex, TableKind kind, int i, std::uint
     }
 }
 
+// How the report names an entry: the standard mode's label, or the extended entry's number.
+std::string entryName(TableKind kind, int i) {
+    if (kind == standardTable)
+        return "standard mode " + std::string(StandardModeLabels[static_cast<std::size_t>(i)]);
+    return "extended " + std::to_string(i + 1);
+}
+
 void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
                           std::uint16_t offset, std::uint8_t flags) {
     const bool standard = kind == standardTable;
@@ -38,13 +45,17 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
              "\n", "REM\t", "\n"});
     out.writeLine({standard ? "STANDARD_PARM" : "EXTENDED_PARM", "_CONFIG_TABLE", ":", "\n", "\n"});
     std::uint16_t runningNumber = 2;
-    std::string value;
+    std::string value, entry;
     for (int i = 0; i < count && !out.failed(); ++i) {
         writeEntryComment(ex, kind, i, flags, runningNumber);
+        if (ex.reporter != nullptr) entry = entryName(kind, i);
         for (const ParameterField& field : ParameterFieldList) {
             auto at = static_cast<std::uint16_t>(offset + field.entryOffset);
             if (field.valueCount == 1) {
                 formatValue(ex.image, field.parmType, at, 0, value);
+                if (ex.reporter != nullptr)
+                    ex.reporter->report(ex.image, "PARM", entry, field.parmName, value, at,
+                                        valueWidth(field.parmType));
                 out.writeLine({"\t", field.parmName, "=[", value, "]", "\n"});
             } else {
                 for (int k = 0; k < field.valueCount; ++k) {
@@ -53,6 +64,11 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
                     char index[4];
                     const std::size_t digits = formatIndex(
                         static_cast<std::uint16_t>(field.firstIndex + k), std::span<char, 4>(index));
+                    if (ex.reporter != nullptr)
+                        ex.reporter->report(
+                            ex.image, "PARM", entry,
+                            std::string(field.parmName).append(index, digits), value,
+                            static_cast<std::uint16_t>(at + k), 1);
                     out.writeLine({"\t", field.parmName, std::string_view(index, digits), "=[",
                                    value, "]", "\n"});
                 }

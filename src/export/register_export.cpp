@@ -31,21 +31,34 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
     DataFileWriter& out = ex.out;
     const bool legacy = image.legacyXmodeLayout;
     std::string value;
+    // The report names the group as the import reads its heading: upper-cased.
+    std::string section, entry;
+    if (ex.reporter != nullptr) {
+        section = upperCase(g.groupName);
+        entry = std::to_string(j + 1);
+    }
     if (g.entryCount > 1)
         out.writeLine({"REM\t", g.groupName, " table entry ", std::to_string(j + 1), "\n", "\n"});
     for (int k = 0; k < g.fieldCount; ++k) {
         const FieldDescriptor& field = g.groupFields[static_cast<std::size_t>(k)];
-        formatValue(image, field.fieldType,
-                    entryFieldOffset(g, legacy, j, k, FieldWhat::namedField), 0, value);
+        const std::uint16_t at = entryFieldOffset(g, legacy, j, k, FieldWhat::namedField);
+        formatValue(image, field.fieldType, at, 0, value);
+        if (ex.reporter != nullptr)
+            ex.reporter->report(image, section, entry, field.fieldName, value, at,
+                                valueWidth(field.fieldType));
         out.writeLine({field.fieldName, "=[", value, "]", "\n"});
     }
     const int others = g.headerBytes - g.fieldBytes;
     if (others < 0) return err::badConfigTable;
     const std::uint16_t extra = entryFieldOffset(g, legacy, j, 0, FieldWhat::extraBytes);
     for (int m = 0; m < others; ++m) {
-        formatValue(image, HEX_BYTE, static_cast<std::uint16_t>(extra + m), 0, value);
-        out.writeLine({g.groupName, "_OTHER_BYTE_", formatNumber(static_cast<std::uint16_t>(m + 1), 10),
-                 "=[", value, "]", "\n"});
+        const auto at = static_cast<std::uint16_t>(extra + m);
+        formatValue(image, HEX_BYTE, at, 0, value);
+        const std::string number = formatNumber(static_cast<std::uint16_t>(m + 1), 10);
+        if (ex.reporter != nullptr)
+            ex.reporter->report(image, section, entry, section + "_OTHER_BYTE_" + number, value,
+                                at, 1);
+        out.writeLine({g.groupName, "_OTHER_BYTE_", number, "=[", value, "]", "\n"});
     }
     out.writeLine({g.groupName, "_CONFIG_TABLE", ":", "\n"});
     for (int k = 0; k < g.registerCount; ++k) {
@@ -64,6 +77,10 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
         at += 9;
         line[at++] = ']';
         line[at++] = '\n';
+        // The name is the label and index as written; the value its nine characters.
+        if (ex.reporter != nullptr)
+            ex.reporter->report(image, section, entry, std::string_view(line + 1, at - 14),
+                                std::string_view(line + at - 11, 9), r.valueAt, 1);
         out.write(std::string_view(line, at));
     }
     out.writeLine({"\t", "ERXX", "=[", "---------", "]", "\n", "\n"});

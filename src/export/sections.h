@@ -3,21 +3,64 @@
 // entry of a long table; the driver turns any failure of the writer into 19.
 #pragma once
 
+#include "bios/catalogue.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "core/error_code.h"
 #include "core/progress.h"
+#include "datafile/value_report.h"
 #include "datafile/writer.h"
 
 namespace kesta {
 
 struct ExportRequest;
 
+// Counts the lines of the text passed on, so that a reported value knows its line.
+class LineCountingSink final : public TextSink {
+public:
+    explicit LineCountingSink(TextSink& inner) : inner_(inner) {}
+    [[nodiscard]] bool write(std::string_view text) override {
+        for (char c : text) lines_ += c == '\n' ? 1u : 0u;
+        return inner_.write(text);
+    }
+    [[nodiscard]] bool finish() override { return inner_.finish(); }
+    // The line that the next text begins on (1 = first).
+    [[nodiscard]] std::uint32_t nextLine() const { return lines_ + 1; }
+
+private:
+    TextSink& inner_;
+    std::uint32_t lines_ = 0;
+};
+
+// What the export tells its observer. A section asks for it only when the
+// export has an observer, so an export without one does no more than before.
+struct ValueReporter {
+    ValueObserver& observer;
+    const LineCountingSink& lines;
+
+    // A value whose first line is `linesAhead` lines after the next text's
+    // first line; its bytes are read from the image at `offset`.
+    void report(const BiosImage& image, std::string_view section, std::string_view entry,
+                std::string_view name, std::string_view text, std::uint16_t offset,
+                std::size_t byteCount, std::uint32_t linesAhead = 0,
+                std::uint32_t lineCount = 1) const;
+    // The same with the bytes given (a stored text).
+    void report(std::string_view section, std::string_view entry, std::string_view name,
+                std::string_view text, std::span<const std::uint8_t> bytes, std::uint16_t offset,
+                std::uint32_t linesAhead, std::uint32_t lineCount) const;
+};
+
+// How many image bytes a value of an item type takes: a word or a byte.
+[[nodiscard]] inline std::size_t valueWidth(int type) {
+    return type == BIN_WORD || type == DEC_WORD || type == HEX_WORD ? 2 : 1;
+}
+
 struct ExportContext {
     const BiosImage& image;
     const Directory& dir;
     DataFileWriter& out;
     Progress& progress;
+    const ValueReporter* reporter = nullptr;  // none without an observer
 };
 
 void writeFileHeader(DataFileWriter& out);

@@ -4,38 +4,35 @@
 #include "bios/catalogue.h"
 #include "bios/directory.h"
 #include "datafile/values.h"
+#include "import/import.h"
 #include "import/sections.h"
 
 namespace kesta {
 
 namespace {
 
-ErrorCode copyIntoImage(BiosImage& image, std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (!image.writeByte(static_cast<std::uint16_t>(offset + i), bytes[i]))
-            return err::invalidDataFormat;
-    return err::ok;
+bool completeFont(const FontInfo& font) {
+    return font.fontKind == normalFont || font.fontKind == boldFont;
 }
 
 ErrorCode importFont(ImportContext& im, std::size_t i) {
     const FontInfo& font = FontInfoTable[i];
-    BiosImage& image = im.image;
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.in.token(0) != font.fontKeyword) return err::fontName;
     const auto rows = static_cast<std::size_t>(font.glyphBytes);
-    std::uint16_t offset = im.dir.fontOffsets[i];
-    if (font.fontKind == normalFont || font.fontKind == boldFont) {
+    if (completeFont(font)) {
         std::vector<std::uint8_t> glyph(rows);
         for (int g = 0; g < font.glyphCount; ++g) {
             if (ErrorCode rc = readGlyphRows(im.in, glyph); rc != err::ok) return rc;
-            if (ErrorCode rc = copyIntoImage(image, offset, glyph); rc != err::ok) return rc;
-            offset = static_cast<std::uint16_t>(offset + rows);
+            if (ErrorCode rc = storeFontGlyph(im.dir, i, static_cast<std::uint32_t>(g), glyph, im.image);
+                rc != err::ok)
+                return rc;
         }
         return err::ok;
     }
     if (font.fontKind != supplementFont) return err::ok;
     // The records that the image holds now decide how many must follow.
-    const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
+    const std::uint32_t records = countSupplementRecords(im.image, im.dir.fontOffsets[i], font.glyphBytes);
     std::vector<std::uint8_t> record(1 + rows);
     for (std::uint32_t e = 0; e < records; ++e) {
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
@@ -44,14 +41,51 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
         record[0] = static_cast<std::uint8_t>(code);
         if (ErrorCode rc = readGlyphRows(im.in, std::span(record).subspan(1)); rc != err::ok)
             return rc;
-        if (ErrorCode rc = copyIntoImage(image, offset, record); rc != err::ok) return rc;
-        offset = static_cast<std::uint16_t>(offset + 1 + rows);
+        if (ErrorCode rc = storeFontGlyph(im.dir, i, e, record, im.image); rc != err::ok) return rc;
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     return im.in.token(0) == "00" ? err::ok : err::supplementEndExpected;
 }
 
 }  // namespace
+
+ErrorCode storeFontGlyph(const Directory& dir, std::size_t font, std::uint32_t n,
+                         std::span<const std::uint8_t> bytes, BiosImage& image) {
+    if (font >= kFontCount || dir.fontOffsets[font] == kNoOffset) return err::invalidDataFormat;
+    const FontInfo& info = FontInfoTable[font];
+    const auto rows = static_cast<std::uint32_t>(info.glyphBytes);
+    const bool complete = completeFont(info);
+    const std::uint32_t size = complete ? rows : rows + 1;
+    if (bytes.size() != size || (complete && n >= static_cast<std::uint32_t>(info.glyphCount)) ||
+        (!complete && info.fontKind != supplementFont))
+        return err::invalidDataFormat;
+    // Offsets wrap at 64 KB, as every offset into the image does.
+    const std::uint32_t at = dir.fontOffsets[font] + n * size;
+    for (std::uint32_t k = 0; k < size; ++k)
+        if (!image.writeByte(static_cast<std::uint16_t>(at + k), bytes[k])) return err::invalidDataFormat;
+    return err::ok;
+}
+
+ErrorCode findFontSection(DataFileReader& in, bool& found) {
+    for (;;) {
+        ErrorCode rc = in.readDataLine();
+        if (rc == err::noEndOfData) return rc;
+        if (rc != err::ok || in.token(0) != "%%%") continue;
+        found = in.token(1) == "FONT";
+        if (found || in.token(1) == "END_OEM_DATA") return err::ok;
+    }
+}
+
+ErrorCode importFontSections(DataFileReader& in, const Directory& dir, BiosImage& image) {
+    NoProgress quiet;
+    ImportContext im {in, dir, image, quiet};
+    for (;;) {
+        bool found = false;
+        if (ErrorCode rc = findFontSection(in, found); rc != err::ok) return rc;
+        if (!found) return err::ok;
+        if (ErrorCode rc = importFonts(im); rc != err::ok) return rc;
+    }
+}
 
 ErrorCode importFonts(ImportContext& im) {
     im.progress.showProgress(-1, 60);

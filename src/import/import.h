@@ -3,6 +3,10 @@
 // failed import changes no file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include "core/error_code.h"
 
 namespace kesta {
@@ -16,5 +20,24 @@ class Progress;
 // what the data file holds wrongly, with the reader at the line concerned.
 [[nodiscard]] ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
                                        Progress& progress);
+
+// Reads data lines up to the next FONT heading: `found` on it, not found on the END_OEM_DATA
+// line; 161 when the file ends first. Lines of ten or more words are passed over too, for
+// they may belong to a string's text.
+[[nodiscard]] ErrorCode findFontSection(DataFileReader& in, bool& found);
+
+// Only the FONT sections of a data file, each read as the import reads it into the image;
+// the lines between them are passed over up to the END_OEM_DATA line (161 when the file ends
+// first). The other errors are the font import's, with the reader at the line concerned.
+[[nodiscard]] ErrorCode importFontSections(DataFileReader& in, const Directory& dir,
+                                           BiosImage& image);
+
+// Stores glyph `n` of the font at catalogue index `font` into the image, the one way every
+// glyph gets there: for a complete font the glyph of code firstCode + n (glyphBytes rows),
+// for a supplement font its n-th record (the code byte, then the rows). 146, as for a
+// glyph that the import cannot store, when the font is absent, `n` or the size of `bytes`
+// does not fit it, or the bytes lie outside the loaded image.
+[[nodiscard]] ErrorCode storeFontGlyph(const Directory& dir, std::size_t font, std::uint32_t n,
+                                       std::span<const std::uint8_t> bytes, BiosImage& image);
 
 }  // namespace kesta

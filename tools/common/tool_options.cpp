@@ -1,6 +1,7 @@
 #include "tool_options.h"
 
 #include "app/messages.h"
+#include "datafile/texts.h"
 #include "platform/platform.h"
 
 namespace kesta::tools {
@@ -9,19 +10,48 @@ void printLines(Platform& platform, std::span<const std::string_view> lines) {
     for (std::string_view line : lines) platform.consoleWrite(line);
 }
 
-std::optional<int> settleCommandLine(Platform& platform, ErrorCode parsed, bool help,
-                                     std::span<const std::string_view> usage, int trouble) {
+StandardRequest standardRequest(std::string_view arg) {
+    if (arg == "--help" || arg == "-h") return StandardRequest::help;
+    if (arg == "--version") return StandardRequest::version;
+    return StandardRequest::none;
+}
+
+std::string versionLine(std::string_view program) {
+    // The program's version holds the beta sign of code page 437 (E1h), which
+    // a UTF-8 terminal would show as a stray byte.
+    std::string line(program);
+    line += " (KESTA) ";
+    for (const char c : kProgramVersion) {
+        if (c == '\xE1')
+            line += "beta ";
+        else
+            line += c;
+    }
+    line += "\n";
+    return line;
+}
+
+std::optional<int> settleCommandLine(Platform& platform, ErrorCode parsed, StandardRequest request,
+                                     std::string_view program, std::span<const std::string_view> usage,
+                                     int trouble) {
     if (parsed != err::ok) {
         // The tools draw no progress line: messages go where the console stands.
         reportError(platform, {}, parsed);
         printLines(platform, usage);
         return trouble;
     }
-    if (help) {
-        printLines(platform, usage);
-        return 0;
+    switch (request) {
+    case StandardRequest::help: printLines(platform, usage); return 0;
+    case StandardRequest::version: platform.consoleWrite(versionLine(program)); return 0;
+    case StandardRequest::none: break;
     }
     return std::nullopt;
+}
+
+std::optional<int> settleCommandLine(Platform& platform, ErrorCode parsed, bool help,
+                                     std::span<const std::string_view> usage, int trouble) {
+    return settleCommandLine(platform, parsed, help ? StandardRequest::help : StandardRequest::none, {},
+                             usage, trouble);
 }
 
 }  // namespace kesta::tools

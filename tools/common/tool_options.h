@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/error_code.h"
@@ -15,9 +16,23 @@ namespace kesta::tools {
 
 void printLines(Platform& platform, std::span<const std::string_view> lines);
 
+// The words that every program takes besides its own options, as GNU
+// programs do: --help (or -h) prints the usage, --version the program's name
+// and version; both end with status 0.
+enum class StandardRequest { none, help, version };
+[[nodiscard]] StandardRequest standardRequest(std::string_view arg);
+
+// "kesta-diff (KESTA) 2.10 beta 1": the name and the version of the suite,
+// its beta sign spelled out for terminals of any character set.
+[[nodiscard]] std::string versionLine(std::string_view program);
+
 // A command line that could not be read is reported with kesta's message and
-// the usage text (status `trouble`); --help prints the usage (status 0).
-// Nothing: the run goes on.
+// the usage text (status `trouble`); --help prints the usage, --version the
+// version line (status 0). Nothing: the run goes on.
+[[nodiscard]] std::optional<int> settleCommandLine(Platform& platform, ErrorCode parsed,
+                                                   StandardRequest request, std::string_view program,
+                                                   std::span<const std::string_view> usage, int trouble);
+// The same for a program that takes --help only.
 [[nodiscard]] std::optional<int> settleCommandLine(Platform& platform, ErrorCode parsed, bool help,
                                                    std::span<const std::string_view> usage, int trouble);
 

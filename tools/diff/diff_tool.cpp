@@ -14,7 +14,7 @@
 
 namespace kesta::diff {
 
-const std::array<std::string_view, 15> DiffUsageLines = {
+const std::array<std::string_view, 16> DiffUsageLines = {
     "Usage: kesta-diff [options] OLD NEW\n",
     "  OLD and NEW are BIOS binary files (they begin with the bytes 55h AAh) or data\n",
     "  files. Their values are compared by section, entry and name:\n",
@@ -26,6 +26,7 @@ const std::array<std::string_view, 15> DiffUsageLines = {
     "    --color[=WHEN]      colour the text: auto (on a terminal, the default),\n",
     "                        always or never\n",
     "    --help              this text\n",
+    "    --version           the program's name and version\n",
     "  Exit status: 0 no difference, 1 differences, 2 trouble (the message says\n",
     "  what; a data file that the import would refuse is reported as kesta -i\n",
     "  reports it).\n",
@@ -38,7 +39,7 @@ struct Options {
     std::vector<std::string> files;
     tools::ColorMode color = tools::ColorMode::automatic;
     bool json = false;
-    bool help = false;
+    tools::StandardRequest request = tools::StandardRequest::none;
 };
 
 ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
@@ -50,15 +51,15 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
             if (!valid) return err::badOption;
         } else if (arg == "--json") {
             o.json = true;
-        } else if (arg == "-h" || arg == "--help") {
-            o.help = true;
+        } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
+            o.request = request;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return err::badOption;
         } else {
             o.files.emplace_back(arg);
         }
     }
-    if (o.help) return err::ok;
+    if (o.request != tools::StandardRequest::none) return err::ok;
     if (o.files.empty()) return err::noFileNamed;
     if (o.files.size() == 1) return err::noFileNamed;
     if (o.files.size() > 2) return err::badOption;
@@ -117,7 +118,7 @@ ErrorCode runDataFiles(Session& s, const std::string& oldPath, const std::string
 int runDiffTool(Platform& platform, int argc, const char* const* argv, bool terminal) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
-    if (auto status = tools::settleCommandLine(platform, parsed, o.help, DiffUsageLines, kTrouble)) return *status;
+    if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-diff", DiffUsageLines, kTrouble)) return *status;
     const std::string& oldPath = o.files[0];
     const std::string& newPath = o.files[1];
     const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);

@@ -11,7 +11,7 @@ class Platform;
 
 namespace kesta::diff {
 
-extern const std::array<std::string_view, 15> DiffUsageLines;
+extern const std::array<std::string_view, 16> DiffUsageLines;
 
 // The exit statuses, as diff(1) has them.
 inline constexpr int kSame = 0;

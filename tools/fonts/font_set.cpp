@@ -2,10 +2,9 @@
 
 #include "bios/directory.h"
 #include "bios/image.h"
-#include "core/progress.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
-#include "import/sections.h"
+#include "import/import.h"
 
 namespace kesta::fonts {
 
@@ -23,29 +22,6 @@ Glyph glyphAt(const BiosImage& image, std::uint8_t code, std::uint16_t at, int r
     for (int r = 0; r < rows; ++r)
         g.rows.push_back(image.readByte(static_cast<std::uint16_t>(at + r)));
     return g;
-}
-
-// Reads data lines up to the next FONT heading: true on it, false on the end
-// line; 161 when the file ends first. Lines of ten or more words are passed
-// over too, for they may belong to a string's text.
-ErrorCode findFontHeading(DataFileReader& in, bool& found) {
-    for (;;) {
-        ErrorCode rc = in.readDataLine();
-        if (rc == err::noEndOfData) return rc;
-        if (rc != err::ok || in.token(0) != "%%%") continue;
-        found = in.token(1) == "FONT";
-        if (found || in.token(1) == "END_OEM_DATA") return err::ok;
-    }
-}
-
-template <typename Section>
-ErrorCode forEachFontSection(DataFileReader& in, Section readSection) {
-    for (;;) {
-        bool found = false;
-        if (ErrorCode rc = findFontHeading(in, found); rc != err::ok) return rc;
-        if (!found) return err::ok;
-        if (ErrorCode rc = readSection(); rc != err::ok) return rc;
-    }
 }
 
 ErrorCode readGlyphRows(DataFileReader& in, Glyph& g, int rows) {
@@ -153,13 +129,16 @@ FontSet readImageFonts(const BiosImage& image, const Directory& dir) {
 
 ErrorCode readDataFonts(DataFileReader& in, FontSet& fonts) {
     bool headerPending = true;
-    return forEachFontSection(in, [&] { return readFontSection(in, fonts, headerPending); });
+    for (;;) {
+        bool found = false;
+        if (ErrorCode rc = findFontSection(in, found); rc != err::ok) return rc;
+        if (!found) return err::ok;
+        if (ErrorCode rc = readFontSection(in, fonts, headerPending); rc != err::ok) return rc;
+    }
 }
 
 ErrorCode applyDataFonts(DataFileReader& in, const Directory& dir, BiosImage& image) {
-    NoProgress quiet;
-    ImportContext im {in, dir, image, quiet};
-    return forEachFontSection(in, [&] { return importFonts(im); });
+    return importFontSections(in, dir, image);
 }
 
 }  // namespace kesta::fonts

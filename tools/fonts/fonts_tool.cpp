@@ -16,10 +16,11 @@
 #include "png_file.h"
 #include "sheet.h"
 #include "tool_files.h"
+#include "tool_options.h"
 
 namespace kesta::fonts {
 
-const std::array<std::string_view, 16> FontsUsageLines = {
+const std::array<std::string_view, 17> FontsUsageLines = {
     "Usage: kesta-fonts [options] file\n",
     "       kesta-fonts [options] --compare BIOS-binary-file data-file [code ...]\n",
     "  file is a BIOS binary file (it begins with the bytes 55h AAh) or a data file,\n",
@@ -35,6 +36,7 @@ const std::array<std::string_view, 16> FontsUsageLines = {
     "    --font name    only this font, as FONT_8X16N or 8X16N\n",
     "    --scale n      screen pixels per glyph pixel, 1 to 8 (default 3)\n",
     "    --help         this text\n",
+    "    --version      the program's name and version\n",
     "  Exit status: 0, or the KESTA error code of the failure.\n",
 };
 
@@ -62,7 +64,7 @@ struct Options {
     int font = -1;
     int scale = kDefaultScale;
     bool compare = false;
-    bool help = false;
+    tools::StandardRequest request = tools::StandardRequest::none;
 };
 
 bool parseScale(std::string_view text, int& scale) {
@@ -109,15 +111,15 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
             if (!value(v) || !parseScale(v, o.scale)) return err::badOption;
         } else if (arg == "--compare") {
             o.compare = true;
-        } else if (arg == "-h" || arg == "--help") {
-            o.help = true;
+        } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
+            o.request = request;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return err::badOption;
         } else {
             positional.emplace_back(arg);
         }
     }
-    if (o.help) return err::ok;
+    if (o.request != tools::StandardRequest::none) return err::ok;
     if (positional.empty()) return err::noFileNamed;
     if (!o.compare) {
         if (positional.size() > 1) return err::badOption;
@@ -266,10 +268,8 @@ int runFontsTool(Platform& platform, int argc, const char* const* argv) {
         printUsage(platform);
         return codeNumber(rc);
     }
-    if (o.help) {
-        printUsage(platform);
-        return 0;
-    }
+    if (auto status = tools::settleCommandLine(platform, err::ok, o.request, "kesta-fonts", FontsUsageLines, 0))
+        return *status;
     Session s;
     const Outcome done =
         o.compare ? Outcome(drawComparison(platform, s, o)) : drawSheets(platform, s, o);

@@ -14,15 +14,16 @@
 
 namespace kesta::info {
 
-const std::array<std::string_view, 10> InfoUsageLines = {
+const std::array<std::string_view, 11> InfoUsageLines = {
     "Usage: kesta-info [options] FILE\n",
     "  FILE is a BIOS binary file (it begins with the bytes 55h AAh) or a data file.\n",
     "  Shows its size, checksum, configured mark, version, chips, OEM items, the\n",
     "  room of each STRING, the register groups, parameter tables and fonts; for a\n",
     "  file that kesta refuses, why, and the code kesta gives.\n",
     "  Options:\n",
-    "    --json   the same as one JSON object\n",
-    "    --help   this text\n",
+    "    --json     the same as one JSON object\n",
+    "    --help     this text\n",
+    "    --version  the program's name and version\n",
     "  Exit status: 0 described, 1 kesta refuses the file, 2 trouble.\n",
     "\n",
 };
@@ -32,7 +33,7 @@ namespace {
 struct Options {
     std::string file;
     bool json = false;
-    bool help = false;
+    tools::StandardRequest request = tools::StandardRequest::none;
 };
 
 ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
@@ -42,15 +43,15 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
         const std::string_view arg = argv[i];
         if (arg == "--json") {
             o.json = true;
-        } else if (arg == "-h" || arg == "--help") {
-            o.help = true;
+        } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
+            o.request = request;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return err::badOption;
         } else {
             files.emplace_back(arg);
         }
     }
-    if (o.help) return err::ok;
+    if (o.request != tools::StandardRequest::none) return err::ok;
     if (files.empty()) return err::noFileNamed;
     if (files.size() > 1) return err::badOption;
     o.file = files[0];
@@ -62,7 +63,7 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
 int runInfoTool(Platform& platform, int argc, const char* const* argv) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
-    if (auto status = tools::settleCommandLine(platform, parsed, o.help, InfoUsageLines, kTrouble)) return *status;
+    if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-info", InfoUsageLines, kTrouble)) return *status;
     InfoReport report;
     report.name = tools::baseName(o.file);
     if (tools::kindOfFile(o.file) == tools::FileKind::bios) {
