@@ -57,7 +57,7 @@ web-serve: web
 
 # The page in headless Chromium against the programs of $(BUILD).
 web-test: web all
-	python3 web/tests/page_test.py --page build-web --build $(BUILD)
+	python3 web/tests/page_test.py --page build-web --build $(BUILD) --shots $(WEB_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(WEB_BUILD) build-web

@@ -109,12 +109,15 @@
         box.className = text ? (kind || 'error') : '';
     }
 
-    // What the programs print after their banner: from the first line that
-    // reports (an error, the line report), without the bell.
+    // What kesta says after its banner, without the progress figures and the
+    // bell: the final line, or the error with its line report.
     function reportOf(out) {
-        const lines = out.replace(/\x07/g, '').split('\n');
-        const first = lines.findIndex((l) => /^(Error: |Line #)/.test(l));
-        return (first < 0 ? lines : lines.slice(first)).join('\n').trim();
+        let text = out.replace(/\x07/g, '');
+        if (text.startsWith('KESTA')) {
+            const end = text.indexOf('\n\n');
+            text = end < 0 ? '' : text.slice(end + 2);
+        }
+        return text.replace(/\d+% Done\.\s*/g, '').trim();
     }
 
     // ------------------------------------------------------------ opening

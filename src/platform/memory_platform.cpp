@@ -30,6 +30,12 @@ const std::vector<std::uint8_t>* MemoryFileSystem::find(const std::string& name)
 
 void MemoryFileSystem::remove(const std::string& name) { files_.erase(name); }
 
+std::vector<std::string> MemoryFileSystem::names() const {
+    std::vector<std::string> result;
+    for (const auto& [name, file] : files_) result.push_back(name);
+    return result;
+}
+
 MemoryFileSystem::File* MemoryFileSystem::fileOf(int fd) {
     auto it = open_.find(fd);
     if (it == open_.end()) return nullptr;
@@ -81,7 +87,7 @@ SystemError MemoryFileSystem::readAt(int fd, std::int64_t offset, std::span<std:
     const auto size = static_cast<std::int64_t>(file->bytes.size());
     if (offset < 0 || offset >= size) return 0;
     got = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(out.size())));
-    std::copy_n(file->bytes.begin() + offset, got, out.begin());
+    std::copy_n(file->bytes.begin() + static_cast<std::ptrdiff_t>(offset), got, out.begin());
     return 0;
 }
 
@@ -93,7 +99,7 @@ SystemError MemoryFileSystem::writeAt(int fd, std::int64_t offset,
     if (offset < 0 || end > kMaxFileBytes) return kTooLarge;
     if (end > static_cast<std::int64_t>(file->bytes.size()))
         file->bytes.resize(static_cast<std::size_t>(end));
-    std::copy(data.begin(), data.end(), file->bytes.begin() + offset);
+    std::copy(data.begin(), data.end(), file->bytes.begin() + static_cast<std::ptrdiff_t>(offset));
     return 0;
 }
 

@@ -24,6 +24,8 @@ public:
     // The file's bytes; nullptr when there is no file of that name.
     [[nodiscard]] const std::vector<std::uint8_t>* find(const std::string& name) const;
     void remove(const std::string& name);
+    // The names of the files, in order.
+    [[nodiscard]] std::vector<std::string> names() const;
 
     std::string finalName(const std::string& name) override { return name; }
     SystemError open(const std::string& name, OpenMode mode, int& fd) override;
