@@ -7,6 +7,7 @@
 #include "app/console_progress.h"
 #include "app/disk_space.h"
 #include "app/messages.h"
+#include "app/slips.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "bios/write_back.h"
@@ -33,18 +34,25 @@ struct Run {
 };
 
 ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
-    if (cmd.runMode == importToFile) {
+    if (cmd.runMode == RunMode::importToFile) {
+        // An import never reads its data from the BIOS binary file it rewrites.
+        FileSystem& fs = fileSystem();
+        FileStatus data, bios;
+        if (fs.status(cmd.dataFileName, data) == 0 && fs.status(cmd.biosFileName, bios) == 0 &&
+            data.sameFile(bios))
+            return err::dataFileOpen;
         files.dataIn = TextInput::open(cmd.dataFileName);
         return files.dataIn ? err::ok : err::dataFileOpen;
     }
     // An export never writes over the BIOS binary file it reads.
-    std::string other = cmd.runMode == exportFromFile ? cmd.biosFileName : std::string();
+    std::string other = cmd.runMode == RunMode::exportFromFile ? cmd.biosFileName : std::string();
     auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut);
+    if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(cmd);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
 std::string sourceLabel(const RunState& cmd) {
-    if (cmd.runMode != exportFromRom) return upperCase(cmd.biosFileName);
+    if (cmd.runMode != RunMode::exportFromRom) return upperCase(cmd.biosFileName);
     return cmd.romSegment == kRomSegmentC ? "46E8 ROMBIOS" : "3C3 ROMBIOS";
 }
 
@@ -65,30 +73,31 @@ void finishRun(Run& r) {
     r.files.dataIn.reset();
     r.files.biosFile.reset();
     r.platform.moveCursor(r.progress.origin());
-    if (r.cmd.runMode == importToFile)
-        r.platform.consoleWrite(upperCase(r.cmd.biosFileName) + " has been successfully imported.\n");
-    else
-        r.platform.consoleWrite(upperCase(r.cmd.dataFileName) + " has been successfully exported.\n");
+    const bool imported = r.cmd.runMode == RunMode::importToFile;
+    std::string name = upperCase(imported ? r.cmd.biosFileName : r.cmd.dataFileName);
+    // A name may hold any byte; a terminal is not to act on it.
+    if (r.platform.consoleIsTerminal()) name = visibleLine(name);
+    r.platform.consoleWrite(name + (imported ? " has been successfully imported.\n"
+                                             : " has been successfully exported.\n"));
 }
 
 }  // namespace
 
 ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files) {
-    const int mode = cmd.runMode;
-    if (mode != exportFromFile && mode != importToFile && mode != exportFromRom)
+    const RunMode mode = cmd.runMode;
+    if (mode != RunMode::exportFromFile && mode != RunMode::importToFile && mode != RunMode::exportFromRom)
         return err::unrecognized;
     if (ErrorCode rc = openDataFile(cmd, files); rc != err::ok) return rc;
     BiosImage& image = files.image;
-    if (mode == exportFromRom) {
-        if (!platform.readRom(cmd.romSegment, *image.bytes)) return err::biosFileRead;
-        image.loaded = kWindowSize;
+    if (mode == RunMode::exportFromRom) {
+        if (ErrorCode rc = loadImageRom(platform, cmd.romSegment, image); rc != err::ok) return rc;
     } else {
-        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == importToFile);
+        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == RunMode::importToFile);
         if (!files.biosFile) return err::biosFileOpen;
         if (ErrorCode rc = loadImageFile(*files.biosFile, image); rc != err::ok) return rc;
     }
     return readImageDirectory(image, files.dir,
-                              mode == importToFile ? ImageUse::importData : ImageUse::exportData);
+                              mode == RunMode::importToFile ? ImageUse::importData : ImageUse::exportData);
 }
 
 void printBanner(Platform& platform) {
@@ -97,7 +106,7 @@ void printBanner(Platform& platform) {
     text += "\n";
     text += kNotice;
     text += "\n\n";
-    platform.consoleWrite(text);
+    platform.consoleWriteDosText(text);
 }
 
 void printUsage(Platform& platform) {
@@ -129,11 +138,12 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     Run r(platform, cmd);
     auto fail = [&](ErrorCode rc, LineReport line = {}) {
         reportError(platform, r.progress.origin(), rc, line);
+        explainFailedRun(cmd, rc);
         return rc;
     };
     if (ErrorCode rc = loadBiosImage(platform, cmd, r.files); rc != err::ok) return fail(rc);
     if (ErrorCode rc = checkDiskSpace(platform, cmd); rc != err::ok) return fail(rc);
-    if (cmd.runMode == importToFile) {
+    if (cmd.runMode == RunMode::importToFile) {
         DataFileReader reader(*r.files.dataIn);
         if (ErrorCode rc = importStep(r, reader); rc != err::ok)
             return fail(rc, {reader.importLineNumber(), reader.importRawLine()});

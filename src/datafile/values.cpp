@@ -94,8 +94,9 @@ std::string formatNumber(std::uint16_t value, int radix) {
     return std::string(p, end);
 }
 
-void formatValue(const BiosImage& image, int type, std::uint16_t base, int index,
+void formatValue(const BiosImage& image, ItemType type, std::uint16_t base, int index,
                  std::string& out) {
+    using enum ItemType;
     switch (type) {
     case BIN_BYTE:
         out = formatBinaryByte(image.readByte(byteIndex(base, index)), 0);
@@ -153,7 +154,8 @@ ErrorCode parseBinaryText(std::string_view text, std::uint16_t& value) {
     return err::ok;
 }
 
-ErrorCode parseValue(std::string_view text, int type, std::uint16_t& value) {
+ErrorCode parseValue(std::string_view text, ItemType type, std::uint16_t& value) {
+    using enum ItemType;
     switch (type) {
     case BIN_BYTE:
     case BIN_WORD:
@@ -211,8 +213,9 @@ ErrorCode parseValue(std::string_view text, int type, std::uint16_t& value) {
     }
 }
 
-ErrorCode storeValue(BiosImage& image, std::uint16_t base, int index, int type,
+ErrorCode storeValue(BiosImage& image, std::uint16_t base, int index, ItemType type,
                      std::uint16_t value) {
+    using enum ItemType;
     switch (type) {
     case BIN_BYTE:
     case DEC_BYTE:

@@ -65,7 +65,7 @@ void exportFont(const ExportContext& ex, std::size_t i) {
     const BiosImage& image = ex.image;
     DataFileWriter& out = ex.out;
     std::string block;
-    if (font.fontKind == normalFont || font.fontKind == boldFont) {
+    if (font.complete()) {
         writeFontHeading(out, font, std::to_string(font.glyphCount) + " characters");
         for (int n = 0; n < font.glyphCount && !out.failed(); ++n) {
             block.clear();
@@ -75,7 +75,7 @@ void exportFont(const ExportContext& ex, std::size_t i) {
         }
         return;
     }
-    if (font.fontKind != supplementFont) return;
+    if (font.fontKind != FontKind::supplement) return;
     const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
     if (records == 0) {
         out.writeLine({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t",

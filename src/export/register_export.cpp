@@ -53,7 +53,7 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
     const std::uint16_t extra = entryFieldOffset(g, legacy, j, 0, FieldWhat::extraBytes);
     for (int m = 0; m < others; ++m) {
         const auto at = static_cast<std::uint16_t>(extra + m);
-        formatValue(image, HEX_BYTE, at, 0, value);
+        formatValue(image, ItemType::HEX_BYTE, at, 0, value);
         const std::string number = formatNumber(static_cast<std::uint16_t>(m + 1), 10);
         if (ex.reporter != nullptr)
             ex.reporter->report(image, section, entry, section + "_OTHER_BYTE_" + number, value,

@@ -11,16 +11,12 @@ namespace kesta {
 
 namespace {
 
-bool completeFont(const FontInfo& font) {
-    return font.fontKind == normalFont || font.fontKind == boldFont;
-}
-
 ErrorCode importFont(ImportContext& im, std::size_t i) {
     const FontInfo& font = FontInfoTable[i];
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.in.token(0) != font.fontKeyword) return err::fontName;
     const auto rows = static_cast<std::size_t>(font.glyphBytes);
-    if (completeFont(font)) {
+    if (font.complete()) {
         std::vector<std::uint8_t> glyph(rows);
         for (int g = 0; g < font.glyphCount; ++g) {
             if (ErrorCode rc = readGlyphRows(im.in, glyph); rc != err::ok) return rc;
@@ -30,14 +26,14 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
         }
         return err::ok;
     }
-    if (font.fontKind != supplementFont) return err::ok;
+    if (font.fontKind != FontKind::supplement) return err::ok;
     // The records that the image holds now decide how many must follow.
     const std::uint32_t records = countSupplementRecords(im.image, im.dir.fontOffsets[i], font.glyphBytes);
     std::vector<std::uint8_t> record(1 + rows);
     for (std::uint32_t e = 0; e < records; ++e) {
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         std::uint16_t code = 0;
-        if (ErrorCode rc = parseValue(im.in.token(0), HEX_BYTE, code); rc != err::ok) return rc;
+        if (ErrorCode rc = parseValue(im.in.token(0), ItemType::HEX_BYTE, code); rc != err::ok) return rc;
         record[0] = static_cast<std::uint8_t>(code);
         if (ErrorCode rc = readGlyphRows(im.in, std::span(record).subspan(1)); rc != err::ok)
             return rc;
@@ -54,10 +50,10 @@ ErrorCode storeFontGlyph(const Directory& dir, std::size_t font, std::uint32_t n
     if (font >= kFontCount || dir.fontOffsets[font] == kNoOffset) return err::invalidDataFormat;
     const FontInfo& info = FontInfoTable[font];
     const auto rows = static_cast<std::uint32_t>(info.glyphBytes);
-    const bool complete = completeFont(info);
+    const bool complete = info.complete();
     const std::uint32_t size = complete ? rows : rows + 1;
     if (bytes.size() != size || (complete && n >= static_cast<std::uint32_t>(info.glyphCount)) ||
-        (!complete && info.fontKind != supplementFont))
+        (!complete && info.fontKind != FontKind::supplement))
         return err::invalidDataFormat;
     // Offsets wrap at 64 KB, as every offset into the image does.
     const std::uint32_t at = dir.fontOffsets[font] + n * size;

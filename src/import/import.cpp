@@ -7,7 +7,10 @@ namespace kesta {
 
 namespace {
 
-enum SectionBits : unsigned { parmSeen = 1, fontSeen = 2, itemSeen = 4 };
+// The kinds of section that a data file has shown so far, as bits.
+constexpr unsigned kParmSeen = 1;
+constexpr unsigned kFontSeen = 2;
+constexpr unsigned kItemSeen = 4;
 
 // What a line between sections is: a section heading, the end line, or anything else.
 enum class TopLine { heading, endOfData, other };
@@ -30,7 +33,7 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
     ErrorCode rc = err::ok;
     switch (kind) {
     case SectionKind::itemType:
-        sectionsSeen |= itemSeen;
+        sectionsSeen |= kItemSeen;
         rc = importOemItems(im, index);
         if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
@@ -39,11 +42,11 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
         if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
     case SectionKind::parameters:
-        sectionsSeen |= parmSeen;
+        sectionsSeen |= kParmSeen;
         rc = importParameterTables(im);
         break;
     case SectionKind::fonts:
-        sectionsSeen |= fontSeen;
+        sectionsSeen |= kFontSeen;
         rc = importFonts(im);
         break;
     }
@@ -80,7 +83,7 @@ ErrorCode classifyHeading(const Directory& dir, std::string_view keyword, Sectio
     return err::unrecognizedToken;
 }
 
-ErrorCode parseLineValue(const DataFileReader& in, int type, std::uint16_t& value) {
+ErrorCode parseLineValue(const DataFileReader& in, ItemType type, std::uint16_t& value) {
     if (!in.hasToken(1)) return err::invalidInput;
     return parseValue(in.token(1), type, value);
 }
@@ -102,8 +105,8 @@ ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
         }
         if (ErrorCode rc = importSection(im, sectionsSeen); rc != err::ok) return rc;
     }
-    if ((sectionsSeen & itemSeen) != 0 && (sectionsSeen & parmSeen) == 0) progress.showProgress(-1, 35);
-    if ((sectionsSeen & fontSeen) == 0) progress.showProgress(-1, 60);
+    if ((sectionsSeen & kItemSeen) != 0 && (sectionsSeen & kParmSeen) == 0) progress.showProgress(-1, 35);
+    if ((sectionsSeen & kFontSeen) == 0) progress.showProgress(-1, 60);
     return err::ok;
 }
 

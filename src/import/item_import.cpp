@@ -13,15 +13,14 @@ namespace {
 
 constexpr std::size_t kStringBufferLimit = 200;
 constexpr int kMaxStringLines = 9;
-constexpr std::size_t kStringRow = 7;
-static_assert(ItemTypeTable[kStringRow].typeCode == STRING);
+constexpr std::size_t kStringRow = itemTypeRow(ItemType::STRING);
 
 // Where the k-th section of a type goes: the k-th entry of that type with a
 // non-zero count (the export writes one section for each), and further
 // sections into the last of them again.
 ItemLocation sectionLocation(const ImportContext& im, int row, int k) {
     std::vector<ItemLocation> entries;
-    const std::uint8_t type = ItemTypeTable[static_cast<std::size_t>(row)].typeCode;
+    const std::uint8_t type = itemTypeCode(ItemTypeTable[static_cast<std::size_t>(row)].typeCode);
     for (const OemItemEntry& e : oemItemEntries(im.image))
         if (e.type == type && e.count != 0) entries.push_back({e.offset, e.count});
     if (entries.empty()) return im.dir.items[static_cast<std::size_t>(row)];
@@ -113,11 +112,11 @@ ErrorCode importStrings(ImportContext& im, const ItemTypeInfo& info) {
     return importFurtherStrings(im);
 }
 
-ErrorCode readItemValue(const ImportContext& im, int type, std::uint16_t& value) {
+ErrorCode readItemValue(const ImportContext& im, ItemType type, std::uint16_t& value) {
     if (ErrorCode rc = parseLineValue(im.in, type, value); rc != err::ok) return rc;
     // A binary word is written as its low byte's digits, a blank and its high
     // byte's digits.
-    if (type == BIN_WORD && im.in.hasToken(2)) {
+    if (type == ItemType::BIN_WORD && im.in.hasToken(2)) {
         std::uint16_t high = 0;
         if (ErrorCode rc = parseBinaryText(im.in.token(2), high); rc != err::ok) return rc;
         value = static_cast<std::uint16_t>((value & 0xFF) | (high & 0xFF) << 8);
@@ -146,7 +145,7 @@ bool continuesStrings(const ImportContext& im) {
 
 ErrorCode importOemItems(ImportContext& im, int row) {
     const ItemTypeInfo& info = ItemTypeTable[static_cast<std::size_t>(row)];
-    if (info.typeCode == STRING) return importStrings(im, info);
+    if (info.typeCode == ItemType::STRING) return importStrings(im, info);
     const ItemLocation where =
         sectionLocation(im, row, im.state.sectionsOfType[static_cast<std::size_t>(row)]++);
     // An entry with fewer values than the type has names is written without

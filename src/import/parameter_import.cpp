@@ -20,7 +20,7 @@ ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base)
             if (v < kNamedLines &&
                 im.in.token(0) != ParameterFieldList[static_cast<std::size_t>(v)].parmName)
                 return err::parameterData;
-            const int type = v == 3 ? ParameterFieldList[3].parmType : ParameterFieldList[0].parmType;
+            const ItemType type = v == 3 ? ParameterFieldList[3].parmType : ParameterFieldList[0].parmType;
             std::uint16_t value = 0;
             if (ErrorCode rc = parseLineValue(im.in, type, value); rc != err::ok) return rc;
             if (ErrorCode rc = storeValue(im.image, p, 0, type, value); rc != err::ok) return rc;

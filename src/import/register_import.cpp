@@ -31,8 +31,8 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
         if (im.in.token(0) != name + "_OTHER_BYTE_" + formatNumber(static_cast<std::uint16_t>(m + 1), 10))
             return err::tableSubheading;
         std::uint16_t value = 0;
-        if (ErrorCode rc = parseLineValue(im.in, HEX_BYTE, value); rc != err::ok) return rc;
-        if (ErrorCode rc = storeValue(image, static_cast<std::uint16_t>(base + m), 0, HEX_BYTE, value);
+        if (ErrorCode rc = parseLineValue(im.in, ItemType::HEX_BYTE, value); rc != err::ok) return rc;
+        if (ErrorCode rc = storeValue(image, static_cast<std::uint16_t>(base + m), 0, ItemType::HEX_BYTE, value);
             rc != err::ok)
             return rc;
     }
@@ -45,12 +45,12 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
         std::uint8_t old = image.readByte(at.valueAt);
         std::uint8_t mask = at.maskAt != 0 ? image.readByte(at.maskAt) : 0;
         std::uint16_t value = 0;
-        if (ErrorCode rc = parseLineValue(im.in, BIN_BYTE, value); rc != err::ok) return rc;
+        if (ErrorCode rc = parseLineValue(im.in, ItemType::BIN_BYTE, value); rc != err::ok) return rc;
         // Bits set in the mask keep the image's value.
         std::uint16_t merged = at.indexAt != 0
                                    ? static_cast<std::uint16_t>((old & mask) | (value & ~mask))
                                    : value;
-        if (ErrorCode rc = storeValue(image, at.valueAt, 0, BIN_BYTE, merged); rc != err::ok)
+        if (ErrorCode rc = storeValue(image, at.valueAt, 0, ItemType::BIN_BYTE, merged); rc != err::ok)
             return rc;
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;

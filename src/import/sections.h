@@ -46,6 +46,6 @@ struct ImportContext {
 [[nodiscard]] ErrorCode importFonts(ImportContext& im);
 
 // Token 1 of the current line, parsed as `type`; 154 when the line has none.
-[[nodiscard]] ErrorCode parseLineValue(const DataFileReader& in, int type, std::uint16_t& value);
+[[nodiscard]] ErrorCode parseLineValue(const DataFileReader& in, ItemType type, std::uint16_t& value);
 
 }  // namespace kesta

@@ -38,7 +38,7 @@ public:
         if (ErrorCode rc = load(image, dir, ImageUse::exportData); rc != err::ok) return rc;
         StringSink sink;
         NoProgress progress;
-        const ExportRequest request {selectAll, "BIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
+        const ExportRequest request {ExportBits::all, "BIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
         if (ErrorCode rc = runExport(image, dir, request, sink, progress); rc != err::ok)
             return rc;
         data_ = dosText(sink.text());
@@ -56,7 +56,7 @@ public:
         NoProgress progress;
         if (ErrorCode rc = runImport(reader, dir, image, progress); rc != err::ok) return rc;
         sealImage(image);
-        std::copy_n(image.bytes->begin(), image.loaded, file_.begin());
+        std::copy(image.loadedBytes().begin(), image.loadedBytes().end(), file_.begin());
         return err::ok;
     }
 

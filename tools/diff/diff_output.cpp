@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/messages.h"
 #include "datafile/values.h"
 #include "hex_text.h"
 #include "json_writer.h"
@@ -106,6 +107,17 @@ std::string groupHeading(const Difference& d, const DiffReport& report) {
     if (d.section == "PARM") return "PARM " + d.entry;
     if (report.sectionsWithEntries.contains(d.section)) return d.section + " entry " + d.entry;
     return d.section;
+}
+
+DiffReport visibleReport(DiffReport report) {
+    for (std::string* text : {&report.oldName, &report.newName}) *text = visibleLine(*text);
+    for (Difference& d : report.differences)
+        for (std::string* text : {&d.section, &d.entry, &d.name, &d.oldValue, &d.newValue, &d.typed})
+            *text = visibleLine(*text);
+    std::set<std::string> sections;
+    for (const std::string& section : report.sectionsWithEntries) sections.insert(visibleLine(section));
+    report.sectionsWithEntries = std::move(sections);
+    return report;
 }
 
 std::string renderText(const DiffReport& r, const Palette& p) {

@@ -13,6 +13,9 @@ namespace kesta::diff {
 [[nodiscard]] std::string groupHeading(const Difference& d, const DiffReport& report);
 
 [[nodiscard]] std::string renderText(const DiffReport& report, const tools::Palette& palette);
+// The report as a terminal is to show it: every text that comes from the files or their names
+// with its control bytes made visible (cat -v forms), so that the text's own colours remain.
+[[nodiscard]] DiffReport visibleReport(DiffReport report);
 [[nodiscard]] std::string renderJson(const DiffReport& report);
 
 }  // namespace kesta::diff

@@ -115,13 +115,15 @@ ErrorCode runDataFiles(Session& s, const std::string& oldPath, const std::string
 
 }  // namespace
 
-int runDiffTool(Platform& platform, int argc, const char* const* argv, bool terminal) {
+int runDiffTool(Platform& platform, int argc, const char* const* argv, const tools::ColorSetting& console) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-diff", DiffUsageLines, kTrouble)) return *status;
     const std::string& oldPath = o.files[0];
     const std::string& newPath = o.files[1];
+    if (tools::refusedKind(oldPath) || tools::refusedKind(newPath)) return kTrouble;
     const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);
+    for (const std::string* path : {&oldPath, &newPath}) tools::noteUtf16("kesta-diff", *path);
     DiffReport report;
     report.oldName = tools::baseName(oldPath);
     report.newName = tools::baseName(newPath);
@@ -141,8 +143,10 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, bool term
         reportError(platform, {}, rc, s.line());
         return kTrouble;
     }
-    platform.consoleWrite(o.json ? renderJson(report)
-                                 : renderText(report, tools::paletteFor(tools::colorWanted(o.color, terminal))));
+    const tools::Palette palette = tools::paletteFor(tools::colorWanted(o.color, console));
+    platform.consoleWrite(o.json             ? renderJson(report)
+                          : console.terminal ? renderText(visibleReport(report), palette)
+                                             : renderText(report, palette));
     return report.differs() ? kDiffers : kSame;
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "color.h"
+
 namespace kesta {
 class Platform;
 }
@@ -18,7 +20,9 @@ inline constexpr int kSame = 0;
 inline constexpr int kDiffers = 1;
 inline constexpr int kTrouble = 2;
 
-// One whole run. `terminal`: standard output is a terminal (for --color=auto).
-[[nodiscard]] int runDiffTool(Platform& platform, int argc, const char* const* argv, bool terminal);
+// One whole run. `console`: where standard output goes and what the
+// environment asks of colour (for --color=auto).
+[[nodiscard]] int runDiffTool(Platform& platform, int argc, const char* const* argv,
+                              const tools::ColorSetting& console);
 
 }  // namespace kesta::diff
