@@ -13,9 +13,11 @@
 #include <emscripten/emscripten.h>
 
 #include "app/run.h"
+#include "color.h"
 #include "diff_tool.h"
 #include "info_tool.h"
 #include "platform/memory_platform.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -41,8 +43,13 @@ int runNamed(kesta::Platform& platform, const std::vector<std::string>& args) {
     const int argc = static_cast<int>(args.size());
     const std::string& program = args.front();
     if (program == "kesta") return kesta::exitStatus(kesta::runProgram(platform, argc, argv.data()));
-    if (program == "kesta-info") return kesta::info::runInfoTool(platform, argc, argv.data());
-    if (program == "kesta-diff") return kesta::diff::runDiffTool(platform, argc, argv.data(), false);
+    if (program == "kesta-info")
+        return kesta::tools::finishOutput(platform, kesta::info::runInfoTool(platform, argc, argv.data()),
+                                          kesta::info::kTrouble);
+    if (program == "kesta-diff")
+        return kesta::tools::finishOutput(
+            platform, kesta::diff::runDiffTool(platform, argc, argv.data(), kesta::tools::ColorSetting {}),
+            kesta::diff::kTrouble);
     return -1;
 }
 
