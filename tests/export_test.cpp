@@ -159,8 +159,11 @@ struct LoadedExport {
     }
     void poke(int at, std::uint8_t value) { EXPECT_TRUE(image.writeByte(static_cast<std::uint16_t>(at), value)) << at; }
     [[nodiscard]] ExportContext sections() { return {image, dir, writer, progress}; }
-    // What the section writers wrote.
-    [[nodiscard]] std::string committed() const { return sink.text(); }
+    // What the section writers wrote, handed over by the writer.
+    [[nodiscard]] std::string committed() {
+        writer.flush();
+        return sink.text();
+    }
 
     BiosImage image;
     Directory dir;

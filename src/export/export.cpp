@@ -95,7 +95,10 @@ namespace {
 
 ErrorCode writeDataFile(const BiosImage& image, const Directory& dir, const ExportRequest& request,
                         TextSink& sink, Progress& progress, const ValueReporter* reporter) {
-    DataFileWriter out(sink);
+    // A reported value's line is counted by the sink as the text reaches it: with a report,
+    // each text is handed over at once.
+    DataFileWriter out(sink, reporter != nullptr ? DataFileWriter::Handover::eachText
+                                                 : DataFileWriter::Handover::fullBlocks);
     const ExportContext ex {image, dir, out, progress, reporter};
     const ExportBits selection = request.selection;
     progress.showProgress(0, 0);

@@ -448,31 +448,39 @@ TextOutput::~TextOutput() {
 }
 
 bool TextOutput::flushBuffer() {
-    if (!failed_ && !buffer_.empty()) {
+    const bool ok = flushBytes(buffer_);
+    buffer_.clear();
+    return ok;
+}
+
+bool TextOutput::flushBytes(std::string_view bytes) {
+    // The temporary file is read back in pieces of at most kBufferSize bytes.
+    for (; bytes.size() > kBufferSize; bytes.remove_prefix(kBufferSize))
+        if (!flushBytes(bytes.substr(0, kBufferSize))) return false;
+    if (!failed_ && !bytes.empty()) {
         FileSystem& files = fileSystem();
         if (device_) {
-            if (SystemError error = files.writeNext(fd_, bytesOf(buffer_)); error != 0) {
+            if (SystemError error = files.writeNext(fd_, bytesOf(bytes)); error != 0) {
                 report(files, shown_, error);
                 failed_ = true;
             }
         } else if (inPlace_) {
-            contents_ += buffer_;
+            contents_ += bytes;
         } else {
-            failed_ = !writeTemporary(files);
+            failed_ = !writeTemporary(files, bytes);
         }
     }
-    buffer_.clear();
     return !failed_;
 }
 
-// Appends the buffer to the temporary file and reads it back. When the disk
-// has no room for it, what the temporary file holds and the buffer are kept
+// Appends the bytes to the temporary file and reads them back. When the disk
+// has no room for them, what the temporary file holds and the bytes are kept
 // in memory instead, to be written in place.
-bool TextOutput::writeTemporary(FileSystem& files) {
-    const std::span<const std::uint8_t> data = bytesOf(buffer_);
+bool TextOutput::writeTemporary(FileSystem& files, std::string_view bytes) {
+    const std::span<const std::uint8_t> data = bytesOf(bytes);
     SystemError error = files.writeAt(temporary_.fd, written_, data);
     if (error == 0) {
-        // The buffer never holds more than kBufferSize bytes.
+        // flushBytes() gives no piece longer than kBufferSize bytes.
         if (!check_) check_ = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBufferSize]);
         const std::span<std::uint8_t> back(check_.get(), std::min(data.size(), kBufferSize));
         if (!readExactly(files, shown_, temporary_.fd, written_, back)) return false;
@@ -488,7 +496,7 @@ bool TextOutput::writeTemporary(FileSystem& files) {
         return false;
     }
     if (!takeInPlace(files)) return false;
-    contents_ += buffer_;
+    contents_ += bytes;
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
 
     // Console: text goes to standard output as it is, byte for byte.
     virtual void consoleWrite(std::string_view text) = 0;
+    // Standard error: warnings and causes, byte for byte.
+    virtual void errorWrite(std::string_view text) = 0;
     // Console: the program's own text in code page 437, shown with that code page's letters
     // where the console takes another encoding (the version's beta sign, E1h).
     virtual void consoleWriteDosText(std::string_view text) { consoleWrite(text); }
@@ -112,8 +114,11 @@ public:
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
 
-    // Appends text; false once any write to the file has failed.
+    // Appends text, each LF as CR LF; false once any write to the file has failed.
     [[nodiscard]] bool write(std::string_view text) override;
+    [[nodiscard]] std::string_view lineEnd() const override { return "\r\n"; }
+    // Appends text whose line ends are CR LF already, as it stands.
+    [[nodiscard]] bool writeAsStored(std::string_view text) override;
     // Flushes everything, makes it durable and gives the file its name.
     [[nodiscard]] bool commit();
     [[nodiscard]] bool finish() override { return commit(); }
@@ -121,7 +126,9 @@ public:
 private:
     TextOutput() = default;
     [[nodiscard]] bool flushBuffer();
-    [[nodiscard]] bool writeTemporary(FileSystem& files);
+    // Writes bytes to the file, after what the buffer held before.
+    [[nodiscard]] bool flushBytes(std::string_view bytes);
+    [[nodiscard]] bool writeTemporary(FileSystem& files, std::string_view bytes);
     [[nodiscard]] bool takeInPlace(FileSystem& files);
 
     int fd_ = -1;  // the device, or the existing file that is replaced

@@ -149,6 +149,30 @@ def check_utf16(c, programs, work, bios):
                      "%s of a %s data file" % (name, encoding), done)
 
 
+def check_partial_against_full(c, diff, kesta, work):
+    """A section (or a font) that only one data file holds is one line; --verbose lists it."""
+    c.expect(run([kesta, "-bo", "BO.TXT", "VGABIOS.BIN"], cwd=work).returncode == 0, "kesta -bo")
+    full = read(os.path.join(work, "VGABIOS.TXT"))
+    for old, new, holder in (("VGABIOS.TXT", "BO.TXT", "VGABIOS.TXT"), ("BO.TXT", "VGABIOS.TXT", "VGABIOS.TXT")):
+        done = run([diff, old, new], cwd=work)
+        lines = done.stdout.decode().splitlines()
+        c.expect(done.returncode == 1 and len(lines) == 4 and
+                 lines[2].startswith("PARM: only in %s, " % holder) and lines[2].endswith(" entries") and
+                 lines[3].startswith("FONT: only in %s, " % holder) and lines[3].endswith(" fonts"),
+                 "kesta-diff %s %s" % (old, new), done)
+        verbose = run([diff, "--verbose", old, new], cwd=work)
+        c.expect(verbose.returncode == 1 and verbose.stdout.count(b"(none)") > 1000,
+                 "kesta-diff --verbose %s %s does not list the values" % (old, new), verbose)
+    # One font deleted from a full export: one line for it.
+    start = full.index(b"FONT_8X14N")
+    start = full.rindex(b"\n", 0, start) + 1
+    end = full.rindex(b"\n", 0, full.index(b"FONT_8X8", start)) + 1
+    write(os.path.join(work, "NOFONT.TXT"), full[:start] + full[end:])
+    done = run([diff, "VGABIOS.TXT", "NOFONT.TXT"], cwd=work)
+    c.expect(done.returncode == 1 and done.stdout.decode().splitlines()[2:] ==
+             ["FONT_8X14N: only in VGABIOS.TXT, 256 glyphs"], "kesta-diff of a deleted font", done)
+
+
 def on_terminal(argv, cwd, env):
     """Runs a program with its standard output on a pseudo-terminal; returns what it showed."""
     master, slave = pty.openpty()
@@ -215,6 +239,7 @@ def main():
         check_utf16(c, programs, work, bios)
         if "kesta-diff" in programs:
             check_colour_switches(c, programs["kesta-diff"], work)
+            check_partial_against_full(c, programs["kesta-diff"], kesta, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in c.failures:

@@ -57,6 +57,18 @@ void noteEntries(const std::vector<NamedValue>& values, std::set<std::string>& s
         if (v.entry != "1" && (v.section != "PARM" && v.section != "FONT")) sections.insert(v.section);
 }
 
+}  // namespace
+
+void noteSections(const std::vector<NamedValue>& values, SectionSizes& sections) {
+    for (const NamedValue& v : values) {
+        SectionSize& size = sections[v.section];
+        ++size.entries[v.entry];
+        ++size.values;
+    }
+}
+
+namespace {
+
 std::uint32_t declaredSize(const BiosImage& image) {
     return image.imageSize == 0 ? kWindowSize : image.imageSize;
 }
@@ -457,6 +469,8 @@ ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after, DiffRe
     report.differences = compareValues(beforeValues, afterValues, nullptr);
     noteEntries(beforeValues, report.sectionsWithEntries);
     noteEntries(afterValues, report.sectionsWithEntries);
+    noteSections(beforeValues, report.oldSections);
+    noteSections(afterValues, report.newSections);
     return err::ok;
 }
 

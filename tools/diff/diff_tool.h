@@ -13,7 +13,7 @@ class Platform;
 
 namespace kesta::diff {
 
-extern const std::array<std::string_view, 16> DiffUsageLines;
+extern const std::array<std::string_view, 18> DiffUsageLines;
 
 // The exit statuses, as diff(1) has them.
 inline constexpr int kSame = 0;
