@@ -21,8 +21,10 @@
 
 namespace {
 
-// What the last call hands back to the page: printed text or a file's bytes.
+// What the last call hands back to the page: printed text or a file's bytes,
+// and what the last run wrote on standard error.
 std::string lastOutput;
+std::string lastErrors;
 
 // Splits arguments given one after another, each ended by a NUL byte.
 std::vector<std::string> splitArguments(std::string_view packed) {
@@ -75,17 +77,20 @@ EMSCRIPTEN_KEEPALIVE int kestaGetFile(const char* name) {
 // Runs a program ("kesta", "kesta-info", "kesta-diff") with the arguments, the
 // first of them the program's name, each ended by NUL. Returns its exit
 // status (-1 for a program this build does not hold); what it printed on
-// standard output is the output.
+// standard output is the output, what it printed on standard error the errors.
 EMSCRIPTEN_KEEPALIVE int kestaRun(const char* packed, std::size_t size) {
     const std::vector<std::string> args = splitArguments(std::string_view(packed, size));
     if (args.empty()) return -1;
     kesta::MemoryPlatform platform;
     const int status = runNamed(platform, args);
     lastOutput = platform.takeOutput();
+    lastErrors = platform.takeErrors();
     return status;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* kestaOutput() { return lastOutput.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t kestaOutputSize() { return lastOutput.size(); }
+EMSCRIPTEN_KEEPALIVE const char* kestaErrors() { return lastErrors.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t kestaErrorsSize() { return lastErrors.size(); }
 
 }  // extern "C"

@@ -76,7 +76,10 @@
         } finally {
             kesta._free(at);
         }
-        return {status, out: textOf(outputBytes()), err: stderrLines.join('\n'), available: status !== -1};
+        const errorsAt = kesta._kestaErrors();
+        const errors = textOf(kesta.HEAPU8.slice(errorsAt, errorsAt + kesta._kestaErrorsSize()));
+        const err = [errors.replace(/\n$/, ''), ...stderrLines].filter(Boolean).join('\n');
+        return {status, out: textOf(outputBytes()), err, available: status !== -1};
     }
 
     // ------------------------------------------------------------ state
@@ -530,7 +533,9 @@
 
     async function importData(file) {
         const bytes = new Uint8Array(await file.arrayBuffer());
-        const name = 'import/' + fileNameOf(file, 'DATA.TXT');
+        // Under its own name, as kesta's warnings name it, unless that is the BIOS's.
+        let name = fileNameOf(file, 'DATA.TXT');
+        if (name === state.name || name === originalName()) name = 'import/' + name;
         putFile(name, bytes);
         putFile(state.name, current());
         const result = run(['kesta', '-i', name, state.name]);

@@ -74,10 +74,12 @@ private:
 // this platform (memory_system.cpp); elsewhere tests put one in place.
 MemoryFileSystem& memoryFileSystem();
 
-// A console that keeps what is written, a clock from the host, no ROM.
+// A console that keeps what is written to standard output and to standard
+// error, a clock from the host, no ROM.
 class MemoryPlatform final : public Platform {
 public:
     void consoleWrite(std::string_view text) override { output_.append(text); }
+    void errorWrite(std::string_view text) override { errors_.append(text); }
     bool consoleIsTerminal() override { return false; }
     CursorPos cursorPosition() override { return {}; }
     void moveCursor(CursorPos) override {}
@@ -87,9 +89,12 @@ public:
 
     // What the console received so far; taking it empties it.
     [[nodiscard]] std::string takeOutput() { return std::exchange(output_, {}); }
+    // The same of standard error.
+    [[nodiscard]] std::string takeErrors() { return std::exchange(errors_, {}); }
 
 private:
     std::string output_;
+    std::string errors_;
 };
 
 }  // namespace kesta

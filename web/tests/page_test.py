@@ -150,6 +150,20 @@ class PageTest(unittest.TestCase):
         self.find("button#download-bios").click()
         self.assertEqual(self.downloaded("VGABIOS.BIN"), self.read(self.sample))
 
+    def test_import_warnings_are_kestas(self):
+        self.open_bios(self.sample)
+        text = self.exported(self.sample)
+        data = self.write("SLIP.TXT", text.replace(b"MOVARA_SIGN_ON_ROW=[02]", b"MOVARA_SIGN_ON_ROW=[2a]"))
+        self.import_in_page(data)
+        native = self.write("SLIP.BIN", self.read(self.sample))
+        result = self.run_native([self.kesta, "-i", "SLIP.TXT", native])
+        warnings = result.stderr.decode().strip()
+        self.assertIn("warning:", warnings)
+        self.assertIn(warnings, self.find("#import-report").text)
+        self.assertIn(warnings, self.find("#message").text)
+        self.find("button#download-bios").click()
+        self.assertEqual(self.downloaded("VGABIOS.BIN"), self.read(native))
+
     def test_refused_import_shows_message_and_line(self):
         self.open_bios(self.sample)
         text = self.exported(self.sample)
