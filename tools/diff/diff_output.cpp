@@ -112,7 +112,8 @@ std::string renderText(const DiffReport& r, const Palette& p) {
     std::string out;
     out += paint(p.removed, "--- " + r.oldName, p) + "\n";
     out += paint(p.added, "+++ " + r.newName, p);
-    if (r.mode == DiffMode::dryRun) out += " (what kesta -i would store; nothing is written)";
+    if (r.mode == DiffMode::dryRun)
+        out += " (" + (r.newNote.empty() ? "what kesta -i would store; nothing is written" : r.newNote) + ")";
     out += "\n";
     std::size_t nameWidth = 0, oldWidth = 0;
     for (const Difference& d : r.differences) {

@@ -1,0 +1,8 @@
+// kesta-get: the settings of a Movara VGA BIOS image by name.
+#include "get_tool.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+    auto platform = kesta::makeSystemPlatform();
+    return kesta::get::runGetTool(*platform, argc, argv);
+}
