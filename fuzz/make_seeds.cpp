@@ -57,10 +57,10 @@ std::string textOf(const Bytes& data) { return std::string(data.begin(), data.en
 // its DOS line ends, or nothing when the export fails.
 Bytes exportOf(const Bytes& image, std::string_view option) {
     using namespace kesta;
-    const std::uint16_t selection = option == "-ba"   ? selectAll
-                                    : option == "-bp" ? selectParameters
-                                    : option == "-bf" ? selectFonts
-                                                      : selectOem;
+    const ExportBits selection = option == "-ba"   ? ExportBits::all
+                                    : option == "-bp" ? ExportBits::parameters
+                                    : option == "-bf" ? ExportBits::fonts
+                                                      : ExportBits::oem;
     BiosImage loaded;
     Directory dir;
     if (loadImageBytes(image, loaded) != err::ok ||

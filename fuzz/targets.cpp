@@ -103,14 +103,14 @@ Finding checkWriteBack(ErrorCode rc, const Bytes& before, const Bytes& after) {
 Bytes writtenBack(BiosImage& image, std::span<const std::uint8_t> bios) {
     sealImage(image);
     Bytes after(bios.begin(), bios.end());
-    std::copy_n(image.bytes->begin(), image.loaded, after.begin());
+    std::copy(image.loadedBytes().begin(), image.loadedBytes().end(), after.begin());
     return after;
 }
 
 // Imports the data file into the BIOS binary file, in memory, as `kesta -i` would.
 Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint8_t> data) {
     BiosImage& image = scratch().imported;
-    image.loaded = 0;
+    image.assign({});
     Directory dir;
     NoProgress progress;
     ErrorCode rc = loadImageBytes(bios, image);
@@ -129,8 +129,13 @@ Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint
 
 constexpr std::string_view kSeparators = " \t=:[]\n";
 
+// Every type code from 0 to 10 and FFh, the valid ones and some that are not.
+ItemType typeOfCode(int code) { return static_cast<ItemType>(static_cast<std::uint8_t>(code)); }
+
 Finding checkParsers(std::string_view text) {
-    for (int type = -1; type <= 10; ++type) {
+    using enum ItemType;
+    for (int code = -1; code <= 10; ++code) {
+        const ItemType type = typeOfCode(code);
         std::uint16_t value = 0;
         const ErrorCode rc = parseValue(text, type, value);
         if (rc == err::ok && type >= HEX_BYTE && type <= HEX_WORD) {
@@ -158,13 +163,13 @@ Finding checkParsers(std::string_view text) {
 
 Finding checkFormats(std::span<const std::uint8_t> input) {
     BiosImage image;
-    const std::size_t n = std::min<std::size_t>(input.size(), kWindowSize);
-    std::copy_n(input.begin(), n, image.bytes->begin());
-    image.loaded = static_cast<std::uint32_t>(n);
+    image.assign(input);
     const std::uint16_t base = image.readWord(0);
     const int index = image.readSignedByte(2);
     std::string out;
-    for (int type = -1; type <= 10; ++type) {
+    using enum ItemType;
+    for (int code = -1; code <= 10; ++code) {
+        const ItemType type = typeOfCode(code);
         out = "unchanged";
         formatValue(image, type, base, index, out);
         const auto byteAt = static_cast<std::uint16_t>(base + index);
@@ -190,7 +195,7 @@ Finding checkFormats(std::span<const std::uint8_t> input) {
         case STRING: good = out.size() <= kWindowSize && out.find('\0') == std::string::npos; break;
         default: good = out == "unchanged"; break;
         }
-        if (!good) return "the text form of type " + std::to_string(type) + " does not read back";
+        if (!good) return "the text form of type " + std::to_string(code) + " does not read back";
 
         const std::uint16_t value = image.readWord(3);
         const ErrorCode rc = storeValue(image, base, index, type, value);
@@ -205,7 +210,7 @@ Finding checkFormats(std::span<const std::uint8_t> input) {
             if ((rc == err::ok) != fits) return "a word store ignored the loaded bytes";
             if (rc == err::ok && image.readWord(wordAt) != value) return "a stored word does not read back";
         } else if (rc == err::ok) {
-            return "a value of type " + std::to_string(type) + " was stored";
+            return "a value of type " + std::to_string(code) + " was stored";
         }
     }
     return {};
@@ -264,14 +269,14 @@ std::span<const std::uint8_t> sampleImage() {
 
 Finding exportBiosFile(std::span<const std::uint8_t> input) {
     BiosImage& image = scratch().image;
-    image.loaded = 0;
+    image.assign({});
     Directory dir;
     NoProgress progress;
     ReusedSink sink(scratch().text);
     ErrorCode rc = loadImageBytes(input, image);
     if (rc == err::ok) rc = readImageDirectory(image, dir, ImageUse::exportData);
     if (rc == err::ok) {
-        const ExportRequest request {selectAll, "VGABIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
+        const ExportRequest request {ExportBits::all, "VGABIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
         rc = runExport(image, dir, request, sink, progress);
     }
     if (Finding f = checkStatus(rc, "the export"); !f.empty()) return f;

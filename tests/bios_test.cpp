@@ -53,15 +53,15 @@ GroupRecord xmodeRecord() { return countedGroup("XMODE", 0, 15); }
 // the command line would set it.
 class BiosFixture : public testing::Test {
 protected:
-    ErrorCode load(const Bytes& file, int mode = exportFromFile) {
+    ErrorCode load(const Bytes& file, RunMode mode = RunMode::exportFromFile) {
         test::writeBytes(biosPath, file);
-        if (mode == importToFile) test::writeFile(dataPath, kEndLineOnly);
+        if (mode == RunMode::importToFile) test::writeFile(dataPath, kEndLineOnly);
         return loadFiles(mode);
     }
-    ErrorCode load(const ImageBuilder& image, int mode = exportFromFile) {
+    ErrorCode load(const ImageBuilder& image, RunMode mode = RunMode::exportFromFile) {
         return load(image.build(false), mode);
     }
-    ErrorCode loadFiles(int mode) {
+    ErrorCode loadFiles(RunMode mode) {
         ctx = std::make_unique<RunFiles>();
         RunState cmd;
         cmd.runMode = mode;
@@ -93,28 +93,32 @@ protected:
 
 TEST(BiosWindow, ReadsPastTheLoadedBytesGiveZeroAndWritesThereFail) {
     BiosImage image;
-    image.loaded = 1024;
-    (*image.bytes)[1023] = 0x12;
-    (*image.bytes)[1024] = 0x34;  // in the window, but not loaded
+    image.load([](std::span<std::uint8_t> window) {
+        window[1023] = 0x12;
+        window[1024] = 0x34;  // in the window, but not loaded
+        return 1024;
+    });
     EXPECT_EQ(image.readByte(1024), 0);
     EXPECT_EQ(image.readWord(1023), 0x0012);
     EXPECT_FALSE(image.writeByte(1024, 1));
     EXPECT_FALSE(image.writeWord(1023, 0xBBAA));  // high byte outside: nothing stored
-    EXPECT_EQ((*image.bytes)[1023], 0x12);
+    EXPECT_EQ(image.readByte(1023), 0x12);
     EXPECT_TRUE(image.writeWord(1022, 0xBBAA));
     EXPECT_EQ(image.readWord(1022), 0xBBAA);
 }
 
 TEST(BiosWindow, OffsetsWrapAtTheWindowEndExceptForTexts) {
     BiosImage image;
-    image.loaded = kWindowSize;
-    (*image.bytes)[0xFFFF] = 0x92;
-    (*image.bytes)[0] = 0x11;
-    (*image.bytes)[0xFFFE] = 'A';
+    image.load([](std::span<std::uint8_t> window) {
+        window[0xFFFF] = 0x92;
+        window[0] = 0x11;
+        window[0xFFFE] = 'A';
+        return window.size();
+    });
     EXPECT_EQ(image.readWord(0xFFFF), 0x1192);
     EXPECT_EQ(image.readSignedByte(0xFFFF), -110);
     EXPECT_TRUE(image.writeWord(0xFFFF, 0x3344));
-    EXPECT_EQ((*image.bytes)[0], 0x33);
+    EXPECT_EQ(image.readByte(0), 0x33);
     EXPECT_EQ(image.readText(0xFFFE, false, 100), "AD");  // 44h, then the window ends
     EXPECT_EQ(image.readText(0xFFFE, false, 1), "A");
 }
@@ -242,7 +246,7 @@ TEST_F(LoadFile, LoadsWholeBlocksOfAtMost64) {
         const std::size_t blocksEnd = c.fileSize / 1024 * 1024;
         b.fill(blocksEnd, c.fileSize - blocksEnd, 0xEE);  // the part never loaded
         ASSERT_EQ(load(b), c.rc);
-        EXPECT_EQ(image().loaded, c.loaded);
+        EXPECT_EQ(image().loaded(), c.loaded);
         EXPECT_EQ(image().biosFileSize, static_cast<std::int64_t>(c.fileSize));
         if (c.loaded < kWindowSize) {
             EXPECT_EQ(image().readByte(static_cast<std::uint16_t>(c.loaded)), 0);
@@ -252,21 +256,21 @@ TEST_F(LoadFile, LoadsWholeBlocksOfAtMost64) {
 
 TEST_F(LoadFile, MissingFilesAndUnknownRunMode) {
     // An export that cannot open its BIOS file leaves no data file behind.
-    EXPECT_EQ(loadFiles(exportFromFile), err::biosFileOpen);
+    EXPECT_EQ(loadFiles(RunMode::exportFromFile), err::biosFileOpen);
     EXPECT_FALSE(test::exists(dataPath));
     ctx.reset();
     EXPECT_TRUE(temp.entries().empty());
 
     test::writeFile(dataPath, kEndLineOnly);
-    EXPECT_EQ(loadFiles(importToFile), err::biosFileOpen);
+    EXPECT_EQ(loadFiles(RunMode::importToFile), err::biosFileOpen);
 
     // An import without its data file stops before it opens the BIOS file.
     std::filesystem::remove(dataPath);
     test::writeBytes(biosPath, ImageBuilder().build());
-    EXPECT_EQ(loadFiles(importToFile), err::dataFileOpen);
+    EXPECT_EQ(loadFiles(RunMode::importToFile), err::dataFileOpen);
     EXPECT_EQ(ctx->biosFile, nullptr);
 
-    EXPECT_EQ(loadFiles(noRunMode), err::unrecognized);
+    EXPECT_EQ(loadFiles(RunMode::none), err::unrecognized);
     EXPECT_EQ(ctx->dataOut, nullptr);
     EXPECT_EQ(ctx->biosFile, nullptr);
 }
@@ -275,20 +279,20 @@ TEST_F(LoadFile, FileWithoutAA55IsRefused) {
     ImageBuilder b;
     b.byte(0, 0xAA).byte(1, 0x55);
     EXPECT_EQ(load(b), err::notBiosBinary);
-    EXPECT_EQ(load(b, importToFile), err::notBiosBinary);
+    EXPECT_EQ(load(b, RunMode::importToFile), err::notBiosBinary);
 }
 
 TEST_F(LoadFile, RomIsReadInPlaceWithoutTheAA55Test) {
     ImageBuilder b(65536);
     b.byte(0, 0).byte(1, 0);
     platform.rom = b.build(false);
-    EXPECT_EQ(loadFiles(exportFromRom), err::ok);
+    EXPECT_EQ(loadFiles(RunMode::exportFromRom), err::ok);
     EXPECT_EQ(platform.romSegmentRead, build::kRomSegment);
-    EXPECT_EQ(image().loaded, kWindowSize);
+    EXPECT_EQ(image().loaded(), kWindowSize);
     EXPECT_EQ(ctx->biosFile, nullptr);
 
     platform.rom.reset();
-    EXPECT_EQ(loadFiles(exportFromRom), err::biosFileRead);
+    EXPECT_EQ(loadFiles(RunMode::exportFromRom), err::biosFileRead);
 }
 
 TEST_F(LoadFile, ImageSizeComesFromByte2) {
@@ -370,8 +374,8 @@ TEST_F(LoadFile, ImportNeedsTheChecksumByteAmongTheLoadedBytes) {
         SCOPED_TRACE(testing::Message() << c.fileSize << " size byte " << int(c.sizeByte));
         ImageBuilder b(c.fileSize);
         b.sizeByte(c.sizeByte);
-        EXPECT_EQ(load(b, importToFile), c.importRc);
-        EXPECT_EQ(load(b, exportFromFile), err::ok);
+        EXPECT_EQ(load(b, RunMode::importToFile), c.importRc);
+        EXPECT_EQ(load(b, RunMode::exportFromFile), err::ok);
     }
 }
 
@@ -678,7 +682,7 @@ TEST_F(DirectoryGroups, NoGroupHoldsMoreRegisterValuesThanTheWindowHasBytes) {
                                       .listOrCount = inRecord ? c.count : std::uint16_t {0x2001},
                                       .valueTable = 0x3000}});
         b.word(0x2000, c.count).word(0x3000, c.count);
-        for (int mode : {exportFromFile, importToFile}) {
+        for (RunMode mode : {RunMode::exportFromFile, RunMode::importToFile}) {
             ASSERT_EQ(load(b, mode), c.rc);
             if (c.rc == err::ok) {
                 EXPECT_EQ(dir().slots[4].registerCount, c.count);
@@ -736,7 +740,7 @@ class WriteBackFile : public BiosFixture {
 protected:
     // Loads the image for an import and writes it back.
     ErrorCode writeBack(const ImageBuilder& b) {
-        if (ErrorCode rc = load(b, importToFile); rc != err::ok) return rc;
+        if (ErrorCode rc = load(b, RunMode::importToFile); rc != err::ok) return rc;
         return writeBackImage();
     }
     [[nodiscard]] Bytes onDisk() const { return test::readBytes(biosPath); }
@@ -751,12 +755,14 @@ TEST(WriteBackChecksum, LastImageByteMakesTheSumZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.imageSize);
         BiosImage image;
-        image.loaded = c.loaded;
+        image.load([&c](std::span<std::uint8_t> window) {
+            window[0x10] = 0x30;
+            window[c.checksumAt - 1u] = 0x07;  // the last byte summed
+            window[c.checksumAt] = 0x55;       // the old checksum is not summed
+            if (c.checksumAt + 1u < c.loaded) window[c.checksumAt + 1u] = 0x66;
+            return c.loaded;
+        });
         image.imageSize = c.imageSize;
-        (*image.bytes)[0x10] = 0x30;
-        (*image.bytes)[c.checksumAt - 1] = 0x07;  // the last byte summed
-        (*image.bytes)[c.checksumAt] = 0x55;      // the old checksum is not summed
-        if (c.checksumAt + 1u < c.loaded) (*image.bytes)[c.checksumAt + 1u] = 0x66;
         fixChecksum(image);
         EXPECT_EQ(image.readByte(c.checksumAt), 0xC9);
     }
@@ -821,7 +827,7 @@ TEST_F(WriteBackFile, BytesBeyondTheImageStayAsTheyWere) {
 
 TEST_F(WriteBackFile, KeepsThePermissions) {
     ImageBuilder b;
-    ASSERT_EQ(load(b, importToFile), err::ok);
+    ASSERT_EQ(load(b, RunMode::importToFile), err::ok);
     ASSERT_EQ(::chmod(biosPath.c_str(), 0604), 0);
     ASSERT_EQ(writeBackImage(), err::ok);
     struct stat st {};
@@ -841,7 +847,7 @@ TEST_F(WriteBackFile, NoTemporaryFileMeansNothingWritten) {
         std::filesystem::create_directory(sub);
         biosPath = (sub / "VGABIOS.BIN").string();
         Bytes before = ImageBuilder().build(false);
-        ASSERT_EQ(load(before, importToFile), err::ok);
+        ASSERT_EQ(load(before, RunMode::importToFile), err::ok);
         std::filesystem::path now = sub;
         if (way == moved) {
             now = temp.path() / "moved";
@@ -873,7 +879,7 @@ TEST_F(WriteBackFile, DamagedTemporaryFileIsRefused) {
         test::writeBytes(path, tempBytes);
         damaged = true;
     };
-    ASSERT_EQ(load(before, importToFile), err::ok);
+    ASSERT_EQ(load(before, RunMode::importToFile), err::ok);
     EXPECT_EQ(writeBackImage(), err::writeFailed);
     EXPECT_TRUE(damaged);
     ctx.reset();

@@ -32,8 +32,8 @@ TEST_P(CommandLine, FillsTheRunState) {
     for (const auto& a : c.args) argv.push_back(a.c_str());
     RunState run;
     EXPECT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), run), c.code);
-    EXPECT_EQ(run.runMode, c.runMode);
-    EXPECT_EQ(run.exportSelection, c.selection);
+    EXPECT_EQ(static_cast<int>(run.runMode), c.runMode);
+    EXPECT_EQ(static_cast<int>(run.exportSelection), c.selection);
     EXPECT_EQ(run.dataFileName, c.dataFile);
     EXPECT_EQ(run.biosFileName, c.biosFile);
     EXPECT_EQ(run.romSegment, c.segment);
@@ -195,21 +195,21 @@ TEST(DiskSpace, AppliesTheThresholdsInOrder) {
         {std::nullopt, 1, 1, err::diskQuery}, {5'000'000'000'000ull, 1, 7, err::ok},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(diskSpaceVerdict(c.free, c.mode, c.selection), c.code)
+        EXPECT_EQ(diskSpaceVerdict(c.free, static_cast<RunMode>(c.mode), static_cast<ExportBits>(c.selection)), c.code)
             << (c.free ? *c.free : 0) << " " << c.mode << " " << c.selection;
 }
 
 TEST(DiskSpace, IsMeasuredWhereTheDataFileGoes) {
     RunState run;
     run.dataFileName = "/big/disk/X.TXT";
-    run.exportSelection = selectAll;
-    for (int mode : {exportFromFile, importToFile, exportFromRom}) {
+    run.exportSelection = ExportBits::all;
+    for (RunMode mode : {RunMode::exportFromFile, RunMode::importToFile, RunMode::exportFromRom}) {
         run.runMode = mode;
         FakePlatform platform;
         platform.free = 330001;
         EXPECT_EQ(checkDiskSpace(platform, run), err::ok);
         platform.free = 330000;
-        EXPECT_EQ(checkDiskSpace(platform, run), mode == importToFile ? err::ok : err::diskForAll);
+        EXPECT_EQ(checkDiskSpace(platform, run), mode == RunMode::importToFile ? err::ok : err::diskForAll);
         EXPECT_EQ(platform.freeQueried,
                   (std::vector<std::string> {run.dataFileName, run.dataFileName}));
     }

@@ -157,10 +157,13 @@ struct LoadedExport {
         EXPECT_EQ(loadImageBytes(built.build(), image), err::ok);
         EXPECT_EQ(readImageDirectory(image, dir, ImageUse::exportData), err::ok);
     }
-    void poke(int at, std::uint8_t value) { (*image.bytes).at(static_cast<std::size_t>(at)) = value; }
+    void poke(int at, std::uint8_t value) { EXPECT_TRUE(image.writeByte(static_cast<std::uint16_t>(at), value)) << at; }
     [[nodiscard]] ExportContext sections() { return {image, dir, writer, progress}; }
-    // What the section writers wrote.
-    [[nodiscard]] std::string committed() const { return sink.text(); }
+    // What the section writers wrote, handed over by the writer.
+    [[nodiscard]] std::string committed() {
+        writer.flush();
+        return sink.text();
+    }
 
     BiosImage image;
     Directory dir;
@@ -517,7 +520,7 @@ TEST_F(ExportItems, UnknownTypeCodeWithValuesIsRefused) {
         run.poke(entries + 15, 0x42);
         std::unique_ptr<TextOutput> file;
         ASSERT_EQ(TextOutput::open(kData, kBios, file), TextOutput::OpenResult::ok);
-        const ExportRequest request {selectAll, kBios, platform.localTime()};
+        const ExportRequest request {ExportBits::all, kBios, platform.localTime()};
         EXPECT_EQ(runExport(run.image, run.dir, request, *file, run.progress), err::badOemData);
     }
     EXPECT_EQ(readFile(kData), before);
@@ -1287,8 +1290,8 @@ TEST_F(ExportSafety, TheBiosFileIsNeverTheDataFile) {
     const std::string data = readFile(kData);
     const auto bios = test::readBytes(kBios);
 
-    // The names swapped: the old data file is read as the BIOS and refused, the BIOS stays.
-    EXPECT_EQ(runKesta(platform, {"-b", kBios, kData}), err::notBiosBinary);
+    // The names swapped: the BIOS, named as the data file, is binary data and never replaced.
+    EXPECT_EQ(runKesta(platform, {"-b", kBios, kData}), err::dataFileOpen);
     EXPECT_EQ(readFile(kData), data);
     EXPECT_EQ(test::readBytes(kBios), bios);
 

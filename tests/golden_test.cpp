@@ -77,7 +77,7 @@ TEST(InMemory, ExportIntoAStringAndImportFromOne) {
     LoadedSample sample;
     StringSink sink;
     NoProgress progress;
-    const ExportRequest request {selectAll, "VGABIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
+    const ExportRequest request {ExportBits::all, "VGABIOS.BIN", {1, 11, 7, 10, 46, 0, 1992}};
     ASSERT_EQ(runExport(sample.image, sample.dir, request, sink, progress), err::ok);
     EXPECT_TRUE(test::dosText(sink.text()) == test::readFile(kGoldenDir + "sample-ba.txt"))
         << "the export differs from sample-ba.txt";
@@ -91,7 +91,7 @@ TEST(InMemory, ExportIntoAStringAndImportFromOne) {
     BiosImage patched = sample.image.copy();
     ASSERT_EQ(runImport(reader, sample.dir, patched, progress), err::ok);
     const ItemLocation hex = sample.dir.items[4];  // HEX_BYTE
-    for (std::uint32_t i = 0; i < patched.loaded; ++i) {
+    for (std::uint32_t i = 0; i < patched.loaded(); ++i) {
         const auto offset = static_cast<std::uint16_t>(i);
         const std::uint8_t want = offset == hex.biosOffset + 1 ? 0xC3 : sample.image.readByte(offset);
         ASSERT_EQ(patched.readByte(offset), want) << "offset " << i;
@@ -103,7 +103,7 @@ TEST(SampleImage, LoadsWithItsWholeDirectory) {
     BiosImage& image = sample.image;
     Directory& dir = sample.dir;
     EXPECT_EQ(image.imageSize, 32768);
-    EXPECT_EQ(image.loaded, 32768u);
+    EXPECT_EQ(image.loaded(), 32768u);
     EXPECT_FALSE(image.legacyXmodeLayout);
     EXPECT_FALSE(dir.singleChipList);
 
@@ -114,18 +114,18 @@ TEST(SampleImage, LoadsWithItsWholeDirectory) {
         ASSERT_GE(e.type, 1);
         ASSERT_LE(e.type, 8);
         ++seen[e.type];
-        if (e.type == STRING) ++strings;
+        if (e.type == itemTypeCode(ItemType::STRING)) ++strings;
     }
     for (int type = 1; type <= 8; ++type) EXPECT_GE(seen[static_cast<std::size_t>(type)], 1) << type;
     EXPECT_EQ(strings, 2);
 
     // The five catalogue groups in different layouts and one the BIOS adds.
-    const std::vector<std::pair<std::string, std::uint8_t>> groups = {
+    const std::vector<std::pair<std::string, int>> groups = {
         {"PANEL", 0x00}, {"XMODE", 0x04}, {"UNLOCK", 0x10}, {"HW", 0x14}, {"POST", 0x0C}, {"CLOCK", 0x1C}};
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const RegisterGroup& g = dir.slots[i];
         EXPECT_EQ(g.groupName, groups[i].first);
-        EXPECT_EQ(g.layoutKind(), groups[i].second) << g.groupName;
+        EXPECT_EQ(layoutFlags(g.layoutKind()), groups[i].second) << g.groupName;
         EXPECT_TRUE(g.listed);
         EXPECT_EQ(g.groupFlags & 1, 1) << g.groupName;
         EXPECT_GT(g.registerCount, 0) << g.groupName;

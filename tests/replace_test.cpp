@@ -36,7 +36,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::string kSample = KESTA_BINARY_DIR "/VGABIOS.BIN";
 
-enum class Call { createTemporary, writeAt, readAt, flush, install, syncFolder };
+enum class Call { createTemporary, copyAttributes, writeAt, readAt, flush, install, syncFolder };
 enum class Which { temporary, original, any };
 
 struct Fault {
@@ -63,6 +63,7 @@ public:
     SystemError status(int fd, FileStatus& s) override { return real_.status(fd, s); }
     SystemError status(const std::string& n, FileStatus& s) override { return real_.status(n, s); }
     SystemError lock(int fd) override { return real_.lock(fd); }
+    SystemError tryLock(int fd, bool& busy) override { return real_.tryLock(fd, busy); }
     SystemError readAt(int fd, std::int64_t at, std::span<std::uint8_t> out, std::size_t& got) override {
         if (const Fault* f = failing(Call::readAt, fd)) return f->error;
         return real_.readAt(fd, at, out, got);
@@ -92,6 +93,10 @@ public:
         SystemError error = real_.createTemporary(target, like, out);
         if (error == 0) temporaries_.insert(out.fd);
         return error;
+    }
+    SystemError copyAttributes(int from, int to) override {
+        if (const Fault* f = failing(Call::copyAttributes, -1)) return f->error;
+        return real_.copyAttributes(from, to);
     }
     std::string temporaryPath(const Temporary& t) override { return real_.temporaryPath(t); }
     SystemError install(Temporary& t, const std::string& target, int& original) override {
@@ -207,6 +212,8 @@ TEST_F(Replace, ImportUnderInjectedFailures) {
          ""},
         {"the owner cannot be given: written in place", {{Call::createTemporary, Which::any, EPERM}}, err::ok, true,
          ""},
+        {"the attributes cannot be carried over: written in place",
+         {{Call::copyAttributes, Which::any, ENOTSUP}}, err::ok, true, ""},
         {"in place, the flush fails: the old bytes go back",
          {{Call::createTemporary, Which::any, EROFS}, {Call::flush, Which::original, EIO, 1, 1}},
          err::writeFailed, false, "Input/output error"},

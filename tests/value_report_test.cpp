@@ -43,7 +43,7 @@ struct Exported {
     std::string text;
 };
 
-void exportSample(Exported& e, ValueObserver* observer, std::uint16_t selection = selectAll) {
+void exportSample(Exported& e, ValueObserver* observer, ExportBits selection = ExportBits::all) {
     ASSERT_EQ(loadImageBytes(test::readBytes(kSample), e.image), err::ok);
     ASSERT_EQ(readImageDirectory(e.image, e.dir, ImageUse::exportData), err::ok);
     StringSink sink;
@@ -155,7 +155,7 @@ TEST(ExportReport, NamesFollowTheDataFile) {
 TEST(ExportReport, OnlyTheSelectedSectionsAreReported) {
     Exported e;
     Keeper keeper;
-    exportSample(e, &keeper, selectParameters);
+    exportSample(e, &keeper, ExportBits::parameters);
     ASSERT_FALSE(keeper.kept.empty());
     for (const Kept& v : keeper.kept) EXPECT_EQ(v.section, "PARM");
 }

@@ -35,14 +35,14 @@ char foldLetter(char c) { return static_cast<char>(c | 0x20); }
 // The selection letter right after the option letter; with none, OEM data.
 void readSelection(const char* rest, RunState& run) {
     if (*rest == '\0') {
-        run.exportSelection = selectOem;
+        run.exportSelection = ExportBits::oem;
         return;
     }
     switch (foldLetter(*rest)) {
-    case 'o': run.exportSelection = selectOem; break;
-    case 'a': run.exportSelection = selectOem | selectParameters | selectFonts; break;
-    case 'p': run.exportSelection = selectParameters; break;
-    case 'f': run.exportSelection = selectFonts; break;
+    case 'o': run.exportSelection = ExportBits::oem; break;
+    case 'a': run.exportSelection = ExportBits::all; break;
+    case 'p': run.exportSelection = ExportBits::parameters; break;
+    case 'f': run.exportSelection = ExportBits::fonts; break;
     default: break;
     }
 }
@@ -69,18 +69,19 @@ ErrorCode parseCommandLine(int argc, const char* const* argv, RunState& run) {
         const char* option = arg + 1;
         if (*option == '\0') continue;  // a bare prefix
         const char letter = foldLetter(*option);
+        run.option = arg;
         if (letter == 'b') {
-            run.runMode = exportFromFile;
+            run.runMode = RunMode::exportFromFile;
             run.dataFileName = argAt(i + 1);
             run.biosFileName = argAt(i + 2);
             readSelection(option + 1, run);
         } else if (letter == 'i') {
-            run.runMode = importToFile;
+            run.runMode = RunMode::importToFile;
             run.dataFileName = argAt(i + 1);
             run.biosFileName = argAt(i + 2);
         } else if (letter == 'c' || letter == 'e') {
             if (argc > 3) return err::oneDataFileOnly;
-            run.runMode = exportFromRom;
+            run.runMode = RunMode::exportFromRom;
             run.romSegment = letter == 'c' ? kRomSegmentC : kRomSegmentE;
             run.dataFileName = argAt(i + 1);
             readSelection(option + 1, run);
@@ -90,12 +91,12 @@ ErrorCode parseCommandLine(int argc, const char* const* argv, RunState& run) {
         break;
     }
     switch (run.runMode) {
-    case exportFromFile:
-    case importToFile:
+    case RunMode::exportFromFile:
+    case RunMode::importToFile:
         if (argc == 2) return err::noFileNamed;
         if (argc == 3) return err::noBiosFileNamed;
         return err::ok;
-    case exportFromRom:
+    case RunMode::exportFromRom:
         return argc == 2 ? err::noDataFileNamed : err::ok;
     default:
         return err::ok;

@@ -6,18 +6,18 @@
 
 namespace kesta {
 
-ErrorCode diskSpaceVerdict(std::optional<std::uint64_t> freeBytes, int runMode,
-                           std::uint16_t exportSelection) {
+ErrorCode diskSpaceVerdict(std::optional<std::uint64_t> freeBytes, RunMode runMode,
+                           ExportBits exportSelection) {
     if (!freeBytes) return err::diskQuery;
-    if (runMode != exportFromFile && runMode != exportFromRom) return err::ok;
+    if (runMode != RunMode::exportFromFile && runMode != RunMode::exportFromRom) return err::ok;
     const std::uint64_t free = *freeBytes;
     if (free <= 20000) return err::diskForAny;
     switch (exportSelection) {
-    case selectAll:
+    case ExportBits::all:
         return free <= 330000 ? err::diskForAll : err::ok;
-    case selectParameters:
+    case ExportBits::parameters:
         return free <= 50000 ? err::diskForParameters : err::ok;
-    case selectFonts:
+    case ExportBits::fonts:
         return free < 260000 ? err::diskForFonts : err::ok;
     default:
         return err::ok;

@@ -3,17 +3,18 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/command_line.h"
 #include "core/error_code.h"
+#include "export/export.h"
 
 namespace kesta {
 
 class Platform;
-struct RunState;
 
 // Refuses an export when the file system that receives the data file has too
 // little room for what it is to write.
 [[nodiscard]] ErrorCode checkDiskSpace(Platform& platform, const RunState& run);
-[[nodiscard]] ErrorCode diskSpaceVerdict(std::optional<std::uint64_t> freeBytes, int runMode,
-                                         std::uint16_t exportSelection);
+[[nodiscard]] ErrorCode diskSpaceVerdict(std::optional<std::uint64_t> freeBytes, RunMode runMode,
+                                         ExportBits exportSelection);
 
 }  // namespace kesta

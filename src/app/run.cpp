@@ -7,11 +7,14 @@
 #include "app/console_progress.h"
 #include "app/disk_space.h"
 #include "app/messages.h"
+#include "app/slips.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "bios/write_back.h"
 #include "datafile/reader.h"
 #include "datafile/texts.h"
+#include "datafile/value_notes.h"
+#include "datafile/value_report.h"
 #include "datafile/values.h"
 #include "export/export.h"
 #include "import/import.h"
@@ -33,18 +36,25 @@ struct Run {
 };
 
 ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
-    if (cmd.runMode == importToFile) {
+    if (cmd.runMode == RunMode::importToFile) {
+        // An import never reads its data from the BIOS binary file it rewrites.
+        FileSystem& fs = fileSystem();
+        FileStatus data, bios;
+        if (fs.status(cmd.dataFileName, data) == 0 && fs.status(cmd.biosFileName, bios) == 0 &&
+            data.sameFile(bios))
+            return err::dataFileOpen;
         files.dataIn = TextInput::open(cmd.dataFileName);
         return files.dataIn ? err::ok : err::dataFileOpen;
     }
     // An export never writes over the BIOS binary file it reads.
-    std::string other = cmd.runMode == exportFromFile ? cmd.biosFileName : std::string();
+    std::string other = cmd.runMode == RunMode::exportFromFile ? cmd.biosFileName : std::string();
     auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut);
+    if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(cmd);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
 std::string sourceLabel(const RunState& cmd) {
-    if (cmd.runMode != exportFromRom) return upperCase(cmd.biosFileName);
+    if (cmd.runMode != RunMode::exportFromRom) return upperCase(cmd.biosFileName);
     return cmd.romSegment == kRomSegmentC ? "46E8 ROMBIOS" : "3C3 ROMBIOS";
 }
 
@@ -53,9 +63,31 @@ ErrorCode exportStep(Run& r) {
     return runExport(r.files.image, r.files.dir, request, *r.files.dataOut, r.progress);
 }
 
-ErrorCode importStep(Run& r, DataFileReader& reader) {
+// The import's warnings, in the form compilers give them, kept until the progress line is
+// done with the console.
+class ImportWarnings final : public ValueObserver {
+public:
+    explicit ImportWarnings(std::string_view dataFileName) : file_(dataFileName) {}
+    void value(const ReportedValue& v) override {
+        if (!hasWarning(v)) return;
+        const ValueWarnings w = warningsOf(v);
+        for (int i = 0; i < w.count; ++i)
+            lines_ += "kesta: " + file_ + ":" + std::to_string(w.items[i].line) + ": warning: " +
+                      w.items[i].text + "\n";
+    }
+    void print(Platform& platform) const {
+        if (!lines_.empty()) platform.errorWrite(lines_);
+    }
+
+private:
+    std::string file_;
+    std::string lines_;
+};
+
+ErrorCode importStep(Run& r, DataFileReader& reader, ValueObserver& warnings) {
     RunFiles& f = r.files;
-    if (ErrorCode rc = runImport(reader, f.dir, f.image, r.progress); rc != err::ok) return rc;
+    if (ErrorCode rc = runImport(reader, f.dir, f.image, r.progress, &warnings); rc != err::ok)
+        return rc;
     return writeBackImage(f.image, *f.biosFile, r.platform, r.progress);
 }
 
@@ -65,30 +97,31 @@ void finishRun(Run& r) {
     r.files.dataIn.reset();
     r.files.biosFile.reset();
     r.platform.moveCursor(r.progress.origin());
-    if (r.cmd.runMode == importToFile)
-        r.platform.consoleWrite(upperCase(r.cmd.biosFileName) + " has been successfully imported.\n");
-    else
-        r.platform.consoleWrite(upperCase(r.cmd.dataFileName) + " has been successfully exported.\n");
+    const bool imported = r.cmd.runMode == RunMode::importToFile;
+    std::string name = upperCase(imported ? r.cmd.biosFileName : r.cmd.dataFileName);
+    // A name may hold any byte; a terminal is not to act on it.
+    if (r.platform.consoleIsTerminal()) name = visibleLine(name);
+    r.platform.consoleWrite(name + (imported ? " has been successfully imported.\n"
+                                             : " has been successfully exported.\n"));
 }
 
 }  // namespace
 
 ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files) {
-    const int mode = cmd.runMode;
-    if (mode != exportFromFile && mode != importToFile && mode != exportFromRom)
+    const RunMode mode = cmd.runMode;
+    if (mode != RunMode::exportFromFile && mode != RunMode::importToFile && mode != RunMode::exportFromRom)
         return err::unrecognized;
     if (ErrorCode rc = openDataFile(cmd, files); rc != err::ok) return rc;
     BiosImage& image = files.image;
-    if (mode == exportFromRom) {
-        if (!platform.readRom(cmd.romSegment, *image.bytes)) return err::biosFileRead;
-        image.loaded = kWindowSize;
+    if (mode == RunMode::exportFromRom) {
+        if (ErrorCode rc = loadImageRom(platform, cmd.romSegment, image); rc != err::ok) return rc;
     } else {
-        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == importToFile);
+        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == RunMode::importToFile);
         if (!files.biosFile) return err::biosFileOpen;
         if (ErrorCode rc = loadImageFile(*files.biosFile, image); rc != err::ok) return rc;
     }
     return readImageDirectory(image, files.dir,
-                              mode == importToFile ? ImageUse::importData : ImageUse::exportData);
+                              mode == RunMode::importToFile ? ImageUse::importData : ImageUse::exportData);
 }
 
 void printBanner(Platform& platform) {
@@ -97,7 +130,7 @@ void printBanner(Platform& platform) {
     text += "\n";
     text += kNotice;
     text += "\n\n";
-    platform.consoleWrite(text);
+    platform.consoleWriteDosText(text);
 }
 
 void printUsage(Platform& platform) {
@@ -129,14 +162,22 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     Run r(platform, cmd);
     auto fail = [&](ErrorCode rc, LineReport line = {}) {
         reportError(platform, r.progress.origin(), rc, line);
+        explainFailedRun(cmd, rc);
         return rc;
     };
     if (ErrorCode rc = loadBiosImage(platform, cmd, r.files); rc != err::ok) return fail(rc);
     if (ErrorCode rc = checkDiskSpace(platform, cmd); rc != err::ok) return fail(rc);
-    if (cmd.runMode == importToFile) {
+    if (cmd.runMode == RunMode::importToFile) {
         DataFileReader reader(*r.files.dataIn);
-        if (ErrorCode rc = importStep(r, reader); rc != err::ok)
-            return fail(rc, {reader.importLineNumber(), reader.importRawLine()});
+        ImportWarnings warnings(cmd.dataFileName);
+        if (ErrorCode rc = importStep(r, reader, warnings); rc != err::ok) {
+            (void)fail(rc, {reader.importLineNumber(), reader.importRawLine()});
+            warnings.print(platform);
+            return rc;
+        }
+        finishRun(r);
+        warnings.print(platform);
+        return err::ok;
     } else if (ErrorCode rc = exportStep(r); rc != err::ok) {
         return fail(rc);
     }

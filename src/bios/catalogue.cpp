@@ -4,7 +4,7 @@ namespace kesta {
 
 const ItemTypeInfo* findItemTypeByCode(int code, int& row) {
     for (std::size_t i = 0; i < ItemTypeTable.size(); ++i) {
-        if (ItemTypeTable[i].typeCode == code) {
+        if (itemTypeCode(ItemTypeTable[i].typeCode) == code) {
             row = static_cast<int>(i);
             return &ItemTypeTable[i];
         }

@@ -29,9 +29,8 @@ bool holdsMoreValuesThanTheWindow(const RegisterGroup& group) {
 }
 
 bool isUnsettledLayout(const RegisterGroup& group) {
-    std::uint8_t kind = group.layoutKind();
-    if (kind >= layout84h) return true;
-    return kind == layout80h && group.valueTableOffset == kNoOffset;
+    const LayoutInfo& layout = layoutInfo(group.layoutKind());
+    return group.splitTable() ? !layout.splitDefined : !layout.inlineDefined;
 }
 
 }  // namespace
@@ -138,31 +137,21 @@ ErrorCode countGroupRegisters(const BiosImage& image, const RegisterGroup& group
                               std::uint16_t& count) {
     const std::uint16_t list = group.registerListOffset;
     const bool inlineValues = group.valueTableOffset == kNoOffset;
-    const std::uint8_t kind = group.layoutKind();
+    const LayoutInfo& layout = layoutInfo(group.layoutKind());
     if ((group.groupFlags & kGroupStoredCount) != 0) {
         count = image.readWord(at(list, -1));
         return err::ok;
     }
-    if (kind == layout0Ch || kind == layout1Ch) {
+    if (layout.countInValueTable) {
         count = image.readWord(group.valueTableOffset);
         return err::ok;
     }
-    int step = 0;
-    switch (kind) {
-    case layout00h: step = inlineValues ? 3 : 2; break;
-    case layout04h:
-    case layout08h: step = inlineValues ? 2 : 1; break;
-    case layout10h: step = inlineValues ? 5 : 4; break;
-    case layout14h:
-    case layout18h: step = inlineValues ? 4 : 3; break;
-    case layout80h: step = inlineValues ? 3 : 2; break;
-    default: step = 0; break;
-    }
+    const int step = inlineValues ? layout.inlineCountStep : layout.listSize;
     constexpr std::uint16_t kLimit = 1024;
     std::uint16_t n = 0;
     std::uint16_t pos = list;
     while (n < kLimit) {
-        bool endMark = kind == layout80h ? image.readByte(pos) == 0 : image.readWord(pos) == 0;
+        bool endMark = layout.byteEndMark ? image.readByte(pos) == 0 : image.readWord(pos) == 0;
         if (endMark) break;
         ++n;
         pos = at(pos, step);
@@ -181,7 +170,7 @@ ErrorCode readOemDirectory(const BiosImage& image, Directory& dir) {
     for (std::size_t n = 1;; ++n) {
         std::uint8_t type = image.readByte(pos);
         if (type == kItemTableEnd) break;
-        if (type != STRING) {
+        if (type != itemTypeCode(ItemType::STRING)) {
             int row = 0;
             if (findItemTypeByCode(type, row) == nullptr) return err::badOemData;
             dir.items[static_cast<std::size_t>(row)] = {image.readWord(at(pos, 1)),
@@ -208,7 +197,7 @@ ErrorCode readOemDirectory(const BiosImage& image, Directory& dir) {
         g.headerBytes = image.readByte(at(p, 1));
         g.entryCount = image.readSignedByte(at(p, 2));
         p = at(p, 3);
-        if (g.layoutKind() == layout0Ch) {
+        if (g.layoutKind() == LayoutKind::layout0Ch) {
             g.registerCount = image.readWord(p);
             g.registerListOffset = kNoOffset;
             g.valueTableOffset = image.readWord(at(p, 2));
@@ -256,7 +245,7 @@ ErrorCode findStringItem(const BiosImage& image, int n, std::uint16_t& offset,
         if (type == kItemTableEnd) return err::badOemData;
         std::uint16_t count = image.readWord(at(pos, 3));
         // Strings with no room are not exported, so they are not counted.
-        if (type == STRING && count != 0 && strings++ == n) {
+        if (type == itemTypeCode(ItemType::STRING) && count != 0 && strings++ == n) {
             offset = image.readWord(at(pos, 1));
             length = count;
             return err::ok;

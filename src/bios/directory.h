@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bios/catalogue.h"
+#include "bios/register_layout.h"
 #include "core/error_code.h"
 
 namespace kesta {
@@ -18,21 +19,6 @@ struct BiosImage;
 inline constexpr std::uint8_t kGroupExported = 0x01;      // the export writes a section for it
 inline constexpr std::uint8_t kGroupHasModeCount = 0x20;  // a mode count byte ends the record
 inline constexpr std::uint8_t kGroupStoredCount = 0x40;   // a register count word precedes the list
-inline constexpr std::uint8_t kLayoutMask = 0x9C;
-
-// The layouts of a register table, named by their flag bits (flags AND kLayoutMask).
-enum LayoutKind : std::uint8_t {
-    layout00h = 0x00,
-    layout04h = 0x04,
-    layout08h = 0x08,
-    layout0Ch = 0x0C,
-    layout10h = 0x10,
-    layout14h = 0x14,
-    layout18h = 0x18,
-    layout1Ch = 0x1C,
-    layout80h = 0x80,
-    layout84h = 0x84,  // this kind and those above it have no defined layout
-};
 
 // An offset in a BIOS table that points nowhere.
 inline constexpr std::uint16_t kNoOffset = 0xFFFF;
@@ -54,7 +40,11 @@ struct RegisterGroup {
     std::uint16_t valueTableOffset = 0;
     std::uint8_t groupModeCount = 0;
 
-    [[nodiscard]] std::uint8_t layoutKind() const { return groupFlags & kLayoutMask; }
+    [[nodiscard]] LayoutKind layoutKind() const { return layoutKindOf(groupFlags); }
+    // The registers' values lie in a value table apart from the register list.
+    [[nodiscard]] bool splitTable() const {
+        return layoutInfo(layoutKind()).alwaysSplit || valueTableOffset != kNoOffset;
+    }
 };
 
 // Slot 1 always holds XMODE, the extended modes.

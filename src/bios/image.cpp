@@ -36,9 +36,8 @@ std::size_t wantedBlocks(std::int64_t fileSize) {
     return std::min(blocks, kWindowBlocks);
 }
 
-ErrorCode checkLoaded(BiosImage& image, std::size_t got, std::size_t wanted) {
+ErrorCode checkLoaded(const BiosImage& image, std::size_t got, std::size_t wanted) {
     if (got == 0) return err::biosFileRead;
-    image.loaded = static_cast<std::uint32_t>(got * kBlockSize);
     if (got < wanted) return err::biosFileSize;
     if (image.readWord(0) != kRomSignature) return err::notBiosBinary;
     return err::ok;
@@ -49,14 +48,36 @@ ErrorCode checkLoaded(BiosImage& image, std::size_t got, std::size_t wanted) {
 ErrorCode loadImageFile(BinaryFile& file, BiosImage& image) {
     image.biosFileSize = file.size();
     const std::size_t wanted = wantedBlocks(image.biosFileSize);
-    return checkLoaded(image, file.readBlocks(*image.bytes, kBlockSize, wanted), wanted);
+    std::size_t got = 0;
+    image.load([&](std::span<std::uint8_t> window) {
+        got = file.readBlocks(window, kBlockSize, wanted);
+        return got * kBlockSize;
+    });
+    return checkLoaded(image, got, wanted);
 }
 
 ErrorCode loadImageBytes(std::span<const std::uint8_t> file, BiosImage& image) {
     image.biosFileSize = static_cast<std::int64_t>(file.size());
     const std::size_t wanted = wantedBlocks(image.biosFileSize);
-    std::copy_n(file.begin(), wanted * kBlockSize, image.bytes->begin());
+    image.assign(file.first(wanted * kBlockSize));
     return checkLoaded(image, wanted, wanted);
+}
+
+ErrorCode loadImageRom(Platform& platform, std::uint16_t segment, BiosImage& image) {
+    bool read = false;
+    image.load([&](std::span<std::uint8_t> window) {
+        read = platform.readRom(segment, window);
+        return read ? window.size() : 0;
+    });
+    return read ? err::ok : err::biosFileRead;
+}
+
+void BiosImage::assign(std::span<const std::uint8_t> from) {
+    load([from](std::span<std::uint8_t> window) {
+        const std::size_t n = std::min(from.size(), window.size());
+        std::copy_n(from.begin(), n, window.begin());
+        return n;
+    });
 }
 
 std::string BiosImage::readText(std::uint16_t offset, bool stopAtLineEnd,
@@ -94,7 +115,7 @@ void identifyVersion(BiosImage& image, std::uint16_t versionTextOffset) {
 ErrorCode readImageDirectory(BiosImage& image, Directory& dir, ImageUse use) {
     image.imageSize = static_cast<std::uint16_t>((image.readByte(kSizeByteOffset) & kSizeUnitsMask) * kSizeUnit);
     if (use == ImageUse::importData &&
-        static_cast<std::uint16_t>(image.imageSize - 1) >= image.loaded)
+        static_cast<std::uint16_t>(image.imageSize - 1) >= image.loaded())
         return err::biosFileSize;
     if (findMakerSignature(image) != err::ok) return err::notMovaraBios;
 

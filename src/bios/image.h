@@ -14,15 +14,15 @@
 namespace kesta {
 
 class BinaryFile;
+class Platform;
 struct Directory;
 
 inline constexpr std::uint32_t kWindowSize = 65536;
 inline constexpr std::size_t kBlockSize = 1024;
 
+// The bytes are private: every read and write goes through the accessors
+// below, which keep to the loaded bytes.
 struct BiosImage {
-    std::unique_ptr<std::array<std::uint8_t, kWindowSize>> bytes =
-        std::make_unique<std::array<std::uint8_t, kWindowSize>>();
-    std::uint32_t loaded = 0;       // bytes of the window that hold image data
     std::uint16_t imageSize = 0;    // declared size; 0 stands for 64 KB
     std::int64_t biosFileSize = 0;  // the BIOS binary file's length
     bool legacyXmodeLayout = false;
@@ -30,16 +30,32 @@ struct BiosImage {
     // A second image with the same bytes and facts, to patch while this one stays.
     [[nodiscard]] BiosImage copy() const {
         BiosImage other;
-        *other.bytes = *bytes;
-        other.loaded = loaded;
+        *other.bytes_ = *bytes_;
+        other.loaded_ = loaded_;
         other.imageSize = imageSize;
         other.biosFileSize = biosFileSize;
         other.legacyXmodeLayout = legacyXmodeLayout;
         return other;
     }
 
+    // How many bytes of the window hold image data, and those bytes.
+    [[nodiscard]] std::uint32_t loaded() const { return loaded_; }
+    [[nodiscard]] std::span<const std::uint8_t> loadedBytes() const {
+        return {bytes_->data(), loaded_};
+    }
+    // Loads the image: `fill` is given the whole window and returns how many
+    // of its first bytes it filled (the rest read as 0).
+    template <class Fill>
+    void load(Fill&& fill) {
+        loaded_ = 0;
+        const std::size_t filled = fill(std::span<std::uint8_t, kWindowSize>(*bytes_));
+        loaded_ = static_cast<std::uint32_t>(filled < kWindowSize ? filled : kWindowSize);
+    }
+    // Loads the first window's worth of `from`.
+    void assign(std::span<const std::uint8_t> from);
+
     [[nodiscard]] std::uint8_t readByte(std::uint16_t offset) const {
-        return offset < loaded ? (*bytes)[offset] : 0;
+        return offset < loaded_ ? (*bytes_)[offset] : 0;
     }
     [[nodiscard]] std::int8_t readSignedByte(std::uint16_t offset) const {
         return static_cast<std::int8_t>(readByte(offset));
@@ -48,18 +64,18 @@ struct BiosImage {
         return static_cast<std::uint16_t>(readByte(offset) |
                                           readByte(static_cast<std::uint16_t>(offset + 1)) << 8);
     }
-    [[nodiscard]] bool writable(std::uint16_t offset) const { return offset < loaded; }
+    [[nodiscard]] bool writable(std::uint16_t offset) const { return offset < loaded_; }
     // Stores a byte; false (and nothing stored) outside the loaded bytes.
     [[nodiscard]] bool writeByte(std::uint16_t offset, std::uint8_t value) {
         if (!writable(offset)) return false;
-        (*bytes)[offset] = value;
+        (*bytes_)[offset] = value;
         return true;
     }
     [[nodiscard]] bool writeWord(std::uint16_t offset, std::uint16_t value) {
         auto high = static_cast<std::uint16_t>(offset + 1);
         if (!writable(offset) || !writable(high)) return false;
-        (*bytes)[offset] = static_cast<std::uint8_t>(value);
-        (*bytes)[high] = static_cast<std::uint8_t>(value >> 8);
+        (*bytes_)[offset] = static_cast<std::uint8_t>(value);
+        (*bytes_)[high] = static_cast<std::uint8_t>(value >> 8);
         return true;
     }
     // The text from `offset` up to (not including) the first NUL, or the
@@ -67,6 +83,11 @@ struct BiosImage {
     // characters, and never past the end of the window.
     [[nodiscard]] std::string readText(std::uint16_t offset, bool stopAtLineEnd,
                                        std::size_t maxChars) const;
+
+private:
+    std::unique_ptr<std::array<std::uint8_t, kWindowSize>> bytes_ =
+        std::make_unique<std::array<std::uint8_t, kWindowSize>>();
+    std::uint32_t loaded_ = 0;
 };
 
 // Loads the whole 1024-byte blocks of a BIOS binary file, at most the 64 that
@@ -75,6 +96,8 @@ struct BiosImage {
 [[nodiscard]] ErrorCode loadImageFile(BinaryFile& file, BiosImage& image);
 // The same from a BIOS binary file's bytes in memory.
 [[nodiscard]] ErrorCode loadImageBytes(std::span<const std::uint8_t> file, BiosImage& image);
+// The image of the video ROM at `segment`, read in place: 14 when it cannot be read.
+[[nodiscard]] ErrorCode loadImageRom(Platform& platform, std::uint16_t segment, BiosImage& image);
 
 // What the image is read for: an import rewrites the checksum byte, so it
 // must lie among the loaded bytes.

@@ -45,7 +45,7 @@ bool configuredMarkSet(const BiosImage& image) {
 void fixChecksum(BiosImage& image) {
     // The bytes before the checksum byte; those past the loaded ones read as 0.
     auto last = static_cast<std::uint16_t>(image.imageSize - 1);
-    const std::uint8_t sum = byteSum(std::span(image.bytes->data(), std::min<std::uint32_t>(last, image.loaded)));
+    const std::uint8_t sum = byteSum(image.loadedBytes().first(std::min<std::uint32_t>(last, image.loaded())));
     (void)image.writeByte(last, static_cast<std::uint8_t>(0 - sum));
 }
 
@@ -59,7 +59,7 @@ ErrorCode writeBackImage(BiosImage& image, BinaryFile& file, Platform& platform,
     sealImage(image);
     progress.showProgress(-1, 90);
     // The loaded blocks go back as patched; the rest of the file is kept.
-    std::span<const std::uint8_t> head(image.bytes->data(), image.loaded);
+    std::span<const std::uint8_t> head = image.loadedBytes();
     if (!file.replaceContents(head, platform, writtenChecksumHolds, &image)) return err::writeFailed;
     return err::ok;
 }

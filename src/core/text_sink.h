@@ -1,5 +1,8 @@
-// Where the export writes the data file's text. Line ends arrive as "\n"; a
-// sink that stores a DOS text file turns them into CR LF itself.
+// Where the export writes the data file's text. The sink says which line end
+// it stores: a file of the data file's own form takes CR LF, a text in memory
+// LF. The export hands it text whose line ends are that one already
+// (writeAsStored); write() takes text with LF line ends and makes them the
+// sink's.
 #pragma once
 
 #include <string>
@@ -10,8 +13,12 @@ namespace kesta {
 class TextSink {
 public:
     virtual ~TextSink() = default;
-    // Appends text; false once anything could not be written.
+    // Appends text whose line ends are LF; false once anything could not be written.
     [[nodiscard]] virtual bool write(std::string_view text) = 0;
+    // The line end that the sink stores for an LF.
+    [[nodiscard]] virtual std::string_view lineEnd() const { return "\n"; }
+    // Appends text whose line ends are lineEnd() already, as it stands.
+    [[nodiscard]] virtual bool writeAsStored(std::string_view text) { return write(text); }
     // Called once the whole text has been written: a file takes its name only
     // now. False when that fails.
     [[nodiscard]] virtual bool finish() { return true; }

@@ -71,6 +71,16 @@ void formatBitRow(std::uint8_t value, std::span<char, 8> out) {
 }
 
 std::string formatNumber(std::uint16_t value, int radix) {
+    // A byte in hexadecimal, the most common number of a data file, from a table of pairs.
+    static constexpr auto kHexPairs = [] {
+        std::array<char, 512> table {};
+        for (std::size_t v = 0; v < 256; ++v) {
+            table[2 * v] = "0123456789abcdef"[v >> 4];
+            table[2 * v + 1] = "0123456789abcdef"[v & 0x0F];
+        }
+        return table;
+    }();
+    if (radix == 16 && value < 256) return std::string(kHexPairs.data() + 2 * value, 2);
     // Built from the last digit backwards: at most a sign and five digits.
     char text[8];
     char* const end = text + sizeof text;
@@ -94,8 +104,9 @@ std::string formatNumber(std::uint16_t value, int radix) {
     return std::string(p, end);
 }
 
-void formatValue(const BiosImage& image, int type, std::uint16_t base, int index,
+void formatValue(const BiosImage& image, ItemType type, std::uint16_t base, int index,
                  std::string& out) {
+    using enum ItemType;
     switch (type) {
     case BIN_BYTE:
         out = formatBinaryByte(image.readByte(byteIndex(base, index)), 0);
@@ -153,7 +164,8 @@ ErrorCode parseBinaryText(std::string_view text, std::uint16_t& value) {
     return err::ok;
 }
 
-ErrorCode parseValue(std::string_view text, int type, std::uint16_t& value) {
+ErrorCode parseValue(std::string_view text, ItemType type, std::uint16_t& value) {
+    using enum ItemType;
     switch (type) {
     case BIN_BYTE:
     case BIN_WORD:
@@ -211,8 +223,9 @@ ErrorCode parseValue(std::string_view text, int type, std::uint16_t& value) {
     }
 }
 
-ErrorCode storeValue(BiosImage& image, std::uint16_t base, int index, int type,
+ErrorCode storeValue(BiosImage& image, std::uint16_t base, int index, ItemType type,
                      std::uint16_t value) {
+    using enum ItemType;
     switch (type) {
     case BIN_BYTE:
     case DEC_BYTE:

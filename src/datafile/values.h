@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "bios/catalogue.h"
 #include "core/error_code.h"
 
 namespace kesta {
@@ -31,10 +32,10 @@ void formatBitRow(std::uint8_t value, std::span<char, 8> out);
 std::string formatNumber(std::uint16_t value, int radix);
 // The text form of the value of `type` at (base, index); nothing for an
 // unknown type.
-void formatValue(const BiosImage& image, int type, std::uint16_t base, int index,
+void formatValue(const BiosImage& image, ItemType type, std::uint16_t base, int index,
                  std::string& out);
 
-[[nodiscard]] ErrorCode parseValue(std::string_view text, int type, std::uint16_t& value);
+[[nodiscard]] ErrorCode parseValue(std::string_view text, ItemType type, std::uint16_t& value);
 [[nodiscard]] ErrorCode parseBinaryText(std::string_view text, std::uint16_t& value);
 [[nodiscard]] std::uint16_t bitTextValue(std::string_view text);
 // bitTextValue of exactly eight characters, such as a glyph row's.
@@ -53,7 +54,7 @@ void formatValue(const BiosImage& image, int type, std::uint16_t base, int index
 
 // Stores a value into the image: 26 for a type that has no image form, 146
 // when the location lies outside the loaded bytes.
-[[nodiscard]] ErrorCode storeValue(BiosImage& image, std::uint16_t base, int index, int type,
+[[nodiscard]] ErrorCode storeValue(BiosImage& image, std::uint16_t base, int index, ItemType type,
                                    std::uint16_t value);
 
 // ASCII upper case of a text.

@@ -95,22 +95,25 @@ namespace {
 
 ErrorCode writeDataFile(const BiosImage& image, const Directory& dir, const ExportRequest& request,
                         TextSink& sink, Progress& progress, const ValueReporter* reporter) {
-    DataFileWriter out(sink);
+    // A reported value's line is counted by the sink as the text reaches it: with a report,
+    // each text is handed over at once.
+    DataFileWriter out(sink, reporter != nullptr ? DataFileWriter::Handover::eachText
+                                                 : DataFileWriter::Handover::fullBlocks);
     const ExportContext ex {image, dir, out, progress, reporter};
-    const std::uint16_t selection = request.selection;
+    const ExportBits selection = request.selection;
     progress.showProgress(0, 0);
     writeFileHeader(out);
     writeIdentification(ex, request);
     if (ErrorCode rc = stepProgress(ex, 0, 0); rc != err::ok) return rc;
-    if ((selection & selectOem) != 0) {
+    if (holds(selection, ExportBits::oem)) {
         if (ErrorCode rc = sectionResult(ex, exportOemItems(ex)); rc != err::ok) return rc;
         if (ErrorCode rc = sectionResult(ex, exportRegisterGroups(ex)); rc != err::ok) return rc;
     }
     if (ErrorCode rc = stepProgress(ex, 0, 0); rc != err::ok) return rc;
-    if ((selection & selectParameters) != 0)
+    if (holds(selection, ExportBits::parameters))
         if (ErrorCode rc = sectionResult(ex, exportParameterTables(ex)); rc != err::ok) return rc;
     if (ErrorCode rc = stepProgress(ex, 0, 0); rc != err::ok) return rc;
-    if ((selection & selectFonts) != 0)
+    if (holds(selection, ExportBits::fonts))
         if (ErrorCode rc = sectionResult(ex, exportFonts(ex)); rc != err::ok) return rc;
     out.writeLine({"%%%\t", "END_OEM_DATA", " ", "\n"});
     // Only a complete data file takes its name.

@@ -15,16 +15,27 @@ class TextSink;
 class Progress;
 class ValueObserver;
 
-// What the data file holds: bit values of ExportRequest::selection.
-enum ExportBits : std::uint16_t {
-    selectOem = 1,         // the OEM items and the register tables
-    selectParameters = 2,  // the video-mode parameter tables
-    selectFonts = 4,       // the font patterns
-    selectAll = selectOem | selectParameters | selectFonts,
+// What the data file holds: a set of these bits.
+enum class ExportBits : std::uint16_t {
+    none = 0,
+    oem = 1,         // the OEM items and the register tables
+    parameters = 2,  // the video-mode parameter tables
+    fonts = 4,       // the font patterns
+    all = 7,
 };
 
+[[nodiscard]] constexpr ExportBits operator|(ExportBits a, ExportBits b) {
+    return static_cast<ExportBits>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
+}
+constexpr ExportBits& operator|=(ExportBits& a, ExportBits b) { return a = a | b; }
+// True when `set` holds every bit of `bits`.
+[[nodiscard]] constexpr bool holds(ExportBits set, ExportBits bits) {
+    return (static_cast<std::uint16_t>(set) & static_cast<std::uint16_t>(bits)) ==
+           static_cast<std::uint16_t>(bits);
+}
+
 struct ExportRequest {
-    std::uint16_t selection = selectAll;
+    ExportBits selection = ExportBits::all;
     std::string sourceLabel;  // what the data file says it was made from
     LocalTime createdAt;
     // Told of every value the export writes, by name, with its line in the

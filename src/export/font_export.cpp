@@ -1,5 +1,7 @@
 // The FONT section: every font the BIOS holds, one block per character.
-#include <span>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -11,47 +13,82 @@ namespace kesta {
 
 namespace {
 
-// A glyph as the report gives it: the rows of the block just laid out, joined by blanks,
-// from their first line on.
-void reportGlyph(const ExportContext& ex, const FontInfo& font, const std::string& block,
-                 const std::string& hex, std::uint16_t glyph, bool withCodeLine) {
-    constexpr std::size_t kRowLine = 14;  // "\t\t\t[", eight bits, "]\n"
+// A glyph row's line, "\t\t\t[", the eight bits, "]" and the line end, for every byte value
+// and either line end: the rows are the bulk of an export.
+using RowLines = std::array<std::array<char, 16>, 256>;
+constexpr RowLines rowLines(std::string_view lineEnd) {
+    RowLines table {};
+    for (std::size_t value = 0; value < table.size(); ++value) {
+        std::array<char, 16>& line = table[value];
+        line = {'\t', '\t', '\t', '['};
+        for (std::size_t bit = 0; bit < 8; ++bit) line[4 + bit] = (value >> (7 - bit)) & 1 ? '1' : '0';
+        line[12] = ']';
+        std::ranges::copy(lineEnd, line.begin() + 13);
+    }
+    return table;
+}
+constexpr RowLines kRowLinesCrLf = rowLines("\r\n");
+constexpr RowLines kRowLinesLf = rowLines("\n");
+constexpr std::size_t kRowChars = 13;  // without the line end
+
+constexpr std::size_t kLongestCharacter = 20 + 9 + 19 * 16;
+static_assert(std::ranges::all_of(FontInfoTable, [](const FontInfo& f) { return f.glyphBytes <= 19; }));
+static_assert(kLongestCharacter <= DataFileWriter::kMaxRoom);
+
+// Writes `end` (a line end) at `out`; the bytes after it.
+char* putLineEnd(char* out, std::string_view end) {
+    if (end.size() == 2) *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+// A glyph as the report gives it: its rows joined by blanks, from the character's first
+// line on.
+void reportGlyph(const ExportContext& ex, const FontInfo& font, std::string_view hex,
+                 std::uint16_t glyph, bool withCodeLine) {
     const auto rows = static_cast<std::size_t>(font.glyphBytes);
     std::string text;
     text.reserve(rows * 9);
-    for (std::size_t r = 0, at = block.size() - rows * kRowLine; r < rows; ++r, at += kRowLine) {
+    for (std::size_t r = 0; r < rows; ++r) {
         if (r != 0) text += ' ';
-        text.append(block, at + 4, 8);
+        text += formatBitRow(ex.image.readByte(static_cast<std::uint16_t>(glyph + r)));
     }
-    ex.reporter->report(ex.image, "FONT", font.fontKeyword, hex + "h", text, glyph, rows,
+    ex.reporter->report(ex.image, "FONT", font.fontKeyword, std::string(hex) + "h", text, glyph, rows,
                         withCodeLine ? 2 : 1, static_cast<std::uint32_t>(rows));
 }
 
-// One character: its comment line, for a supplement font its code line, and
-// one row line per scan line.
-void appendCharacter(const ExportContext& ex, const FontInfo& font, std::string& block,
-                     std::uint16_t code, std::uint16_t glyph, bool withCodeLine) {
+// One character, laid out in place: its comment line, for a supplement font its code line,
+// and one row line per scan line.
+void writeCharacter(const ExportContext& ex, const FontInfo& font, std::uint8_t code,
+                    std::uint16_t glyph, bool withCodeLine) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char hex[2] = {kHex[code >> 4], kHex[code & 0x0F]};
+    // Told before the character is handed over, so that the report knows its line.
+    if (ex.reporter != nullptr) reportGlyph(ex, font, std::string_view(hex, 2), glyph, withCodeLine);
     const BiosImage& image = ex.image;
+    DataFileWriter& out = ex.out;
     const int rows = font.glyphBytes;
-    std::string hex = formatNumber(code, 16);
-    block += "REM\tASCII Code ";
-    block += hex;
-    block += "h\n";
+    const std::string_view lineEnd = out.lineEnd();
+    char* const start = out.room().data();
+    char* at = start;
+    constexpr std::string_view kComment = "REM\tASCII Code ";
+    at = std::copy(kComment.begin(), kComment.end(), at);
+    *at++ = hex[0];
+    *at++ = hex[1];
+    *at++ = 'h';
+    at = putLineEnd(at, lineEnd);
     if (withCodeLine) {
-        block += "\t\t\t[";
-        block += hex;
-        block += "]\n";
+        at = std::copy_n("\t\t\t[", 4, at);
+        *at++ = hex[0];
+        *at++ = hex[1];
+        *at++ = ']';
+        at = putLineEnd(at, lineEnd);
     }
-    // The row lines are laid out in place: "\t\t\t[", eight bits, "]\n" each.
-    constexpr std::string_view kRowFrame = "\t\t\t[........]\n";
-    std::size_t at = block.size();
-    block.resize(at + kRowFrame.size() * static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r, at += kRowFrame.size()) {
-        kRowFrame.copy(block.data() + at, kRowFrame.size());
-        formatBitRow(image.readByte(static_cast<std::uint16_t>(glyph + r)),
-                     std::span<char, 8>(block.data() + at + 4, 8));
-    }
-    if (ex.reporter != nullptr) reportGlyph(ex, font, block, hex, glyph, withCodeLine);
+    const RowLines& lines = lineEnd.size() == 2 ? kRowLinesCrLf : kRowLinesLf;
+    const std::size_t rowBytes = kRowChars + lineEnd.size();
+    for (int r = 0; r < rows; ++r, at += rowBytes)
+        std::memcpy(at, lines[image.readByte(static_cast<std::uint16_t>(glyph + r))].data(), 16);
+    out.used(static_cast<std::size_t>(at - start));
 }
 
 void writeFontHeading(DataFileWriter& out, const FontInfo& font, std::string_view count) {
@@ -64,18 +101,14 @@ void exportFont(const ExportContext& ex, std::size_t i) {
     const std::uint16_t offset = ex.dir.fontOffsets[i];
     const BiosImage& image = ex.image;
     DataFileWriter& out = ex.out;
-    std::string block;
-    if (font.fontKind == normalFont || font.fontKind == boldFont) {
+    if (font.complete()) {
         writeFontHeading(out, font, std::to_string(font.glyphCount) + " characters");
-        for (int n = 0; n < font.glyphCount && !out.failed(); ++n) {
-            block.clear();
-            appendCharacter(ex, font, block, static_cast<std::uint16_t>(font.firstCode + n),
-                            static_cast<std::uint16_t>(offset + n * font.glyphBytes), false);
-            out.write(block);
-        }
+        for (int n = 0; n < font.glyphCount && !out.failed(); ++n)
+            writeCharacter(ex, font, static_cast<std::uint8_t>(font.firstCode + n),
+                           static_cast<std::uint16_t>(offset + n * font.glyphBytes), false);
         return;
     }
-    if (font.fontKind != supplementFont) return;
+    if (font.fontKind != FontKind::supplement) return;
     const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
     if (records == 0) {
         out.writeLine({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t",
@@ -86,10 +119,7 @@ void exportFont(const ExportContext& ex, std::size_t i) {
     writeFontHeading(out, font, std::to_string(records) + " characters");
     auto at = offset;
     for (std::uint32_t n = 0; n < records && !out.failed(); ++n) {
-        block.clear();
-        appendCharacter(ex, font, block, image.readByte(at), static_cast<std::uint16_t>(at + 1),
-                        true);
-        out.write(block);
+        writeCharacter(ex, font, image.readByte(at), static_cast<std::uint16_t>(at + 1), true);
         at = static_cast<std::uint16_t>(at + font.glyphBytes + 1);
     }
     out.writeLine({"REM\t", "End of ", font.fontDescription, "\n", "\t\t\t[00]", "\n", "\n",

@@ -84,7 +84,7 @@ void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
 
 void reportItem(const ExportContext& ex, const ItemTypeInfo& info, const OemItemEntry& entry,
                 int sectionNumber, int i, std::string_view name, std::string_view value) {
-    const std::size_t width = valueWidth(entry.type);
+    const std::size_t width = valueWidth(info.typeCode);
     const auto offset = static_cast<std::uint16_t>(entry.offset + width * static_cast<std::size_t>(i));
     ex.reporter->report(ex.image, info.typeKeyword, std::to_string(sectionNumber), name, value,
                         offset, width);
@@ -104,7 +104,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
     const int count = entry.count;
     if (info.namedCount <= count) {
         for (int i = 0; i < info.namedCount; ++i) {
-            formatValue(ex.image, entry.type, entry.offset, i, value);
+            formatValue(ex.image, info.typeCode, entry.offset, i, value);
             std::string_view name = info.itemNames[static_cast<std::size_t>(i)];
             if (ex.reporter != nullptr) reportItem(ex, info, entry, sectionNumber, i, name, value);
             out.writeLine({name, "=[", value, "]", "\n"});
@@ -114,7 +114,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
     if (count - info.namedCount > 0) {
         writeComment(out, info.otherText);
         for (int i = info.namedCount, n = 1; i < count; ++i, ++n) {
-            formatValue(ex.image, entry.type, entry.offset, i, value);
+            formatValue(ex.image, info.typeCode, entry.offset, i, value);
             const std::string number = formatNumber(static_cast<std::uint16_t>(n), 10);
             if (ex.reporter != nullptr)
                 reportItem(ex, info, entry, sectionNumber, i,
@@ -135,7 +135,7 @@ ErrorCode exportOemItems(const ExportContext& ex) {
         int row = 0;
         const ItemTypeInfo* info = findItemTypeByCode(entry.type, row);
         if (info == nullptr) return err::badOemData;
-        if (entry.type == STRING)
+        if (entry.type == itemTypeCode(ItemType::STRING))
             exportString(ex, *info, entry, strings);
         else
             exportValues(ex, *info, entry, ++sectionsOfType[entry.type]);

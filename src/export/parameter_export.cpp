@@ -10,11 +10,11 @@ namespace kesta {
 
 namespace {
 
-enum TableKind { standardTable = 1, extendedTable = 2 };
+enum class TableKind { standard, extended };
 
 void writeEntryComment(const ExportContext& ex, TableKind kind, int i, std::uint8_t flags,
                        std::uint16_t& runningNumber) {
-    if (kind == standardTable) {
+    if (kind == TableKind::standard) {
         ex.out.writeLine({"REM\t", "mode ", StandardModeLabels[static_cast<std::size_t>(i)],
                     " standard parameter", "\n", "\n"});
     } else if ((flags & kGroupHasModeCount) != 0) {
@@ -31,14 +31,14 @@ void writeEntryComment(const ExportContext& ex, TableKind kind, int i, std::uint
 
 // How the report names an entry: the standard mode's label, or the extended entry's number.
 std::string entryName(TableKind kind, int i) {
-    if (kind == standardTable)
+    if (kind == TableKind::standard)
         return "standard mode " + std::string(StandardModeLabels[static_cast<std::size_t>(i)]);
     return "extended " + std::to_string(i + 1);
 }
 
 void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
                           std::uint16_t offset, std::uint8_t flags) {
-    const bool standard = kind == standardTable;
+    const bool standard = kind == TableKind::standard;
     DataFileWriter& out = ex.out;
     out.writeLine({"REM\t", "\n", "REM\t",
              standard ? "Standard VGA modes Parameter tables" : "Extended video modes Parameter tables",
@@ -85,9 +85,9 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
 ErrorCode exportParameterTables(const ExportContext& ex) {
     const Directory& dir = ex.dir;
     ex.out.writeLine({"%%%\t", "PARM", " ", "\n"});
-    exportParameterTable(ex, standardTable, dir.standardModeCount, dir.standardParmOffset, 0);
+    exportParameterTable(ex, TableKind::standard, dir.standardModeCount, dir.standardParmOffset, 0);
     if (ErrorCode rc = stepProgress(ex, 2, 1); rc != err::ok) return rc;
-    exportParameterTable(ex, extendedTable, dir.extendedEntryCount(), dir.extendedParmOffset,
+    exportParameterTable(ex, TableKind::extended, dir.extendedEntryCount(), dir.extendedParmOffset,
                          dir.slots[kXmodeSlot].groupFlags);
     return err::ok;
 }

@@ -10,22 +10,6 @@ namespace kesta {
 
 namespace {
 
-constexpr std::uint8_t kSequencerPort = 0xC4;  // 03C4h
-constexpr std::uint8_t kCrtPort = 0xD4;        // 03D4h
-constexpr std::uint16_t kMonoCrtPort = 0x3B4;
-constexpr std::uint8_t kGraphicsPort = 0xCE;   // 03CEh
-
-std::string_view registerLabel(const BiosImage& image, const RegisterOffsets& r) {
-    if (r.indexAt == 0) return "XX";
-    if (r.portAt == 0) return "ER";
-    std::uint16_t port = image.readWord(r.portAt);
-    std::uint8_t low = static_cast<std::uint8_t>(port);
-    if (low == kSequencerPort) return "SR";
-    if (low == kCrtPort || port == kMonoCrtPort) return "CR";
-    if (low == kGraphicsPort) return "GR";
-    return "xx";
-}
-
 ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
     const BiosImage& image = ex.image;
     DataFileWriter& out = ex.out;
@@ -53,7 +37,7 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
     const std::uint16_t extra = entryFieldOffset(g, legacy, j, 0, FieldWhat::extraBytes);
     for (int m = 0; m < others; ++m) {
         const auto at = static_cast<std::uint16_t>(extra + m);
-        formatValue(image, HEX_BYTE, at, 0, value);
+        formatValue(image, ItemType::HEX_BYTE, at, 0, value);
         const std::string number = formatNumber(static_cast<std::uint16_t>(m + 1), 10);
         if (ex.reporter != nullptr)
             ex.reporter->report(image, section, entry, section + "_OTHER_BYTE_" + number, value,

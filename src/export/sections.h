@@ -50,11 +50,6 @@ struct ValueReporter {
                 std::uint32_t linesAhead, std::uint32_t lineCount) const;
 };
 
-// How many image bytes a value of an item type takes: a word or a byte.
-[[nodiscard]] inline std::size_t valueWidth(int type) {
-    return type == BIN_WORD || type == DEC_WORD || type == HEX_WORD ? 2 : 1;
-}
-
 struct ExportContext {
     const BiosImage& image;
     const Directory& dir;

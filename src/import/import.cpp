@@ -1,5 +1,8 @@
 #include "import/import.h"
 
+#include <algorithm>
+
+#include "datafile/grammar.h"
 #include "datafile/values.h"
 #include "import/sections.h"
 
@@ -7,7 +10,10 @@ namespace kesta {
 
 namespace {
 
-enum SectionBits : unsigned { parmSeen = 1, fontSeen = 2, itemSeen = 4 };
+// The kinds of section that a data file has shown so far, as bits.
+constexpr unsigned kParmSeen = 1;
+constexpr unsigned kFontSeen = 2;
+constexpr unsigned kItemSeen = 4;
 
 // What a line between sections is: a section heading, the end line, or anything else.
 enum class TopLine { heading, endOfData, other };
@@ -15,10 +21,10 @@ enum class TopLine { heading, endOfData, other };
 // The next data line between sections, and what it is.
 ErrorCode readTopLevelLine(DataFileReader& in, TopLine& line) {
     if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
-    if (in.token(0) != "%%%")
+    if (in.token(0) != grammar::kHeadingMarker)
         line = TopLine::other;
     else
-        line = in.token(1) == "END_OEM_DATA" ? TopLine::endOfData : TopLine::heading;
+        line = in.token(1) == grammar::kEndOfData ? TopLine::endOfData : TopLine::heading;
     return err::ok;
 }
 
@@ -30,7 +36,7 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
     ErrorCode rc = err::ok;
     switch (kind) {
     case SectionKind::itemType:
-        sectionsSeen |= itemSeen;
+        sectionsSeen |= kItemSeen;
         rc = importOemItems(im, index);
         if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
@@ -39,11 +45,11 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
         if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
     case SectionKind::parameters:
-        sectionsSeen |= parmSeen;
+        sectionsSeen |= kParmSeen;
         rc = importParameterTables(im);
         break;
     case SectionKind::fonts:
-        sectionsSeen |= fontSeen;
+        sectionsSeen |= kFontSeen;
         rc = importFonts(im);
         break;
     }
@@ -69,25 +75,51 @@ ErrorCode classifyHeading(const Directory& dir, std::string_view keyword, Sectio
             return err::ok;
         }
     }
-    if (keyword == "PARM") {
+    if (keyword == grammar::kParameterSection) {
         kind = SectionKind::parameters;
         return err::ok;
     }
-    if (keyword == "FONT") {
+    if (keyword == grammar::kFontSection) {
         kind = SectionKind::fonts;
         return err::ok;
     }
     return err::unrecognizedToken;
 }
 
-ErrorCode parseLineValue(const DataFileReader& in, int type, std::uint16_t& value) {
+ErrorCode parseLineValue(const DataFileReader& in, ItemType type, std::uint16_t& value) {
     if (!in.hasToken(1)) return err::invalidInput;
     return parseValue(in.token(1), type, value);
 }
 
+StoredBytes storedBytes(ItemType type, std::uint16_t value) {
+    StoredBytes s;
+    s.bytes = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    s.size = type == ItemType::BIN_WORD || type == ItemType::DEC_WORD || type == ItemType::HEX_WORD ? 2 : 1;
+    return s;
+}
+
+ShortName& ShortName::add(std::string_view text) {
+    const std::size_t n = std::min(text.size(), chars.size() - size);
+    text.copy(chars.data() + size, n);
+    size += n;
+    return *this;
+}
+
+ShortName& ShortName::addNumber(unsigned number, std::size_t digits) {
+    std::array<char, 10> text {};
+    std::size_t n = 0;
+    do {
+        text[n++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0 || n < digits);
+    while (n > 0 && size < chars.size()) chars[size++] = text[--n];
+    return *this;
+}
+
 ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
-                         Progress& progress) {
+                    Progress& progress, ValueObserver* observer) {
     ImportContext im {in, dir, image, progress};
+    im.observer = observer;
     unsigned sectionsSeen = 0;
     progress.showProgress(-1, 10);
     for (;;) {
@@ -102,8 +134,8 @@ ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
         }
         if (ErrorCode rc = importSection(im, sectionsSeen); rc != err::ok) return rc;
     }
-    if ((sectionsSeen & itemSeen) != 0 && (sectionsSeen & parmSeen) == 0) progress.showProgress(-1, 35);
-    if ((sectionsSeen & fontSeen) == 0) progress.showProgress(-1, 60);
+    if ((sectionsSeen & kItemSeen) != 0 && (sectionsSeen & kParmSeen) == 0) progress.showProgress(-1, 35);
+    if ((sectionsSeen & kFontSeen) == 0) progress.showProgress(-1, 60);
     return err::ok;
 }
 

@@ -31,6 +31,9 @@ struct FileStatus {
     std::uint32_t mode = 0;
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
+    // The file has an access control list beyond its mode bits (POSIX: whose group bits are
+    // then the list's mask, not the group's rights).
+    bool accessList = false;
 
     [[nodiscard]] bool sameFile(const FileStatus& other) const {
         return kind != FileKind::missing && other.kind != FileKind::missing &&
@@ -63,6 +66,11 @@ public:
     virtual SystemError status(const std::string& name, FileStatus& out) = 0;
     // Takes the process's exclusive lock on the file, waiting for others.
     virtual SystemError lock(int fd) = 0;
+    // Takes the lock if no other holds it; `busy` when another does (nothing taken then).
+    virtual SystemError tryLock(int fd, bool& busy) {
+        busy = false;
+        return lock(fd);
+    }
     virtual SystemError readAt(int fd, std::int64_t offset, std::span<std::uint8_t> out,
                                std::size_t& got) = 0;
     virtual SystemError writeAt(int fd, std::int64_t offset, std::span<const std::uint8_t> data) = 0;
@@ -74,10 +82,15 @@ public:
     virtual SystemError close(int fd) = 0;
 
     // Creates a temporary file beside `target`. With `like`, it has that
-    // file's permissions from its first byte and takes its owner and group;
-    // without, it has the permissions any new file gets.
+    // file's permissions from its first byte (or only its owner's, while an
+    // access control list is still to be given to it) and takes its owner and
+    // group; without, it has the permissions any new file gets.
     virtual SystemError createTemporary(const std::string& target, const FileStatus* like,
                                         Temporary& out) = 0;
+    // Gives the temporary file `to` what the file `from` has beyond its mode, owner and group
+    // (POSIX: its access control list and its user.* extended attributes), and nothing else of
+    // that kind. An error when the file system of `to` cannot hold them.
+    virtual SystemError copyAttributes(int /*from*/, int /*to*/) { return 0; }
     // A name under which the temporary file can be opened, for tests.
     virtual std::string temporaryPath(const Temporary& temporary) = 0;
     // Puts the complete temporary file in place of `target`. The original's
@@ -119,7 +132,12 @@ FileSystem& systemFileSystem();
 // without a name (tests of the signal handling).
 FileSystem& systemFileSystemWithNamedTemporaries();
 
+// Why a file of this kind is refused where a regular file is wanted ("Is a named pipe").
+[[nodiscard]] const char* fileKindReason(FileKind kind);
+
 // One line on standard error: "kesta: NAME: REASON".
 void reportCause(std::string_view name, std::string_view reason);
+// The same under another program's name: "PROGRAM: NAME: REASON".
+void reportCauseAs(std::string_view program, std::string_view name, std::string_view reason);
 
 }  // namespace kesta

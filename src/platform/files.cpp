@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/content_kind.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -45,17 +46,6 @@ void report(FileSystem& files, const std::string& name, SystemError error) {
     reportCause(name, files.reason(error));
 }
 
-// Why a file of this kind is refused where a regular file is wanted.
-const char* kindReason(FileKind kind) {
-    switch (kind) {
-    case FileKind::directory: return "Is a directory";
-    case FileKind::fifo: return "Is a named pipe";
-    case FileKind::socket: return "Is a socket";
-    case FileKind::device: return "Is a device";
-    default: return "No such file";
-    }
-}
-
 // Opens the regular file that `shown` names. With `lock`, the file is locked
 // first, and when the name names another file once the lock is had (a run
 // that held it has put a new file in place), that file is opened instead.
@@ -64,6 +54,7 @@ const char* kindReason(FileKind kind) {
 SystemError openRegular(FileSystem& files, const std::string& shown, bool forWrite, bool lock,
                         bool mayReadOnly, std::string& final, int& fd, FileStatus& st,
                         bool& writable) {
+    bool toldWaiting = false;
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         final = files.finalName(shown);
         writable = forWrite;
@@ -83,13 +74,21 @@ SystemError openRegular(FileSystem& files, const std::string& shown, bool forWri
             return error;
         }
         if (st.kind != FileKind::regular) {
-            reportCause(shown, kindReason(st.kind));
+            reportCause(shown, fileKindReason(st.kind));
             (void)files.close(fd);
             fd = -1;
             return -1;
         }
         if (!lock) return 0;
-        if (error = files.lock(fd); error != 0) {
+        bool busy = false;
+        error = files.tryLock(fd, busy);
+        if (error == 0 && busy) {
+            // Said once, however often the name turns out to name a newer file.
+            if (!toldWaiting) reportCause(shown, "Waiting for another program that holds its lock");
+            toldWaiting = true;
+            error = files.lock(fd);
+        }
+        if (error != 0) {
             report(files, shown, error);
             (void)files.close(fd);
             fd = -1;
@@ -139,6 +138,16 @@ Route chooseRoute(FileSystem& files, const Replacement& r, Temporary& temporary)
         return Route::none;
     }
     const SystemError error = files.createTemporary(r.path, r.exists() ? &r.original : nullptr, temporary);
+    if (error == 0 && r.exists()) {
+        // A new file that cannot carry the original's access control list and extended
+        // attributes would drop them: the file is then written through its own name.
+        const SystemError copied = files.copyAttributes(r.fd, temporary.fd);
+        if (copied == 0) return Route::rename;
+        files.discard(temporary);
+        if (r.writable) return Route::inPlace;
+        report(files, r.shown, copied);
+        return Route::none;
+    }
     if (error == 0) return Route::rename;
     if (r.exists() && r.writable && (files.notAllowed(error) || files.noRoom(error)))
         return Route::inPlace;
@@ -342,14 +351,41 @@ bool replace(FileSystem& files, Replacement r, Temporary& temporary, Route route
 
 }  // namespace
 
+const char* fileKindReason(FileKind kind) {
+    switch (kind) {
+    case FileKind::directory: return "Is a directory";
+    case FileKind::fifo: return "Is a named pipe";
+    case FileKind::socket: return "Is a socket";
+    case FileKind::device: return "Is a device";
+    default: return "No such file";
+    }
+}
+
 FileSystem& fileSystem() { return chosen != nullptr ? *chosen : systemFileSystem(); }
 void useFileSystem(FileSystem* files) { chosen = files; }
 
-void reportCause(std::string_view name, std::string_view reason) {
-    std::string line = "kesta: ";
-    line.append(name).append(": ").append(reason).append("\n");
+void reportCause(std::string_view name, std::string_view reason) { reportCauseAs("kesta", name, reason); }
+
+void reportCauseAs(std::string_view program, std::string_view name, std::string_view reason) {
+    std::string line(program);
+    line.append(": ").append(name).append(": ").append(reason).append("\n");
     (void)std::fwrite(line.data(), 1, line.size(), stderr);
     (void)std::fflush(stderr);
+}
+
+std::optional<std::vector<std::uint8_t>> readFileHead(const std::string& path, std::size_t limit) {
+    FileSystem& files = fileSystem();
+    FileStatus st;
+    if (path.empty() || files.status(path, st) != 0 || st.kind != FileKind::regular) return std::nullopt;
+    int fd = -1;
+    if (files.open(path, OpenMode::read, fd) != 0) return std::nullopt;
+    std::vector<std::uint8_t> head(limit);
+    std::size_t got = 0;
+    const SystemError error = files.readAt(fd, 0, head, got);
+    (void)files.close(fd);
+    if (error != 0) return std::nullopt;
+    head.resize(got);
+    return head;
 }
 
 // ---------------------------------------------------------------- TextOutput
@@ -371,7 +407,7 @@ TextOutput::OpenResult TextOutput::open(const std::string& path, const std::stri
         if (files.status(mustDiffer, other) == 0 && other.sameFile(target)) return OpenResult::sameAsOther;
     }
     if (target.kind == FileKind::directory || target.kind == FileKind::socket) {
-        reportCause(path, kindReason(target.kind));
+        reportCause(path, fileKindReason(target.kind));
         return OpenResult::failed;
     }
     if (target.kind == FileKind::fifo || target.kind == FileKind::device) {
@@ -382,10 +418,17 @@ TextOutput::OpenResult TextOutput::open(const std::string& path, const std::stri
             return OpenResult::failed;
         }
     } else {
-        if (target.kind == FileKind::regular &&
-            openRegular(files, path, true, true, true, output->target_, output->fd_, output->original_,
-                        output->writable_) != 0)
-            return OpenResult::failed;
+        if (target.kind == FileKind::regular) {
+            if (openRegular(files, path, true, true, true, output->target_, output->fd_, output->original_,
+                            output->writable_) != 0)
+                return OpenResult::failed;
+            // Tested under the lock, on the file that would be replaced.
+            std::uint8_t head[kContentProbeBytes];
+            std::size_t got = 0;
+            if (files.readAt(output->fd_, 0, head, got) == 0 &&
+                contentKindOf(std::span<const std::uint8_t>(head, got)) == ContentKind::binary)
+                return OpenResult::holdsBinaryData;
+        }
         const std::span<const std::uint8_t> nothing;
         Replacement r {path, output->target_, output->fd_, output->writable_, output->original_,
                        nothing, false, nullptr, nullptr, nullptr};
@@ -405,31 +448,39 @@ TextOutput::~TextOutput() {
 }
 
 bool TextOutput::flushBuffer() {
-    if (!failed_ && !buffer_.empty()) {
+    const bool ok = flushBytes(buffer_);
+    buffer_.clear();
+    return ok;
+}
+
+bool TextOutput::flushBytes(std::string_view bytes) {
+    // The temporary file is read back in pieces of at most kBufferSize bytes.
+    for (; bytes.size() > kBufferSize; bytes.remove_prefix(kBufferSize))
+        if (!flushBytes(bytes.substr(0, kBufferSize))) return false;
+    if (!failed_ && !bytes.empty()) {
         FileSystem& files = fileSystem();
         if (device_) {
-            if (SystemError error = files.writeNext(fd_, bytesOf(buffer_)); error != 0) {
+            if (SystemError error = files.writeNext(fd_, bytesOf(bytes)); error != 0) {
                 report(files, shown_, error);
                 failed_ = true;
             }
         } else if (inPlace_) {
-            contents_ += buffer_;
+            contents_ += bytes;
         } else {
-            failed_ = !writeTemporary(files);
+            failed_ = !writeTemporary(files, bytes);
         }
     }
-    buffer_.clear();
     return !failed_;
 }
 
-// Appends the buffer to the temporary file and reads it back. When the disk
-// has no room for it, what the temporary file holds and the buffer are kept
+// Appends the bytes to the temporary file and reads them back. When the disk
+// has no room for them, what the temporary file holds and the bytes are kept
 // in memory instead, to be written in place.
-bool TextOutput::writeTemporary(FileSystem& files) {
-    const std::span<const std::uint8_t> data = bytesOf(buffer_);
+bool TextOutput::writeTemporary(FileSystem& files, std::string_view bytes) {
+    const std::span<const std::uint8_t> data = bytesOf(bytes);
     SystemError error = files.writeAt(temporary_.fd, written_, data);
     if (error == 0) {
-        // The buffer never holds more than kBufferSize bytes.
+        // flushBytes() gives no piece longer than kBufferSize bytes.
         if (!check_) check_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
         const std::span<std::uint8_t> back(check_.get(), std::min(data.size(), kBufferSize));
         if (!readExactly(files, shown_, temporary_.fd, written_, back)) return false;
@@ -445,7 +496,7 @@ bool TextOutput::writeTemporary(FileSystem& files) {
         return false;
     }
     if (!takeInPlace(files)) return false;
-    contents_ += buffer_;
+    contents_ += bytes;
     return true;
 }
 
@@ -517,7 +568,7 @@ std::unique_ptr<TextInput> TextInput::open(const std::string& path) {
         if (error != 0)
             report(files, path, error);
         else
-            reportCause(path, kindReason(st.kind));
+            reportCause(path, fileKindReason(st.kind));
         (void)files.close(fd);
         return nullptr;
     }

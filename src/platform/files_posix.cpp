@@ -5,6 +5,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -130,6 +133,50 @@ FileKind kindOf(mode_t mode) {
     return FileKind::device;
 }
 
+#ifdef __linux__
+// The extended attribute in which Linux keeps a file's access control list.
+constexpr char kAccessListAttribute[] = "system.posix_acl_access";
+
+bool hasAccessList(int fd) {
+    return ::fgetxattr(fd, kAccessListAttribute, nullptr, 0) > 0;
+}
+
+// Whether an extended attribute is one that a replacement carries over: the access control
+// list and the user's own attributes. Those of the system (security labels) are the system's.
+bool carriedOver(std::string_view name) {
+    return name == kAccessListAttribute || name.starts_with("user.");
+}
+
+// The value of one attribute, grown to whatever size it has.
+SystemError attributeValue(int fd, const char* name, std::vector<char>& value) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) return errno;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        if (got >= 0 && static_cast<std::size_t>(got) <= value.size()) {
+            value.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (got < 0 && errno != ERANGE) return errno;
+    }
+}
+
+SystemError attributeNames(int fd, std::vector<char>& names) {
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP ? 0 : errno;
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+}
+#endif
+
 FileStatus statusFrom(const struct stat& st) {
     FileStatus out;
     out.kind = kindOf(st.st_mode);
@@ -160,11 +207,14 @@ public:
         // also knows the links of /proc (/dev/stdout into a pipe).
         struct stat exists {};
         if (::stat(name.c_str(), &exists) == 0) {
-            char* real = ::realpath(name.c_str(), nullptr);
-            if (real == nullptr) return name;
-            std::string result(real);
-            std::free(real);
-            return result;
+            if (char* real = ::realpath(name.c_str(), nullptr); real != nullptr) {
+                std::string result(real);
+                std::free(real);
+                return result;
+            }
+            // The whole path is too long for realpath: the links are followed one by one as
+            // below, so that a rename never takes the place of a link. A name the system
+            // cannot use then fails to open, with its reason.
         }
         // A dangling link: the name its last link gives, to be created.
         std::string at = name;
@@ -197,6 +247,9 @@ public:
         struct stat st {};
         if (::fstat(fd, &st) != 0) return errno;
         out = statusFrom(st);
+#ifdef __linux__
+        out.accessList = hasAccessList(fd);
+#endif
         return 0;
     }
 
@@ -216,6 +269,18 @@ public:
         // descriptor of the same file does not drop it.
         while (::flock(fd, LOCK_EX) != 0)
             if (errno != EINTR) return errno;
+        return 0;
+    }
+
+    SystemError tryLock(int fd, bool& busy) override {
+        busy = false;
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) {
+                busy = true;
+                return 0;
+            }
+            if (errno != EINTR) return errno;
+        }
         return 0;
     }
 
@@ -289,8 +354,11 @@ public:
                                 Temporary& out) override {
         out = Temporary {};
         out.folder = directoryOf(target);
-        // No wider than the original from the first byte; a new file as any new file.
-        const mode_t mode = like != nullptr ? static_cast<mode_t>(like->mode & 0777) : 0666;
+        // No wider than the original from the first byte; a new file as any new file. The
+        // group bits of a file with an access control list are the list's mask, wider than
+        // the group's own rights: group and others get nothing until the list is given.
+        const std::uint32_t kept = like == nullptr ? 0666 : like->accessList ? 07700 : 07777;
+        const mode_t mode = like != nullptr ? static_cast<mode_t>(like->mode & kept & 0777) : 0666;
 #ifdef O_TMPFILE
         if (unnamed_ && unnamedFilesLinkable()) {
             out.fd = ::open(out.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
@@ -323,10 +391,38 @@ public:
                  ::fchown(out.fd, static_cast<uid_t>(like->owner), static_cast<gid_t>(like->group)) != 0)
             error = errno;
         // After the owner, which may clear the set-user and set-group bits.
-        else if (::fchmod(out.fd, static_cast<mode_t>(like->mode & 07777)) != 0)
+        else if (::fchmod(out.fd, static_cast<mode_t>(like->mode & kept)) != 0)
             error = errno;
         if (error != 0) discard(out);
         return error;
+    }
+
+    SystemError copyAttributes(int from, int to) override {
+#ifdef __linux__
+        std::vector<char> names, value;
+        if (SystemError error = attributeNames(from, names); error != 0) return error;
+        bool list = false;
+        for (std::size_t at = 0; at < names.size();) {
+            const char* name = names.data() + at;
+            const std::string_view shown(name, ::strnlen(name, names.size() - at));
+            at += shown.size() + 1;
+            if (!carriedOver(shown)) continue;
+            list = list || shown == kAccessListAttribute;
+            if (SystemError error = attributeValue(from, name, value); error != 0) {
+                if (error == ENODATA) continue;  // removed meanwhile
+                return error;
+            }
+            if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0) return errno;
+        }
+        // A list that the new file took from its folder's default list is not the original's.
+        if (!list && ::fremovexattr(to, kAccessListAttribute) != 0 && errno != ENODATA &&
+            errno != ENOTSUP)
+            return errno;
+#else
+        (void)from;
+        (void)to;
+#endif
+        return 0;
     }
 
     std::string temporaryPath(const Temporary& temporary) override {

@@ -36,6 +36,15 @@ public:
 
     // Console: text goes to standard output as it is, byte for byte.
     virtual void consoleWrite(std::string_view text) = 0;
+    // Standard error: warnings and causes, byte for byte.
+    virtual void errorWrite(std::string_view text) = 0;
+    // Console: the program's own text in code page 437, shown with that code page's letters
+    // where the console takes another encoding (the version's beta sign, E1h).
+    virtual void consoleWriteDosText(std::string_view text) { consoleWrite(text); }
+    // Ends the console's output: the cause when a write to standard output failed or its
+    // closing does (a full disk, a pipe or device that took no more), else nothing. Nothing
+    // may be written after it.
+    virtual std::optional<std::string> finishConsole() { return std::nullopt; }
     // Whether standard output is a terminal (a console), which acts on the control bytes of
     // what it is sent, rather than a file or a pipe.
     virtual bool consoleIsTerminal() = 0;
@@ -62,6 +71,10 @@ public:
     virtual void temporaryFileWritten(const std::string& /*path*/) {}
 };
 
+// The system's platform. Every program makes it first, before it opens any file: on a POSIX
+// system it opens the null device on each of the descriptors 0, 1 and 2 that the program was
+// started without, so that no file it opens later takes the place of standard input, output
+// or error and receives the console's text. (Windows hands out no such numbers for files.)
 std::unique_ptr<Platform> makeSystemPlatform();
 
 // Whether the process that started the program sees the whole exit status (Windows) or only
@@ -88,9 +101,12 @@ inline constexpr bool kWholeExitStatusKept = false;
 class TextOutput final : public TextSink {
 public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
-    enum class OpenResult { ok, failed, sameAsOther };
+    enum class OpenResult { ok, failed, sameAsOther, holdsBinaryData };
     // Opens the output for `path`. When `mustDiffer` names an existing file
-    // that is the same file as `path`, the result is sameAsOther.
+    // that is the same file as `path`, the result is sameAsOther. An existing
+    // regular file whose first bytes are binary data (a BIOS image, say: no
+    // data file holds a NUL byte) is never replaced: holdsBinaryData, nothing
+    // written and nothing reported.
     static OpenResult open(const std::string& path, const std::string& mustDiffer,
                            std::unique_ptr<TextOutput>& out);
 
@@ -98,8 +114,11 @@ public:
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
 
-    // Appends text; false once any write to the file has failed.
+    // Appends text, each LF as CR LF; false once any write to the file has failed.
     [[nodiscard]] bool write(std::string_view text) override;
+    [[nodiscard]] std::string_view lineEnd() const override { return "\r\n"; }
+    // Appends text whose line ends are CR LF already, as it stands.
+    [[nodiscard]] bool writeAsStored(std::string_view text) override;
     // Flushes everything, makes it durable and gives the file its name.
     [[nodiscard]] bool commit();
     [[nodiscard]] bool finish() override { return commit(); }
@@ -107,7 +126,9 @@ public:
 private:
     TextOutput() = default;
     [[nodiscard]] bool flushBuffer();
-    [[nodiscard]] bool writeTemporary(FileSystem& files);
+    // Writes bytes to the file, after what the buffer held before.
+    [[nodiscard]] bool flushBytes(std::string_view bytes);
+    [[nodiscard]] bool writeTemporary(FileSystem& files, std::string_view bytes);
     [[nodiscard]] bool takeInPlace(FileSystem& files);
 
     int fd_ = -1;  // the device, or the existing file that is replaced
@@ -125,6 +146,11 @@ private:
     std::unique_ptr<std::uint8_t[]> check_;  // what a piece read back as
     std::string contents_;  // everything, for a write in place
 };
+
+// The first bytes (at most `limit`) of the regular file that a name names;
+// nothing, and no report, when there is no such file or it cannot be read.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> readFileHead(const std::string& path,
+                                                                    std::size_t limit);
 
 // The data file being read by an import, in chunks of its bytes; a
 // DosLineReader over it reads the lines as a DOS text stream.

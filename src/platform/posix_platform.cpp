@@ -22,17 +22,22 @@ namespace kesta {
 
 namespace {
 
-void writeOut(std::string_view text) {
+// Writes all of `text` to a descriptor; the system's error number when that failed.
+int writeTo(int fd, std::string_view text) {
     const char* data = text.data();
     std::size_t size = text.size();
     while (size > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+    return 0;
 }
+
+int writeOut(std::string_view text) { return writeTo(STDOUT_FILENO, text); }
 
 // How long a terminal may take to answer the cursor query. Terminals answer
 // within milliseconds; one that never does (a serial line, a log under
@@ -105,13 +110,30 @@ CursorPos queryTerminalCursor() {
     return result;
 }
 
+// Opens the null device on each standard descriptor that is closed. open() takes the lowest
+// free number, so the descriptors are filled from 0 up; where the null device cannot be
+// opened, the root folder is, on which every read and write fails.
+void openStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);
+        if (opened < 0) opened = ::open("/", O_RDONLY | O_DIRECTORY);
+        if (opened == fd) continue;
+        // The number is taken by another file, or none could be opened: the program cannot
+        // keep its console away from its files, so it ends before it opens any.
+        std::_Exit(127);
+    }
+}
+
 class SystemPlatform final : public Platform {
 public:
     SystemPlatform() : terminal_(::isatty(STDOUT_FILENO) == 1), utf8_(terminal_ && utf8Locale()) {}
 
-    void consoleWrite(std::string_view text) override {
+    void consoleWrite(std::string_view text) override { write(text); }
+
+    void consoleWriteDosText(std::string_view text) override {
         if (!utf8_ || text.find('\xE1') == std::string_view::npos) {
-            writeOut(text);
+            write(text);
             return;
         }
         // The version's beta sign is the code page 437 byte E1h, which a
@@ -123,8 +145,20 @@ public:
             else
                 shown.push_back(c);
         }
-        writeOut(shown);
+        write(shown);
     }
+
+    std::optional<std::string> finishConsole() override {
+        // The first failure is the one that lost output; a close can still fail after
+        // writes that went through (a file system that reports late).
+        if (failure_ == 0 && ::close(STDOUT_FILENO) != 0 && errno != EINTR) failure_ = errno;
+        // No file opened later takes the number.
+        openStandardDescriptors();
+        if (failure_ == 0) return std::nullopt;
+        return std::string(std::strerror(failure_));
+    }
+
+    void errorWrite(std::string_view text) override { (void)writeTo(STDERR_FILENO, text); }
 
     bool consoleIsTerminal() override { return terminal_; }
 
@@ -137,7 +171,7 @@ public:
         if (!terminal_ || pos.column <= 0 || pos.row <= 0) return;
         char seq[32];
         int n = std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", pos.row, pos.column);
-        if (n > 0) writeOut(std::string_view(seq, static_cast<std::size_t>(n)));
+        if (n > 0) write(std::string_view(seq, static_cast<std::size_t>(n)));
     }
 
     std::optional<std::uint64_t> freeBytes(const std::string& fileName) override {
@@ -211,6 +245,11 @@ public:
     }
 
 private:
+    void write(std::string_view text) {
+        const int error = writeOut(text);
+        if (failure_ == 0) failure_ = error;
+    }
+
     static bool utf8Locale() {
         for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
             const char* value = std::getenv(name);
@@ -225,10 +264,14 @@ private:
 
     bool terminal_;
     bool utf8_;
+    int failure_ = 0;  // the first failed write's error number
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> makeSystemPlatform() { return std::make_unique<SystemPlatform>(); }
+std::unique_ptr<Platform> makeSystemPlatform() {
+    openStandardDescriptors();
+    return std::make_unique<SystemPlatform>();
+}
 
 }  // namespace kesta

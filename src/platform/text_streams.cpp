@@ -1,5 +1,6 @@
-// The DOS text stream translation of the output: each LF becomes CR LF.
-// Moving the buffers to and from the file (flushBuffer, fill) is files.cpp's;
+// The DOS text stream translation of the output: each LF becomes CR LF, unless
+// the text comes with its CR LF line ends already.
+// Moving the buffers to and from the file (flushBuffer, flushBytes, fill) is files.cpp's;
 // the input is handed out as it is read, and DosLineReader applies the
 // input's rules to it.
 #include <algorithm>
@@ -40,6 +41,18 @@ bool TextOutput::write(std::string_view text) {
         buffer_.resize(static_cast<std::size_t>(out - buffer_.data()));
         text.remove_prefix(take);
     }
+    if (buffer_.size() >= kOutputBufferSize) return flushBuffer();
+    return true;
+}
+
+bool TextOutput::writeAsStored(std::string_view text) {
+    if (failed_) return false;
+    if (text.size() >= kOutputBufferSize / 2) {
+        // A large text, such as a block of the export's, goes to the file as it is, without
+        // a copy, after what the buffer holds.
+        return flushBuffer() && flushBytes(text);
+    }
+    buffer_.append(text);
     if (buffer_.size() >= kOutputBufferSize) return flushBuffer();
     return true;
 }

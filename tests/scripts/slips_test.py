@@ -6,6 +6,8 @@ they were where nothing else is asked.
 usage: slips_test.py KESTA SAMPLE_IMAGE [--companion NAME PATH]...
 """
 import os
+import pty
+import select
 import shutil
 import subprocess
 import sys
@@ -49,20 +51,195 @@ def check_help_and_version(c, programs):
              "kesta --helpme is not refused with 10", wrong)
 
 
+BANNER_END = b"For Movara VGA BIOS images.\n\n"
+KEPT = b"holds binary data, likely a BIOS image; not replaced"
+UTF16 = b"saved as UTF-16 text"
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_export_keeps_binary_files(c, kesta, work, bios):
+    """An export never replaces a file of binary data; text files, devices and
+    UTF-16 texts are written as before."""
+    other = os.path.join(work, "OTHER.BIN")
+    damaged = bios[:2].replace(b"\x55\xaa", b"\x00\x00") + bios[2:1024]
+    for option in ("-ba", "-b", "-bp", "-c", "-ca", "-eo"):
+        for content in (bios, damaged):
+            write(other, content)
+            args = [kesta, option, "OTHER.BIN"] + (["VGABIOS.BIN"] if option.startswith("-b") else [])
+            done = run(args, cwd=work)
+            c.expect(done.returncode == 11 and done.stdout.endswith(
+                b"Error: Input data file open failure.\a\n") and read(other) == content,
+                "%s over a BIOS image is not refused with 11, the file kept" % option, done)
+            c.expect(done.stderr.startswith(b"kesta: OTHER.BIN: " + KEPT) and
+                     b"remove it or choose another name" in done.stderr,
+                     "%s over a BIOS image gives no reason" % option, done)
+    # Files that are no binary data are replaced as before.
+    utf16 = "REM\r\n%%%\tEND_OEM_DATA \r\n".encode("utf-16")
+    texts = {"a data file": b"REM old\r\n", "an empty file": b"",
+             "NUL after the end mark": b"REM\x1a\x00\x00", "NUL past 512 bytes": b"R" * 512 + b"\x00",
+             "a UTF-16 data file": utf16}
+    for what, content in texts.items():
+        target = os.path.join(work, "OLD.TXT")
+        write(target, content)
+        done = run([kesta, "-bo", "OLD.TXT", "VGABIOS.BIN"], cwd=work)
+        c.expect(done.returncode == 0 and read(target).startswith(b"REM\r\n") and not done.stderr,
+                 "an export over %s does not replace it" % what, done)
+    done = run([kesta, "-ba", "/dev/null", "VGABIOS.BIN"], cwd=work)
+    c.expect(done.returncode == 0 and not done.stderr, "an export to /dev/null", done)
+
+
+def check_names_the_other_way_round(c, programs, work, bios):
+    kesta = programs["kesta"]
+    """kesta -i BIOS DATA: the same code and output, and the order on standard error."""
+    data = read(os.path.join(work, "VGABIOS.TXT"))
+    write(os.path.join(work, "W.BIN"), bios)
+    write(os.path.join(work, "GOOD.TXT"), data)
+    done = run([kesta, "-i", "W.BIN", "GOOD.TXT"], cwd=work)
+    c.expect(done.returncode == 1 and done.stdout.endswith(b"Error: Not a valid BIOS binary.\a\n"),
+             "kesta -i BIOS DATA: not the code and message of before", done)
+    c.expect(b"GOOD.TXT: a data file, named where the BIOS binary file goes" in done.stderr and
+             b"W.BIN: a BIOS binary file, named where the data file goes" in done.stderr and
+             b"the order is kesta -i DATA-FILE BIOS-FILE" in done.stderr,
+             "kesta -i BIOS DATA: no hint of the order", done)
+    c.expect(read(os.path.join(work, "W.BIN")) == bios and read(os.path.join(work, "GOOD.TXT")) == data,
+             "kesta -i BIOS DATA changed a file")
+    # An export the other way round: the BIOS is kept, and the order is given as typed.
+    done = run([kesta, "-BA", "W.BIN", "GOOD.TXT"], cwd=work)
+    c.expect(done.returncode == 11 and b"the order is kesta -BA DATA-FILE BIOS-FILE" in done.stderr
+             and read(os.path.join(work, "W.BIN")) == bios, "kesta -BA BIOS DATA", done)
+    # kesta-fonts --compare takes its two files in either order, as kesta-diff does.
+    if "kesta-fonts" in programs:
+        for order in (["W.BIN", "GOOD.TXT"], ["GOOD.TXT", "W.BIN"]):
+            done = run([programs["kesta-fonts"], "--compare"] + order, cwd=work)
+            c.expect(done.returncode == 0 and b"no glyph differs from W.BIN" in done.stdout,
+                     "kesta-fonts --compare %s %s" % tuple(order), done)
+    # The right order says nothing of it.
+    done = run([kesta, "-i", "GOOD.TXT", "W.BIN"], cwd=work)
+    c.expect(done.returncode == 0 and not done.stderr, "kesta -i DATA BIOS", done)
+
+
+def check_utf16(c, programs, work, bios):
+    """A data file saved as UTF-16 is named as such by each program; kesta's
+    code and output stay those of any unreadable data file."""
+    data = read(os.path.join(work, "VGABIOS.TXT")).decode("latin-1")
+    for encoding in ("utf-16", "utf-16-le", "utf-16-be"):
+        write(os.path.join(work, "W16.TXT"), data.encode(encoding))
+        write(os.path.join(work, "T.BIN"), bios)
+        done = run([programs["kesta"], "-i", "W16.TXT", "T.BIN"], cwd=work)
+        c.expect(done.returncode == 154 and b"Error: Invalid input data.\a\nLine #1: " in done.stdout
+                 and done.stderr.startswith(b"kesta: W16.TXT: " + UTF16)
+                 and read(os.path.join(work, "T.BIN")) == bios,
+                 "kesta -i of a %s data file" % encoding, done)
+        for name, status in (("kesta-diff", 2), ("kesta-info", 1)):
+            if name not in programs:
+                continue
+            args = [programs[name]] + (["T.BIN"] if name == "kesta-diff" else []) + ["W16.TXT"]
+            done = run(args, cwd=work)
+            c.expect(done.returncode == status and b"BIOS binary" not in done.stdout and
+                     done.stderr.startswith(name.encode() + b": W16.TXT: " + UTF16),
+                     "%s of a %s data file" % (name, encoding), done)
+
+
+def check_partial_against_full(c, diff, kesta, work):
+    """A section (or a font) that only one data file holds is one line; --verbose lists it."""
+    c.expect(run([kesta, "-bo", "BO.TXT", "VGABIOS.BIN"], cwd=work).returncode == 0, "kesta -bo")
+    full = read(os.path.join(work, "VGABIOS.TXT"))
+    for old, new, holder in (("VGABIOS.TXT", "BO.TXT", "VGABIOS.TXT"), ("BO.TXT", "VGABIOS.TXT", "VGABIOS.TXT")):
+        done = run([diff, old, new], cwd=work)
+        lines = done.stdout.decode().splitlines()
+        c.expect(done.returncode == 1 and len(lines) == 4 and
+                 lines[2].startswith("PARM: only in %s, " % holder) and lines[2].endswith(" entries") and
+                 lines[3].startswith("FONT: only in %s, " % holder) and lines[3].endswith(" fonts"),
+                 "kesta-diff %s %s" % (old, new), done)
+        verbose = run([diff, "--verbose", old, new], cwd=work)
+        c.expect(verbose.returncode == 1 and verbose.stdout.count(b"(none)") > 1000,
+                 "kesta-diff --verbose %s %s does not list the values" % (old, new), verbose)
+    # One font deleted from a full export: one line for it.
+    start = full.index(b"FONT_8X14N")
+    start = full.rindex(b"\n", 0, start) + 1
+    end = full.rindex(b"\n", 0, full.index(b"FONT_8X8", start)) + 1
+    write(os.path.join(work, "NOFONT.TXT"), full[:start] + full[end:])
+    done = run([diff, "VGABIOS.TXT", "NOFONT.TXT"], cwd=work)
+    c.expect(done.returncode == 1 and done.stdout.decode().splitlines()[2:] ==
+             ["FONT_8X14N: only in VGABIOS.TXT, 256 glyphs"], "kesta-diff of a deleted font", done)
+
+
+def on_terminal(argv, cwd, env):
+    """Runs a program with its standard output on a pseudo-terminal; returns what it showed."""
+    master, slave = pty.openpty()
+    try:
+        process = subprocess.Popen(argv, cwd=cwd, env=env, stdout=slave, stderr=subprocess.DEVNULL)
+        os.close(slave)
+        slave = -1
+        shown = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], 30)
+            if not ready:
+                break
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's other end closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+        process.wait(timeout=30)
+        return shown
+    finally:
+        os.close(master)
+        if slave >= 0:
+            os.close(slave)
+
+
+def check_colour_switches(c, diff, work):
+    """--color=auto colours a terminal, except where NO_COLOR (any value) or
+    TERM=dumb says otherwise; --color=always colours all the same."""
+    data = read(os.path.join(work, "VGABIOS.TXT"))
+    write(os.path.join(work, "EDITED.TXT"), data.replace(b"USER_OPTION_1=[", b"USER_OPTION_1=[7", 1))
+    base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm"}
+    cases = [({}, [], True), ({"NO_COLOR": "1"}, [], False), ({"NO_COLOR": ""}, [], False),
+             ({"TERM": "dumb"}, [], False), ({"NO_COLOR": "1"}, ["--color=always"], True),
+             ({"TERM": "dumb"}, ["--color=always"], True), ({}, ["--color=never"], False)]
+    for extra, options, coloured in cases:
+        shown = on_terminal([diff] + options + ["VGABIOS.TXT", "EDITED.TXT"], work, dict(base, **extra))
+        c.expect(b"USER_OPTION_1" in shown, "kesta-diff showed nothing on the terminal: %r" % shown[:300])
+        c.expect((b"\x1b[" in shown) == coloured, "kesta-diff %s with %s: colour %s"
+                 % (" ".join(options), extra, "missing" if coloured else "shown"))
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
-    kesta, sample = sys.argv[1:3]
+    kesta, sample = map(os.path.abspath, sys.argv[1:3])
     programs = {"kesta": kesta}
     rest = sys.argv[3:]
     while rest[:1] == ["--companion"]:
-        programs[rest[1]] = rest[2]
+        programs[rest[1]] = os.path.abspath(rest[2])
         rest = rest[3:]
     c = Checks()
     work = tempfile.mkdtemp(prefix="kesta-slips-")
     try:
         check_help_and_version(c, programs)
+        bios = read(sample)
+        write(os.path.join(work, "VGABIOS.BIN"), bios)
+        exported = run([kesta, "-ba", "VGABIOS.TXT", "VGABIOS.BIN"], cwd=work)
+        c.expect(exported.returncode == 0, "the sample does not export", exported)
+        check_export_keeps_binary_files(c, kesta, work, bios)
+        check_names_the_other_way_round(c, programs, work, bios)
+        check_utf16(c, programs, work, bios)
+        if "kesta-diff" in programs:
+            check_colour_switches(c, programs["kesta-diff"], work)
+            check_partial_against_full(c, programs["kesta-diff"], kesta, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in c.failures:

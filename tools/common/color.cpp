@@ -21,8 +21,13 @@ bool parseColorOption(std::string_view arg, ColorMode& mode, bool& valid) {
     return true;
 }
 
-bool colorWanted(ColorMode mode, bool terminal) {
-    return mode == ColorMode::always || (mode == ColorMode::automatic && terminal);
+ColorSetting colorSettingOf(bool terminal, const char* noColor, const char* term) {
+    return {terminal, noColor != nullptr, term != nullptr && std::string_view(term) == "dumb"};
+}
+
+bool colorWanted(ColorMode mode, const ColorSetting& where) {
+    if (mode == ColorMode::always) return true;
+    return mode == ColorMode::automatic && where.terminal && !where.noColor && !where.dumbTerminal;
 }
 
 Palette paletteFor(bool colored) {

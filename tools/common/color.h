@@ -1,6 +1,7 @@
 // --color=auto|always|never, and the escape sequences of the tools' coloured output.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kesta::tools {
@@ -11,8 +12,18 @@ enum class ColorMode { automatic, always, never };
 // a colour option with an unknown value.
 [[nodiscard]] bool parseColorOption(std::string_view arg, ColorMode& mode, bool& valid);
 
-// Whether to colour: always, never, or on a terminal.
-[[nodiscard]] bool colorWanted(ColorMode mode, bool terminal);
+// Where the output goes and what the environment asks, for --color=auto:
+// NO_COLOR set (with any value) or TERM=dumb turns the colour off there.
+struct ColorSetting {
+    bool terminal = false;
+    bool noColor = false;
+    bool dumbTerminal = false;
+};
+// From the values of NO_COLOR and TERM (null where unset).
+[[nodiscard]] ColorSetting colorSettingOf(bool terminal, const char* noColor, const char* term);
+
+// Whether to colour: always, never, or on a terminal that is not asked otherwise.
+[[nodiscard]] bool colorWanted(ColorMode mode, const ColorSetting& where);
 
 struct Palette {
     std::string_view heading;

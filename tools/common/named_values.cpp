@@ -106,8 +106,9 @@ struct Walk {
         int row = 0;
         if (findItemTypeByKeyword(keyword, row)) {
             kind = Kind::items;
-            const std::uint8_t type = ItemTypeTable[static_cast<std::size_t>(row)].typeCode;
-            itemForm = type == BIN_BYTE || type == BIN_WORD ? ValueForm::binary : ValueForm::text;
+            const ItemType type = ItemTypeTable[static_cast<std::size_t>(row)].typeCode;
+            itemForm = type == ItemType::BIN_BYTE || type == ItemType::BIN_WORD ? ValueForm::binary
+                                                                                : ValueForm::text;
         } else if (keyword == "PARM") {
             kind = Kind::parameters;
         } else if (keyword == "FONT") {
@@ -122,7 +123,7 @@ struct Walk {
     }
 
     [[nodiscard]] static bool isStringName(std::string_view word) {
-        const ItemTypeInfo& info = ItemTypeTable[STRING - 1];
+        const ItemTypeInfo& info = ItemTypeTable[itemTypeRow(ItemType::STRING)];
         if (word.starts_with(info.otherKeyword)) return true;
         for (std::string_view name : info.itemNames)
             if (word == name) return true;
@@ -220,7 +221,7 @@ struct Walk {
             }
         if (font < 0) return;  // FONT_CONFIG_TABLE, or what stands before the first font
         const FontInfo& info = FontInfoTable[static_cast<std::size_t>(font)];
-        const bool supplement = info.fontKind == supplementFont;
+        const bool supplement = info.fontKind == FontKind::supplement;
         if (glyphName.empty()) {
             if (supplement) {
                 // A code line opens each record; [00] ends the font.
@@ -229,7 +230,7 @@ struct Walk {
                     return;
                 }
                 std::uint16_t code = 0;
-                startGlyph(parseValue(word, HEX_BYTE, code) == err::ok
+                startGlyph(parseValue(word, ItemType::HEX_BYTE, code) == err::ok
                                ? formatNumber(static_cast<std::uint8_t>(code), 16) + "h"
                                : std::string(word));
                 return;
@@ -262,7 +263,7 @@ struct Walk {
                 continue;
             }
             if (kind != Kind::fonts && isStringName(word) && !in.hasToken(1)) {
-                ErrorCode rc = word.starts_with(ItemTypeTable[STRING - 1].otherKeyword)
+                ErrorCode rc = word.starts_with(ItemTypeTable[itemTypeRow(ItemType::STRING)].otherKeyword)
                                    ? readOtherString(std::string(word))
                                    : readNamedString(std::string(word));
                 if (rc != err::ok) return rc;

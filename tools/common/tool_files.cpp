@@ -2,22 +2,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
+
+#include "core/content_kind.h"
 
 namespace kesta::tools {
 
-namespace {
-
-constexpr std::uint8_t kEndOfText = 0x1A;
-
-}  // namespace
-
 FileKind kindOfBytes(std::span<const std::uint8_t> head) {
     if (head.size() >= 2 && head[0] == 0x55 && head[1] == 0xAA) return FileKind::bios;
-    for (const std::uint8_t byte : head.first(std::min(head.size(), kKindProbeBytes))) {
-        if (byte == kEndOfText) break;
-        if (byte == 0) return FileKind::bios;
-    }
-    return FileKind::data;
+    // A data file saved as UTF-16 is still the user's data file, refused as kesta -i refuses it.
+    return contentKindOf(head) == ContentKind::binary ? FileKind::bios : FileKind::data;
+}
+
+bool refusedKind(const std::string& path) {
+    kesta::FileStatus st;
+    FileSystem& files = fileSystem();
+    if (files.status(path, st) != 0 || st.kind == kesta::FileKind::missing ||
+        st.kind == kesta::FileKind::regular)
+        return false;
+    reportCause(path, fileKindReason(st.kind));
+    return true;
 }
 
 FileKind kindOfFile(const std::string& path) {
@@ -26,6 +31,11 @@ FileKind kindOfFile(const std::string& path) {
     std::uint8_t head[kKindProbeBytes] = {};
     const std::size_t got = file->readBlocks(head, 1, sizeof head);
     return kindOfBytes(std::span<const std::uint8_t>(head, got));
+}
+
+void noteUtf16(std::string_view program, const std::string& path) {
+    const std::optional<std::vector<std::uint8_t>> head = readFileHead(path, kContentProbeBytes);
+    if (head && contentKindOf(*head) == ContentKind::utf16Text) reportCauseAs(program, path, kUtf16Advice);
 }
 
 namespace {
@@ -80,7 +90,12 @@ void toDosText(std::string& bytes) {
 }
 
 std::string baseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\:");
+#else
+    // A backslash is a letter of a file name here.
+    const std::size_t slash = path.rfind('/');
+#endif
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

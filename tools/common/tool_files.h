@@ -9,6 +9,7 @@
 
 #include "bios/directory.h"
 #include "bios/image.h"
+#include "core/content_kind.h"
 #include "core/error_code.h"
 #include "platform/platform.h"
 
@@ -19,13 +20,24 @@ enum class FileKind { bios, data };
 // A file that begins with the image signature 55h AAh is a BIOS binary file, and
 // so is one whose first kKindProbeBytes hold a NUL byte, which no text holds (a
 // BIOS whose signature is damaged, or any other binary file), so that it is
-// refused for what it is. Any other file is taken for a data file; its text
-// ends at a byte 1Ah, and what follows that byte does not count.
-inline constexpr std::size_t kKindProbeBytes = 512;
+// refused for what it is. Any other file is taken for a data file, also one
+// saved as UTF-16; its text ends at a byte 1Ah, and what follows that byte
+// does not count.
+inline constexpr std::size_t kKindProbeBytes = kContentProbeBytes;
 [[nodiscard]] FileKind kindOfBytes(std::span<const std::uint8_t> head);
 // The kind of a named file; one that cannot be opened counts as a data file,
 // whose opening then reports the failure.
 [[nodiscard]] FileKind kindOfFile(const std::string& path);
+
+// Whether `path` names something other than a regular file (a pipe, a device such as
+// /dev/zero, a folder), which the tools refuse at once with one line on standard error: a
+// stream without an end could keep them reading for ever. A name that names nothing is not
+// refused here; opening it reports that.
+[[nodiscard]] bool refusedKind(const std::string& path);
+
+// Says on standard error, under the program's name, that the named file is a
+// data file saved as UTF-16, where it is.
+void noteUtf16(std::string_view program, const std::string& path);
 
 // A BIOS image and its directory, loaded and read as kesta loads them for
 // the given use.

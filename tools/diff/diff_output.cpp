@@ -1,7 +1,12 @@
 #include "diff_output.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
+#include <map>
+#include <set>
 
+#include "app/messages.h"
 #include "datafile/values.h"
 #include "hex_text.h"
 #include "json_writer.h"
@@ -99,6 +104,42 @@ void writeFacts(tools::JsonWriter& j, const ImageFacts& f) {
     j.endObject();
 }
 
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// The one line for a section, or a font, that only one of two data files
+// holds, as "FONT: only in OLD.TXT, 6 fonts"; empty for what both hold. The
+// key of what it tells goes to `key`: the section, or the font.
+std::string loneLine(const Difference& d, const DiffReport& r, const Palette& p, std::string& key) {
+    const auto inOld = r.oldSections.find(d.section), inNew = r.newSections.find(d.section);
+    const bool old = inOld != r.oldSections.end(), now = inNew != r.newSections.end();
+    std::string what;
+    bool fromOld = old;
+    if (old != now) {
+        const SectionSize& size = (old ? inOld : inNew)->second;
+        key = d.section;
+        what = d.section + ": only in " + (old ? r.oldName : r.newName) + ", ";
+        if (d.section == "FONT")
+            what += counted(size.entries.size(), "font", "fonts");
+        else if (size.entries.size() > 1)
+            what += counted(size.entries.size(), "entry", "entries");
+        else
+            what += counted(size.values, "value", "values");
+    } else if (old && d.section == "FONT") {
+        const auto a = inOld->second.entries.find(d.entry), b = inNew->second.entries.find(d.entry);
+        const bool fontOld = a != inOld->second.entries.end(), fontNew = b != inNew->second.entries.end();
+        if (fontOld == fontNew) return {};
+        fromOld = fontOld;
+        key = d.section + " " + d.entry;
+        what = d.entry + ": only in " + (fontOld ? r.oldName : r.newName) + ", " +
+               counted((fontOld ? a : b)->second, "glyph", "glyphs");
+    } else {
+        return {};
+    }
+    return paint(fromOld ? p.removed : p.added, what, p) + "\n";
+}
+
 }  // namespace
 
 std::string groupHeading(const Difference& d, const DiffReport& report) {
@@ -108,21 +149,57 @@ std::string groupHeading(const Difference& d, const DiffReport& report) {
     return d.section;
 }
 
-std::string renderText(const DiffReport& r, const Palette& p) {
+DiffReport visibleReport(DiffReport report) {
+    for (std::string* text : {&report.oldName, &report.newName}) *text = visibleLine(*text);
+    for (Difference& d : report.differences)
+        for (std::string* text : {&d.section, &d.entry, &d.name, &d.oldValue, &d.newValue, &d.typed})
+            *text = visibleLine(*text);
+    std::set<std::string> sections;
+    for (const std::string& section : report.sectionsWithEntries) sections.insert(visibleLine(section));
+    report.sectionsWithEntries = std::move(sections);
+    for (SectionSizes* sizes : {&report.oldSections, &report.newSections}) {
+        SectionSizes shown;
+        for (auto& [section, size] : *sizes) {
+            SectionSize& to = shown[visibleLine(section)];
+            to.values += size.values;
+            for (const auto& [entry, values] : size.entries) to.entries[visibleLine(entry)] += values;
+        }
+        *sizes = std::move(shown);
+    }
+    return report;
+}
+
+std::string renderText(const DiffReport& r, const Palette& p, bool verbose) {
     std::string out;
     out += paint(p.removed, "--- " + r.oldName, p) + "\n";
     out += paint(p.added, "+++ " + r.newName, p);
     if (r.mode == DiffMode::dryRun)
         out += " (" + (r.newNote.empty() ? "what kesta -i would store; nothing is written" : r.newNote) + ")";
     out += "\n";
+    // What only one file holds, a section or a font: one line each, once.
+    std::vector<std::string> loneKey(r.differences.size());
+    std::map<std::string, std::string> lone;
+    if (!verbose)
+        for (std::size_t i = 0; i < r.differences.size(); ++i)
+            if (std::string line = loneLine(r.differences[i], r, p, loneKey[i]); !line.empty())
+                lone.emplace(loneKey[i], line);
     std::size_t nameWidth = 0, oldWidth = 0;
-    for (const Difference& d : r.differences) {
+    for (std::size_t i = 0; i < r.differences.size(); ++i) {
+        const Difference& d = r.differences[i];
+        if (!loneKey[i].empty()) continue;
         nameWidth = std::max(nameWidth, d.name.size());
         const std::size_t width = shown(d.oldValue, d.hasOld, d.form).size();
         if (d.form != ValueForm::glyph && width <= kWidestAligned) oldWidth = std::max(oldWidth, width);
     }
+    std::set<std::string> told;
     std::string heading;
-    for (const Difference& d : r.differences) {
+    for (std::size_t i = 0; i < r.differences.size(); ++i) {
+        const Difference& d = r.differences[i];
+        if (!loneKey[i].empty()) {
+            if (told.insert(loneKey[i]).second) out += lone.at(loneKey[i]);
+            heading.clear();
+            continue;
+        }
         std::string h = groupHeading(d, r);
         if (h != heading) {
             heading = h;

@@ -12,7 +12,13 @@ namespace kesta::diff {
 // PARM standard mode 3, FONT_8X16N.
 [[nodiscard]] std::string groupHeading(const Difference& d, const DiffReport& report);
 
-[[nodiscard]] std::string renderText(const DiffReport& report, const tools::Palette& palette);
+// A section (or a font) that only one of two data files holds is one line,
+// its values listed only when `verbose`.
+[[nodiscard]] std::string renderText(const DiffReport& report, const tools::Palette& palette,
+                                     bool verbose = false);
+// The report as a terminal is to show it: every text that comes from the files or their names
+// with its control bytes made visible (cat -v forms), so that the text's own colours remain.
+[[nodiscard]] DiffReport visibleReport(DiffReport report);
 [[nodiscard]] std::string renderJson(const DiffReport& report);
 
 }  // namespace kesta::diff

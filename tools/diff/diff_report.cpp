@@ -57,6 +57,18 @@ void noteEntries(const std::vector<NamedValue>& values, std::set<std::string>& s
         if (v.entry != "1" && (v.section != "PARM" && v.section != "FONT")) sections.insert(v.section);
 }
 
+}  // namespace
+
+void noteSections(const std::vector<NamedValue>& values, SectionSizes& sections) {
+    for (const NamedValue& v : values) {
+        SectionSize& size = sections[v.section];
+        ++size.entries[v.entry];
+        ++size.values;
+    }
+}
+
+namespace {
+
 std::uint32_t declaredSize(const BiosImage& image) {
     return image.imageSize == 0 ? kWindowSize : image.imageSize;
 }
@@ -125,11 +137,10 @@ std::vector<Difference> compareValues(const std::vector<NamedValue>& before,
 
 ByteSummary compareBytes(const BiosImage& a, const BiosImage& b) {
     ByteSummary s;
-    const std::uint32_t end = std::max(a.loaded, b.loaded);
-    const std::uint8_t* pa = a.bytes->data();
-    const std::uint8_t* pb = b.bytes->data();
+    const std::span<const std::uint8_t> pa = a.loadedBytes(), pb = b.loadedBytes();
+    const std::uint32_t end = std::max(a.loaded(), b.loaded());
     for (std::uint32_t i = 0; i < end; ++i) {
-        const std::uint8_t x = i < a.loaded ? pa[i] : 0, y = i < b.loaded ? pb[i] : 0;
+        const std::uint8_t x = i < pa.size() ? pa[i] : 0, y = i < pb.size() ? pb[i] : 0;
         if (x == y) continue;
         if (s.count++ == 0) s.first = i;
         s.last = i;
@@ -143,7 +154,7 @@ ImageFacts imageFacts(const BiosImage& image) {
     f.imageSize = declaredSize(image);
     f.checksumOffset = static_cast<std::uint16_t>(f.imageSize - 1);
     f.checksumByte = image.readByte(f.checksumOffset);
-    f.checksumGood = checksumHolds(std::span<const std::uint8_t>(image.bytes->data(), image.loaded),
+    f.checksumGood = checksumHolds(image.loadedBytes(),
                                    image.imageSize);
     f.configured = configuredMarkSet(image);
     return f;
@@ -158,7 +169,7 @@ ErrorCode exportText(const BiosImage& image, const Directory& dir, std::string& 
     StringSink sink;
     NoProgress quiet;
     // The same header for every image, so that only the values differ.
-    const ExportRequest request {selectAll, {}, {}};
+    const ExportRequest request {ExportBits::all, {}, {}};
     if (ErrorCode rc = runExport(image, dir, request, sink, quiet); rc != err::ok) return rc;
     text = sink.text();
     return err::ok;
@@ -286,7 +297,7 @@ struct ByteRange {
 ByteRange fontBytes(const BiosImage& a, const BiosImage& b, const Directory& dir, std::size_t i) {
     const FontInfo& font = FontInfoTable[i];
     const std::uint16_t offset = dir.fontOffsets[i];
-    if (font.fontKind != supplementFont)
+    if (font.fontKind != FontKind::supplement)
         return {offset, static_cast<std::uint32_t>(font.glyphCount * font.glyphBytes)};
     const std::uint32_t records = std::max(countSupplementRecords(a, offset, font.glyphBytes),
                                            countSupplementRecords(b, offset, font.glyphBytes));
@@ -311,15 +322,15 @@ bool sameBytes(const BiosImage& a, const BiosImage& b, ByteRange r) {
 // What an export of either image must hold: the OEM data always, the
 // parameter tables and each font only where the two images' bytes differ.
 struct ExportParts {
-    std::uint16_t selection = selectOem;
+    ExportBits selection = ExportBits::oem;
     Directory dir;
     bool partial = false;  // something is left out
 };
 
 ExportParts partsThatDiffer(const BiosImage& a, const BiosImage& b, const Directory& dir) {
-    ExportParts parts {selectOem, dir, false};
+    ExportParts parts {ExportBits::oem, dir, false};
     for (ByteRange r : parameterBytes(dir))
-        if (!sameBytes(a, b, r)) parts.selection |= selectParameters;
+        if (!sameBytes(a, b, r)) parts.selection |= ExportBits::parameters;
     bool fontLeftOut = false;
     for (std::size_t i = 0; i < kFontCount; ++i) {
         if (dir.fontOffsets[i] == kNoOffset) continue;
@@ -327,14 +338,14 @@ ExportParts partsThatDiffer(const BiosImage& a, const BiosImage& b, const Direct
             parts.dir.fontOffsets[i] = kNoOffset;
             fontLeftOut = true;
         } else {
-            parts.selection |= selectFonts;
+            parts.selection |= ExportBits::fonts;
         }
     }
-    parts.partial = parts.selection != selectAll || fontLeftOut;
+    parts.partial = parts.selection != ExportBits::all || fontLeftOut;
     return parts;
 }
 
-ErrorCode exportChunks(const BiosImage& image, const Directory& dir, std::uint16_t selection,
+ErrorCode exportChunks(const BiosImage& image, const Directory& dir, ExportBits selection,
                        bool partial, ChunkedText& out) {
     NoProgress quiet;
     const ExportRequest request {selection, {}, {}};
@@ -377,7 +388,7 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, st
     const ExportParts parts = partsThatDiffer(bios.image, patched, bios.dir);
     if (ErrorCode rc = exportChunks(bios.image, parts.dir, parts.selection, parts.partial, before); rc != err::ok)
         return rc;
-    if (ErrorCode rc = exportChunks(patched, bios.dir, selectAll, false, after); rc != err::ok) return rc;
+    if (ErrorCode rc = exportChunks(patched, bios.dir, ExportBits::all, false, after); rc != err::ok) return rc;
     // The import has read this file through; here it only tells what was typed.
     tools::toDosText(dataBytes);
     typed.split(dataBytes);
@@ -398,7 +409,7 @@ ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios
     report.mode = DiffMode::biosFiles;
     report.layoutsDiffer = !sameLayout(before.dir, after.dir);
     // With the same layout, what is the same byte for byte exports the same.
-    ExportParts beforeParts {selectAll, before.dir, false}, afterParts {selectAll, after.dir, false};
+    ExportParts beforeParts {ExportBits::all, before.dir, false}, afterParts {ExportBits::all, after.dir, false};
     if (!report.layoutsDiffer) {
         beforeParts = partsThatDiffer(before.image, after.image, before.dir);
         afterParts = {beforeParts.selection, after.dir, false};
@@ -458,6 +469,8 @@ ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after, DiffRe
     report.differences = compareValues(beforeValues, afterValues, nullptr);
     noteEntries(beforeValues, report.sectionsWithEntries);
     noteEntries(afterValues, report.sectionsWithEntries);
+    noteSections(beforeValues, report.oldSections);
+    noteSections(afterValues, report.newSections);
     return err::ok;
 }
 

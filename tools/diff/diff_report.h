@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,6 +71,15 @@ struct ImageFacts {
 
 enum class DiffMode { dryRun, biosFiles, dataFiles };
 
+// What a data file holds of one section: the number of values of each of its
+// entries (fonts), and of all.
+struct SectionSize {
+    std::map<std::string, std::size_t> entries;
+    std::size_t values = 0;
+};
+using SectionSizes = std::map<std::string, SectionSize>;
+void noteSections(const std::vector<NamedValue>& values, SectionSizes& sections);
+
 struct DiffReport {
     DiffMode mode = DiffMode::dataFiles;
     std::string oldName;
@@ -86,6 +96,10 @@ struct DiffReport {
     // images lay out their OEM data differently).
     ByteSummary bytes;
     bool layoutsDiffer = false;
+    // Two data files: the sections that each holds, so that a section that
+    // only one of them holds can be told in one line.
+    SectionSizes oldSections;
+    SectionSizes newSections;
 
     // diff(1)'s sense: the files differ (status 1).
     [[nodiscard]] bool differs() const;

@@ -14,7 +14,7 @@
 
 namespace kesta::diff {
 
-const std::array<std::string_view, 16> DiffUsageLines = {
+const std::array<std::string_view, 18> DiffUsageLines = {
     "Usage: kesta-diff [options] OLD NEW\n",
     "  OLD and NEW are BIOS binary files (they begin with the bytes 55h AAh) or data\n",
     "  files. Their values are compared by section, entry and name:\n",
@@ -23,6 +23,8 @@ const std::array<std::string_view, 16> DiffUsageLines = {
     "    two data files: comments, empty lines, letter case and line ends aside.\n",
     "  Options:\n",
     "    --json              one JSON object per difference\n",
+    "    --verbose           also the values of a section (or a font) that only one\n",
+    "                        of two data files holds, which is otherwise one line\n",
     "    --color[=WHEN]      colour the text: auto (on a terminal, the default),\n",
     "                        always or never\n",
     "    --help              this text\n",
@@ -39,6 +41,7 @@ struct Options {
     std::vector<std::string> files;
     tools::ColorMode color = tools::ColorMode::automatic;
     bool json = false;
+    bool verbose = false;
     tools::StandardRequest request = tools::StandardRequest::none;
 };
 
@@ -51,6 +54,8 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
             if (!valid) return err::badOption;
         } else if (arg == "--json") {
             o.json = true;
+        } else if (arg == "-v" || arg == "--verbose") {
+            o.verbose = true;
         } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
             o.request = request;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -115,13 +120,15 @@ ErrorCode runDataFiles(Session& s, const std::string& oldPath, const std::string
 
 }  // namespace
 
-int runDiffTool(Platform& platform, int argc, const char* const* argv, bool terminal) {
+int runDiffTool(Platform& platform, int argc, const char* const* argv, const tools::ColorSetting& console) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-diff", DiffUsageLines, kTrouble)) return *status;
     const std::string& oldPath = o.files[0];
     const std::string& newPath = o.files[1];
+    if (tools::refusedKind(oldPath) || tools::refusedKind(newPath)) return kTrouble;
     const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);
+    for (const std::string* path : {&oldPath, &newPath}) tools::noteUtf16("kesta-diff", *path);
     DiffReport report;
     report.oldName = tools::baseName(oldPath);
     report.newName = tools::baseName(newPath);
@@ -141,8 +148,10 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, bool term
         reportError(platform, {}, rc, s.line());
         return kTrouble;
     }
-    platform.consoleWrite(o.json ? renderJson(report)
-                                 : renderText(report, tools::paletteFor(tools::colorWanted(o.color, terminal))));
+    const tools::Palette palette = tools::paletteFor(tools::colorWanted(o.color, console));
+    platform.consoleWrite(o.json             ? renderJson(report)
+                          : console.terminal ? renderText(visibleReport(report), palette, o.verbose)
+                                             : renderText(report, palette, o.verbose));
     return report.differs() ? kDiffers : kSame;
 }
 

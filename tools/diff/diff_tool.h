@@ -5,20 +5,24 @@
 #include <array>
 #include <string_view>
 
+#include "color.h"
+
 namespace kesta {
 class Platform;
 }
 
 namespace kesta::diff {
 
-extern const std::array<std::string_view, 16> DiffUsageLines;
+extern const std::array<std::string_view, 18> DiffUsageLines;
 
 // The exit statuses, as diff(1) has them.
 inline constexpr int kSame = 0;
 inline constexpr int kDiffers = 1;
 inline constexpr int kTrouble = 2;
 
-// One whole run. `terminal`: standard output is a terminal (for --color=auto).
-[[nodiscard]] int runDiffTool(Platform& platform, int argc, const char* const* argv, bool terminal);
+// One whole run. `console`: where standard output goes and what the
+// environment asks of colour (for --color=auto).
+[[nodiscard]] int runDiffTool(Platform& platform, int argc, const char* const* argv,
+                              const tools::ColorSetting& console);
 
 }  // namespace kesta::diff

@@ -7,8 +7,11 @@
 #include <unistd.h>
 #endif
 
+#include <cstdlib>
+
 #include "diff_tool.h"
 #include "platform/platform.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -25,5 +28,8 @@ bool outputIsTerminal() {
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
-    return kesta::diff::runDiffTool(*platform, argc, argv, outputIsTerminal());
+    const kesta::tools::ColorSetting console =
+        kesta::tools::colorSettingOf(outputIsTerminal(), std::getenv("NO_COLOR"), std::getenv("TERM"));
+    return kesta::tools::finishOutput(*platform, kesta::diff::runDiffTool(*platform, argc, argv, console),
+                                      kesta::diff::kTrouble);
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kKeywordPrefix = "FONT_";
 
 bool isFullFont(const FontInfo& font) {
-    return font.fontKind == normalFont || font.fontKind == boldFont;
+    return font.complete();
 }
 
 Glyph glyphAt(const BiosImage& image, std::uint8_t code, std::uint16_t at, int rows) {
@@ -49,7 +49,7 @@ ErrorCode readSupplementBlock(DataFileReader& in, const FontInfo& font, FontGlyp
         std::string_view token = in.token(0);
         if (token == "00") return err::ok;
         std::uint16_t code = 0;
-        if (ErrorCode rc = parseValue(token, HEX_BYTE, code); rc != err::ok) return rc;
+        if (ErrorCode rc = parseValue(token, ItemType::HEX_BYTE, code); rc != err::ok) return rc;
         // A code of 0 would end the font in the image: only "00" may say so.
         if (static_cast<std::uint8_t>(code) == 0 || out.glyphs.size() == maxRecords)
             return err::supplementEndExpected;
@@ -80,7 +80,7 @@ ErrorCode readFontSection(DataFileReader& in, FontSet& fonts, bool& headerPendin
         const FontInfo& font = FontInfoTable[i];
         FontGlyphs& out = fonts[i];
         ErrorCode rc = isFullFont(font)                  ? readFullFontBlock(in, font, out)
-                       : font.fontKind == supplementFont ? readSupplementBlock(in, font, out)
+                       : font.fontKind == FontKind::supplement ? readSupplementBlock(in, font, out)
                                                          : err::ok;
         if (rc != err::ok) return rc;
         out.present = true;
@@ -114,7 +114,7 @@ FontSet readImageFonts(const BiosImage& image, const Directory& dir) {
                 out.glyphs.push_back(glyphAt(
                     image, static_cast<std::uint8_t>(font.firstCode + n),
                     static_cast<std::uint16_t>(offset + n * font.glyphBytes), font.glyphBytes));
-        } else if (font.fontKind == supplementFont) {
+        } else if (font.fontKind == FontKind::supplement) {
             const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
             std::uint16_t at = offset;
             for (std::uint32_t n = 0; n < records; ++n) {

@@ -233,8 +233,11 @@ Outcome drawSheets(Platform& platform, Session& s, const Options& o) {
 }
 
 ErrorCode drawComparison(Platform& platform, Session& s, const Options& o) {
-    const std::string& bios = o.files[0];
-    const std::string& data = o.files[1];
+    // The two files in either order, as kesta-diff takes them.
+    const bool dataFirst = tools::kindOfFile(o.files[0]) == tools::FileKind::data &&
+                           tools::kindOfFile(o.files[1]) == tools::FileKind::bios;
+    const std::string& bios = o.files[dataFirst ? 1 : 0];
+    const std::string& data = o.files[dataFirst ? 0 : 1];
     // The data file first, as the import opens it.
     if (ErrorCode rc = openData(s, data); rc != err::ok) return rc;
     if (ErrorCode rc = loadBios(s, bios); rc != err::ok) return rc;
@@ -270,6 +273,7 @@ int runFontsTool(Platform& platform, int argc, const char* const* argv) {
     }
     if (auto status = tools::settleCommandLine(platform, err::ok, o.request, "kesta-fonts", FontsUsageLines, 0))
         return *status;
+    for (const std::string& file : o.files) tools::noteUtf16("kesta-fonts", file);
     Session s;
     const Outcome done =
         o.compare ? Outcome(drawComparison(platform, s, o)) : drawSheets(platform, s, o);

@@ -73,7 +73,7 @@ void drawCentred(Canvas& canvas, int x, int width, int y, std::string_view text,
 
 std::string fontSubtitle(const FontInfo& font, std::size_t glyphCount) {
     std::string text = upperCase(font.fontDescription) + " - ";
-    if (font.fontKind == supplementFont && glyphCount == 0) return text + "NOT DEFINED";
+    if (font.fontKind == FontKind::supplement && glyphCount == 0) return text + "NOT DEFINED";
     return text + std::to_string(glyphCount) + (glyphCount == 1 ? " CHARACTER" : " CHARACTERS");
 }
 
@@ -144,7 +144,7 @@ SheetGeometry fontSheetGeometry(std::size_t fontIndex, std::size_t glyphCount, i
     g.labelScale = m.label;
     g.cellWidth = kGlyphWidth * scale;
     g.cellHeight = font.glyphBytes * scale;
-    const bool supplement = font.fontKind == supplementFont;
+    const bool supplement = font.fontKind == FontKind::supplement;
     std::size_t columns = supplement ? std::clamp<std::size_t>(glyphCount, 1, kWideColumns)
                           : glyphCount <= kNarrowFontGlyphs ? kNarrowColumns
                                                             : kWideColumns;
@@ -180,7 +180,7 @@ Canvas drawFontSheet(std::size_t fontIndex, const FontGlyphs& fontGlyphs, int sc
     Canvas canvas(g.width, g.height, kPaper);
     drawHeading(canvas, m, font.fontKeyword, fontSubtitle(font, glyphs.size()));
 
-    if (font.fontKind == supplementFont) {
+    if (font.fontKind == FontKind::supplement) {
         for (std::size_t n = 0; n < glyphs.size(); ++n) {
             const int x = g.cellX(n), y = g.cellY(n);
             drawFrame(canvas, x, y, g.cellWidth, g.cellHeight);

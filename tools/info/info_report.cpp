@@ -38,7 +38,7 @@ std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t 
         return "the file holds no whole 1024-byte block (" + std::to_string(image.biosFileSize) +
                " bytes); kesta reads the image in whole blocks";
     case err::biosFileSize:
-        return "fewer whole 1024-byte blocks could be read (" + std::to_string(image.loaded / kBlockSize) +
+        return "fewer whole 1024-byte blocks could be read (" + std::to_string(image.loaded() / kBlockSize) +
                ") than the file holds";
     case err::notBiosBinary:
         return "the image does not begin with the signature 55h AAh: bytes 0000h and 0001h hold " +
@@ -47,7 +47,7 @@ std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t 
         return "no maker signature in the image: bytes 0000h to " + tools::offsetText(imageSize - 1) +
                " were searched, the image size that the size byte at 0002h (" +
                tools::hexDigits(image.readByte(kSizeByteOffset), 2) + "h) declares" +
-               (imageSize > image.loaded ? "; bytes past the " + std::to_string(image.loaded) +
+               (imageSize > image.loaded() ? "; bytes past the " + std::to_string(image.loaded()) +
                                                " loaded ones read as 0"
                                          : "");
     default:
@@ -59,10 +59,10 @@ std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t 
 
 std::vector<StringRoom> stringRooms(const BiosImage& image, const Directory& dir) {
     std::vector<StringRoom> rooms;
-    const ItemTypeInfo& info = ItemTypeTable[STRING - 1];
+    const ItemTypeInfo& info = ItemTypeTable[itemTypeRow(ItemType::STRING)];
     int other = 1;
     for (const OemItemEntry& e : oemItemEntries(image)) {
-        if (e.type != STRING || e.count == 0) continue;
+        if (e.type != itemTypeCode(ItemType::STRING) || e.count == 0) continue;
         StringRoom room;
         const bool named = rooms.size() < static_cast<std::size_t>(info.namedCount);
         room.name = named ? std::string(info.itemNames[rooms.size()])
@@ -107,7 +107,7 @@ void describeDirectory(const BiosImage& image, const Directory& dir, BiosInfo& b
     for (const RegisterGroup& g : dir.slots) {
         if (g.groupName.empty()) continue;
         b.groups.push_back({g.groupName, g.listed, (g.groupFlags & kGroupExported) != 0, g.groupFlags,
-                            g.layoutKind(), g.entryCount, g.registerCount, g.headerBytes, g.fieldCount});
+                            layoutFlags(g.layoutKind()), g.entryCount, g.registerCount, g.headerBytes, g.fieldCount});
     }
     b.standardEntries = dir.standardModeCount;
     b.standardOffset = dir.standardParmOffset;
@@ -118,7 +118,7 @@ void describeDirectory(const BiosImage& image, const Directory& dir, BiosInfo& b
         const std::uint16_t offset = dir.fontOffsets[i];
         if (offset == kNoOffset) continue;
         const FontInfo& font = FontInfoTable[i];
-        const bool supplement = font.fontKind == supplementFont;
+        const bool supplement = font.fontKind == FontKind::supplement;
         const int characters = supplement ? static_cast<int>(countSupplementRecords(image, offset, font.glyphBytes))
                                           : font.glyphCount;
         b.fonts.push_back({std::string(font.fontKeyword), std::string(font.fontDescription), offset,
@@ -132,7 +132,7 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
     report.kind = InfoKind::bios;
     BiosInfo& b = report.bios;
     b.fileSize = image.biosFileSize;
-    b.loaded = image.loaded;
+    b.loaded = image.loaded();
     b.sizeByte = image.readByte(kSizeByteOffset);
     const auto declared = static_cast<std::uint16_t>((b.sizeByte & 0x7F) * 512);
     b.imageSize = declared == 0 ? kWindowSize : declared;
@@ -141,7 +141,7 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
     for (std::uint32_t i = 0; i < b.imageSize; ++i)
         sum = static_cast<std::uint8_t>(sum + image.readByte(static_cast<std::uint16_t>(i)));
     b.checksumSum = sum;
-    b.checksumGood = checksumHolds(std::span<const std::uint8_t>(image.bytes->data(), image.loaded), declared);
+    b.checksumGood = checksumHolds(image.loadedBytes(), declared);
     b.configured = configuredMarkSet(image);
     if (loaded != err::ok) {
         report.refusals.push_back({loaded, "kesta", refusalReason(image, loaded, b.imageSize)});
@@ -155,10 +155,10 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
     report.readable = true;
     describeDirectory(image, dir, b);
     // An import also rewrites the checksum byte, so the whole declared image must be in the file.
-    if (b.checksumOffset >= image.loaded)
+    if (b.checksumOffset >= image.loaded())
         report.refusals.push_back({err::biosFileSize, "kesta -i",
                                    "the declared image size (" + std::to_string(b.imageSize) +
-                                       " bytes) runs past the " + std::to_string(image.loaded) +
+                                       " bytes) runs past the " + std::to_string(image.loaded()) +
                                        " bytes loaded from the file, so the checksum byte at " +
                                        tools::offsetText(b.checksumOffset) + " cannot be written"});
     for (const StringRoom& s : b.strings)

@@ -64,8 +64,10 @@ int runInfoTool(Platform& platform, int argc, const char* const* argv) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-info", InfoUsageLines, kTrouble)) return *status;
+    if (tools::refusedKind(o.file)) return kTrouble;
     InfoReport report;
     report.name = tools::baseName(o.file);
+    tools::noteUtf16("kesta-info", o.file);
     if (tools::kindOfFile(o.file) == tools::FileKind::bios) {
         std::unique_ptr<BinaryFile> file = BinaryFile::open(o.file, false);
         if (!file) {
@@ -91,7 +93,14 @@ int runInfoTool(Platform& platform, int argc, const char* const* argv) {
             report.refusals.back().reason +=
                 " (line " + std::to_string(reader.importLineNumber()) + ")";
     }
-    platform.consoleWrite(o.json ? renderJson(report) : renderText(report));
+    // The text shows what the file holds, which a terminal is not to act on; it has no
+    // control bytes of its own but its line ends.
+    if (o.json)
+        platform.consoleWrite(renderJson(report));
+    else if (platform.consoleIsTerminal())
+        platform.consoleWrite(visibleLine(renderText(report)));
+    else
+        platform.consoleWrite(renderText(report));
     return report.refusals.empty() ? kDescribed : kRefused;
 }
 

@@ -38,7 +38,7 @@ int runDiff(FakePlatform& platform, std::vector<std::string> args, bool terminal
     args.insert(args.begin(), "kesta-diff");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return runDiffTool(platform, static_cast<int>(argv.size()), argv.data(), terminal);
+    return runDiffTool(platform, static_cast<int>(argv.size()), argv.data(), tools::colorSettingOf(terminal, nullptr, nullptr));
 }
 
 struct DryRun {
@@ -231,7 +231,7 @@ TEST(DryRun, EditsShowWhatTheImportStores) {
         ASSERT_EQ(test::runKesta(platform, {"-i", dir.file("V.TXT"), dir.file("V.BIN")}), err::ok);
         const std::vector<std::uint8_t> written = test::readBytes(dir.file("V.BIN"));
         ASSERT_EQ(written.size(), bios.size());
-        EXPECT_TRUE(std::equal(written.begin(), written.end(), run.patched.bytes->begin()));
+        EXPECT_TRUE(std::ranges::equal(written, run.patched.loadedBytes()));
 
         tools::LoadedBios imported;
         ASSERT_EQ(tools::loadBiosBytes(written, ImageUse::exportData, imported), err::ok);
@@ -285,7 +285,7 @@ std::vector<std::uint8_t> importedBytes(const std::vector<std::uint8_t>& bios, c
     NoProgress quiet;
     EXPECT_EQ(runImport(reader, loaded.dir, loaded.image, quiet), err::ok);
     fixChecksum(loaded.image);
-    return {loaded.image.bytes->begin(), loaded.image.bytes->begin() + loaded.image.loaded};
+    return {loaded.image.loadedBytes().begin(), loaded.image.loadedBytes().end()};
 }
 
 TEST(BiosFiles, OneRegisterAndOneCodeByte) {
