@@ -7,6 +7,8 @@
 #include "core/line_source.h"
 #include "core/progress.h"
 #include "datafile/reader.h"
+#include "datafile/value_notes.h"
+#include "datafile/value_report.h"
 #include "import/import.h"
 #include "settings/settings.h"
 
@@ -242,18 +244,37 @@ std::string editedText(const Lines& lines, std::vector<Pending*>& pending) {
     return out;
 }
 
+// What the import says of a value that it stores other than typed.
+struct ImportNote {
+    std::uint32_t line = 0;
+    std::string text;
+};
+
+class NoteKeeper final : public ValueObserver {
+public:
+    void value(const ReportedValue& v) override {
+        if (v.note == ValueNote::none) return;
+        const ValueWarnings w = warningsOf(v);
+        for (int i = 0; i < w.count; ++i) notes.push_back({v.line, w.items[i].text});
+    }
+    std::vector<ImportNote> notes;
+};
+
 struct ImportOutcome {
     ErrorCode code = err::ok;
     std::uint16_t line = 0;
     std::string rawLine;
+    std::vector<ImportNote> notes;
 };
 
 ImportOutcome importText(std::string_view text, const Directory& dir, BiosImage& image) {
     StringSource source(text, StringSource::EndOfTextMark::isCharacter);
     DataFileReader reader(source);
     NoProgress progress;
+    NoteKeeper keeper;
     ImportOutcome outcome;
-    outcome.code = runImport(reader, dir, image, progress);
+    outcome.code = runImport(reader, dir, image, progress, &keeper);
+    outcome.notes = std::move(keeper.notes);
     if (outcome.code != err::ok) {
         outcome.line = reader.importLineNumber();
         outcome.rawLine = reader.importRawLine();
@@ -363,6 +384,19 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
             after.settings.clear();
             break;
         }
+        // A plain value that the import stores other than typed says so itself. (A text is
+        // compared whole below: its bytes written as \xHH are meant as they are.)
+        std::vector<std::pair<Pending*, std::string>> noted;
+        for (Pending* p : pending) {
+            if (listing.settings[p->setting].kind != SettingKind::value) continue;
+            for (const ImportNote& n : outcome.notes)
+                if (n.line >= p->firstLine && n.line <= p->lastLine) {
+                    noted.emplace_back(p, n.text);
+                    break;
+                }
+        }
+        for (auto& [p, why] : noted) refuse(p, Refusal::notAsTyped, why);
+        if (!noted.empty()) continue;
         // What the copy holds now, by name, as an export of it shows.
         Directory patchedDir;
         ErrorCode rc = readImageDirectory(out.patched, patchedDir, ImageUse::exportData);
@@ -381,9 +415,11 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
         std::vector<Pending*> wrong;
         for (Pending* p : pending) {
             const Setting& now = after.settings[p->setting];
-            const bool exact = listing.settings[p->setting].kind == SettingKind::text
-                                   ? now.value == p->expected
-                                   : lowerCase(now.value) == lowerCase(p->expected);
+            // A plain value may be typed in another spelling of the same number (5 for 05).
+            const SettingKind kind = listing.settings[p->setting].kind;
+            const bool exact = kind == SettingKind::value  ? true
+                               : kind == SettingKind::text ? now.value == p->expected
+                                                           : lowerCase(now.value) == lowerCase(p->expected);
             if (!exact) wrong.push_back(p);
         }
         for (Pending* p : wrong)

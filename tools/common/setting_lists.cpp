@@ -1,7 +1,5 @@
 #include "setting_lists.h"
 
-#include <cstdio>
-
 #include "json_reader.h"
 
 namespace kesta::tools {
@@ -105,14 +103,10 @@ bool readSettingList(std::string_view text, std::vector<SettingEdit>& out, std::
     return true;
 }
 
-void writeError(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
-
 }  // namespace kesta::tools
 
 #include "app/messages.h"
+#include "platform/platform.h"
 
 namespace kesta::tools {
 
@@ -129,8 +123,8 @@ std::string nearestNames(const std::vector<std::string>& names) {
     return names.empty() ? text : text + "?";
 }
 
-void reportFileError(std::string_view program, std::string_view file, ErrorCode code) {
-    writeError(std::string(program) + ": " + std::string(file) + ": " + codeMessage(code) + " (kesta's code " +
+void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code) {
+    platform.errorWrite(std::string(program) + ": " + std::string(file) + ": " + codeMessage(code) + " (kesta's code " +
                std::to_string(codeNumber(code)) + ")\n");
 }
 

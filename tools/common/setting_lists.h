@@ -9,6 +9,10 @@
 
 #include "settings/settings.h"
 
+namespace kesta {
+class Platform;
+}
+
 namespace kesta::tools {
 
 // One argument SETTING=VALUE, split at its first '='; false for an argument without one.
@@ -19,8 +23,6 @@ namespace kesta::tools {
 [[nodiscard]] bool readSettingList(std::string_view text, std::vector<SettingEdit>& out,
                                    std::string& problem);
 
-// A line on standard error, where the tools say what they refuse.
-void writeError(std::string_view text);
 
 }  // namespace kesta::tools
 
@@ -34,6 +36,6 @@ namespace kesta::tools {
 
 // A refused file on standard error, as the program's own: "kesta-get: A.BIN: MESSAGE
 // (kesta's code 12)".
-void reportFileError(std::string_view program, std::string_view file, ErrorCode code);
+void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code);
 
 }  // namespace kesta::tools

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "json_writer.h"
 #include "platform/platform.h"
 #include "setting_lists.h"
@@ -97,13 +98,14 @@ int runGetTool(Platform& platform, int argc, const char* const* argv) {
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, kProgram, GetUsageLines, kTrouble))
         return *status;
+    if (tools::refusedKind(o.bios)) return kTrouble;
     const std::string file = tools::baseName(o.bios);
     tools::LoadedBios bios;
     SettingsListing listing;
     ErrorCode rc = tools::loadBiosFile(o.bios, ImageUse::exportData, bios);
     if (rc == err::ok) rc = listSettings(bios.image, bios.dir, listing);
     if (rc != err::ok) {
-        tools::reportFileError(kProgram, o.bios, rc);
+        tools::reportFileError(platform, kProgram, o.bios, rc);
         return kTrouble;
     }
     std::vector<bool> shown(listing.settings.size(), o.names.empty());
@@ -113,11 +115,13 @@ int runGetTool(Platform& platform, int argc, const char* const* argv) {
             shown[static_cast<std::size_t>(s - listing.settings.data())] = true;
             continue;
         }
-        tools::writeError(std::string(kProgram) + ": " + file + ": no setting is called " + name +
+        platform.errorWrite(std::string(kProgram) + ": " + file + ": no setting is called " + name +
                           tools::nearestNames(listing.nearest(name)) + "\n");
         status = kUnknown;
     }
-    platform.consoleWrite(o.json ? renderJson(listing, shown) : renderLines(listing, shown));
+    // Names come from the BIOS: a terminal is not to act on their bytes.
+    const std::string text = o.json ? renderJson(listing, shown) : renderLines(listing, shown);
+    platform.consoleWrite(!o.json && platform.consoleIsTerminal() ? visibleLine(text) : text);
     return status;
 }
 

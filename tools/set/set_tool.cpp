@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "bios/write_back.h"
 #include "core/progress.h"
 #include "diff_output.h"
@@ -204,6 +205,7 @@ std::string refusalsJson(const AppliedSettings& applied) {
 }
 
 FileResult runOne(Run& run, const std::string& path) {
+    Platform& platform = run.platform;
     FileResult result;
     result.name = tools::baseName(path);
     auto fileJson = [&](const std::string& refusals, const std::string& report) {
@@ -212,11 +214,16 @@ FileResult runOne(Run& run, const std::string& path) {
                       ", \"report\": " + report + "}";
     };
     auto trouble = [&](ErrorCode rc) {
-        tools::reportFileError(kProgram, path, rc);
+        tools::reportFileError(platform, kProgram, path, rc);
         result.outcome = Outcome::trouble;
         fileJson("[]", "null");
         return result;
     };
+    if (tools::refusedKind(path)) {
+        result.outcome = Outcome::trouble;
+        fileJson("[]", "null");
+        return result;
+    }
     // As kesta -i reads it; with --write locked for writing from now until it is written.
     std::unique_ptr<BinaryFile> file = BinaryFile::open(path, run.options.write);
     if (!file) return trouble(err::biosFileOpen);
@@ -232,12 +239,12 @@ FileResult runOne(Run& run, const std::string& path) {
 
     const std::string prefix = std::string(kProgram) + ": " + result.name + ": ";
     if (applied.trouble != err::ok)
-        tools::writeError(prefix + "its own export does not import: " + tools::codeMessage(applied.trouble) +
+        platform.errorWrite(prefix + "its own export does not import: " + tools::codeMessage(applied.trouble) +
                           " (kesta's code " + std::to_string(codeNumber(applied.trouble)) + "), line " +
                           std::to_string(applied.troubleLineNumber) + "\n");
-    for (const SettingRefusal& r : applied.refusals) tools::writeError(prefix + refusalText(r) + "\n");
+    for (const SettingRefusal& r : applied.refusals) platform.errorWrite(prefix + refusalText(r) + "\n");
     if (!applied.leftOut.empty())
-        tools::writeError(prefix + std::to_string(applied.leftOut.size()) +
+        platform.errorWrite(prefix + std::to_string(applied.leftOut.size()) +
                           (applied.leftOut.size() == 1 ? " setting" : " settings") +
                           " of the list not held by this BIOS, left out (" + applied.leftOut.front() +
                           (applied.leftOut.size() > 1 ? " ...)\n" : ")\n"));
@@ -269,7 +276,7 @@ FileResult runOne(Run& run, const std::string& path) {
     } else {
         NoProgress progress;
         if (ErrorCode rc = writeBackImage(applied.patched, *file, run.platform, progress); rc != err::ok) {
-            tools::reportFileError(kProgram, path, rc);
+            tools::reportFileError(platform, kProgram, path, rc);
             result.outcome = Outcome::trouble;
         } else {
             result.outcome = Outcome::written;
@@ -285,6 +292,11 @@ FileResult runOne(Run& run, const std::string& path) {
     if (!reportJson.empty() && reportJson.back() == '\n') reportJson.pop_back();
     fileJson(refusalsJson(applied), reportJson);
     return result;
+}
+
+// Names come from the BIOS: a terminal is not to act on their bytes.
+void write(Platform& platform, const std::string& text) {
+    platform.consoleWrite(platform.consoleIsTerminal() ? visibleLine(text) : text);
 }
 
 int statusOf(const FileResult& f, bool write) {
@@ -309,12 +321,13 @@ int runSetTool(Platform& platform, int argc, const char* const* argv) {
     std::vector<SettingEdit> edits;
     for (const std::string& list : o.lists) {
         std::string bytes, problem;
+        if (tools::refusedKind(list)) return kTrouble;
         if (ErrorCode rc = tools::readDataBytes(list, bytes); rc != err::ok) {
-            tools::reportFileError(kProgram, list, rc);
+            tools::reportFileError(platform, kProgram, list, rc);
             return kTrouble;
         }
         if (!tools::readSettingList(bytes, edits, problem)) {
-            tools::writeError(std::string(kProgram) + ": " + list + ": " + problem + "\n");
+            platform.errorWrite(std::string(kProgram) + ": " + list + ": " + problem + "\n");
             return kTrouble;
         }
     }
@@ -327,7 +340,7 @@ int runSetTool(Platform& platform, int argc, const char* const* argv) {
         results.push_back(runOne(run, path));
         status = std::max(status, statusOf(results.back(), o.write));
         // Text goes out file by file, so that a long run shows its progress.
-        if (!run.text.empty()) platform.consoleWrite(run.text);
+        if (!run.text.empty()) write(platform, run.text);
         run.text.clear();
     }
     if (o.json) {
@@ -341,7 +354,7 @@ int runSetTool(Platform& platform, int argc, const char* const* argv) {
     std::string summary = "SUMMARY\n";
     for (const FileResult& f : results)
         summary += "  " + f.name + std::string(width - f.name.size() + 2, ' ') + summaryLine(f, o.write) + "\n";
-    platform.consoleWrite(summary);
+    write(platform, summary);
     return status;
 }
 
