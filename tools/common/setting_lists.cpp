@@ -79,8 +79,9 @@ bool splitSetting(std::string_view arg, SettingEdit& out) {
 }
 
 bool readSettingList(std::string_view text, std::vector<SettingEdit>& out, std::string& problem) {
-    const std::string_view start = trimmed(text.substr(0, text.find_first_not_of(" \t\r\n")));
-    if (start.starts_with("[") || start.starts_with("{")) return readJsonList(text, out, problem);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && (text[first] == '[' || text[first] == '{'))
+        return readJsonList(text, out, problem);
     std::size_t number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
