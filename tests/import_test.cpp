@@ -402,6 +402,50 @@ TEST(RoundTrip, SampleImage) {
     EXPECT_EQ(imported.errors, "");
 }
 
+// What an editor that takes CR, LF and CR LF each as a line end saves: CR LF everywhere.
+std::string resavedByEditor(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\r\n";
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// The sign-on message's lines reach the data file with one line end each, so an editor that
+// rewrites the line ends leaves the message as it was.
+TEST(RoundTrip, AnExportResavedByAnEditorImportsAsTheExportItself) {
+    std::vector<Bytes> images = {buildBios(fullSpec()).bytes};
+    if (test::exists(kSample)) images.push_back(test::readBytes(kSample));
+    for (const Bytes& bios : images) {
+        test::MemoryBios w(bios);
+        ASSERT_EQ(w.exportAll(), err::ok);
+        const std::string exported = w.dataText();
+        ASSERT_NE(exported.find("BEGIN\r\n"), std::string::npos);
+        EXPECT_EQ(resavedByEditor(exported), exported);
+        ASSERT_EQ(w.import(), err::ok);
+        const Bytes fromExport = w.biosBytes();
+        test::MemoryBios resaved(bios);
+        resaved.setData(resavedByEditor(exported));
+        ASSERT_EQ(resaved.import(), err::ok);
+        EXPECT_EQ(resaved.biosBytes(), fromExport);
+        // A data file written with CR CR LF in the block, as older exports have it, reads the same.
+        std::string older = exported;
+        const std::size_t begin = older.find("BEGIN\r\n") + 7, end = older.find("\r\nEND\r\n", begin) + 2;
+        std::string block = older.substr(begin, end - begin);
+        for (std::size_t at = 0; (at = block.find("\r\n", at)) != std::string::npos; at += 3) block.insert(at, "\r");
+        older.replace(begin, end - begin, block);
+        test::MemoryBios old(bios);
+        old.setData(older);
+        ASSERT_EQ(old.import(), err::ok);
+        EXPECT_EQ(old.biosBytes(), fromExport);
+    }
+}
+
 TEST(RoundTrip, AGroupOfAsManyRegisterValuesAsTheWindowHasBytes) {
     // 127 entries of 516 registers, their values wrapping round the whole window: they read
     // every byte of it and write each back as it was.

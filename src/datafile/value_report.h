@@ -14,8 +14,8 @@
 //
 // What the export reports beyond the names:
 //   text   an item's or a register's value as between "=[" and "]" (0a, xxxx-0010); a string's
-//          stored text as the data file holds it; a glyph's rows, eight bits each, joined by
-//          single blanks, top row first
+//          stored text (a string block writes each CR LF of it as one line end); a glyph's
+//          rows, eight bits each, joined by single blanks, top row first
 //   bytes  the value's bytes in the image: one or two, a string's text up to its NUL, a
 //          glyph's rows (after a supplement character's code byte)
 //   line   the value's line; for a string block the first line after BEGIN, for a further
