@@ -205,11 +205,26 @@ bool prepareText(const Setting& s, const Lines& lines, std::string_view typed, P
         return false;
     }
     const std::size_t at = lines.start(s.line) + (bracketed ? kBracketedTextStart.size() : 0);
-    if (lines.text.substr(at, s.written.size()) != s.written) {
+    std::size_t length = s.written.size();
+    if (!bracketed) {
+        // The block's text runs to its END: on a line of its own after the text's last line
+        // end, or right after a last line without one.
+        const std::uint32_t after = s.line + s.lineCount;
+        const std::string_view last = lines.line(after - 1);
+        if (lines.line(after).starts_with(kStringEnd))
+            length = lines.start(after) - at;
+        else if (s.lineCount != 0 && last.ends_with("END\n"))
+            length = lines.start(after - 1) + last.size() - 4 - at;
+        else
+            length = std::string_view::npos;
+    } else if (lines.text.substr(at, length) != s.written) {
+        length = std::string_view::npos;
+    }
+    if (length == std::string_view::npos) {
         problem = "the export does not hold this text where it said";
         return false;
     }
-    p.splices.push_back({at, s.written.size(), std::move(block)});
+    p.splices.push_back({at, length, std::move(block)});
     p.expected = escapeText(stored);
     return true;
 }

@@ -20,7 +20,7 @@ const std::array<std::string_view, 13> GetUsageLines = {
     "  where no other setting has it (USER_OPTION_1), else its place: PANEL/2/ER31,\n",
     "  PARM/mode3/CR0A, FONT_8X16N/41h. VALUE is written as the data file writes\n",
     "  it: [0a], [0001-1100], a string on one line with \\n, a glyph's rows joined\n",
-    "  by commas. The output is a list that kesta-set --from takes back.\n",
+    "  by commas. The output is a list of settings that kesta-set takes back.\n",
     "  Options:\n",
     "    --json     one JSON array: setting, section, entry, name, value, offset\n",
     "    --help     this text\n",
