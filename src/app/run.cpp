@@ -35,7 +35,7 @@ struct Run {
     RunFiles files;
 };
 
-ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
+ErrorCode openDataFile(Platform& platform, const RunState& cmd, RunFiles& files) {
     if (cmd.runMode == RunMode::importToFile) {
         // An import never reads its data from the BIOS binary file it rewrites.
         FileSystem& fs = fileSystem();
@@ -49,7 +49,7 @@ ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
     // An export never writes over the BIOS binary file it reads.
     std::string other = cmd.runMode == RunMode::exportFromFile ? cmd.biosFileName : std::string();
     auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut);
-    if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(cmd);
+    if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(platform, cmd);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
@@ -111,7 +111,7 @@ ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files
     const RunMode mode = cmd.runMode;
     if (mode != RunMode::exportFromFile && mode != RunMode::importToFile && mode != RunMode::exportFromRom)
         return err::unrecognized;
-    if (ErrorCode rc = openDataFile(cmd, files); rc != err::ok) return rc;
+    if (ErrorCode rc = openDataFile(platform, cmd, files); rc != err::ok) return rc;
     BiosImage& image = files.image;
     if (mode == RunMode::exportFromRom) {
         if (ErrorCode rc = loadImageRom(platform, cmd.romSegment, image); rc != err::ok) return rc;
@@ -162,7 +162,7 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     Run r(platform, cmd);
     auto fail = [&](ErrorCode rc, LineReport line = {}) {
         reportError(platform, r.progress.origin(), rc, line);
-        explainFailedRun(cmd, rc);
+        explainFailedRun(platform, cmd, rc);
         return rc;
     };
     if (ErrorCode rc = loadBiosImage(platform, cmd, r.files); rc != err::ok) return fail(rc);

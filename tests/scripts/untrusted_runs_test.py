@@ -141,7 +141,8 @@ def terminal_shows_no_control_bytes(f, programs):
     write(bios, bytes(image))
     name = os.path.join(f.work, "N\x1b]0;NAME\x07.TXT")
     runs = [("kesta refusing a line", [f.kesta, "-i", os.path.join(f.work, "L.TXT"), f.bios]),
-            ("kesta naming its data file", [f.kesta, "-ba", name, f.bios])]
+            ("kesta naming its data file", [f.kesta, "-ba", name, f.bios]),
+            ("kesta naming a missing data file", [f.kesta, "-i", name + ".MISSING", f.bios])]
     write(os.path.join(f.work, "L.TXT"), b"\x1b]0;LINE\x07\r\n")
     for program, argv in programs:
         if program == "kesta-diff":

@@ -527,7 +527,7 @@ int runFontsTool(Platform& platform, int argc, const char* const* argv) {
     const int trouble = o.loadFile.empty() ? codeNumber(parsed) : kLoadTrouble;
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-fonts", FontsUsageLines, trouble))
         return *status;
-    for (const std::string& file : o.files) tools::noteUtf16("kesta-fonts", file);
+    for (const std::string& file : o.files) tools::noteUtf16(platform, "kesta-fonts", file);
     Session s;
     if (!o.loadFile.empty()) return loadFont(platform, s, o);
     const Outcome done = o.compare ? drawComparison(platform, s, o) : writeEachFont(platform, s, o);
