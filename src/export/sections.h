@@ -8,6 +8,7 @@
 #include "bios/image.h"
 #include "core/error_code.h"
 #include "core/progress.h"
+#include "datafile/grammar.h"
 #include "datafile/value_report.h"
 #include "datafile/writer.h"
 
@@ -84,7 +85,7 @@ void writeIdentification(const ExportContext& ex, const ExportRequest& request);
 
 // A comment block: an empty REM line, the text, an empty REM line.
 inline void writeComment(DataFileWriter& out, std::string_view text) {
-    out.writeLine({"REM\t", "\n", "REM\t", text, "\n", "REM\t", "\n"});
+    out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart, text, "\n", grammar::kCommentStart, "\n"});
 }
 
 }  // namespace kesta
