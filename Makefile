@@ -8,7 +8,12 @@ CMAKE_FLAGS ?=
 # -DCMAKE_COMPILE_WARNING_AS_ERROR=ON here.
 CI_FLAGS ?=
 
-.PHONY: all configure test demo sanitize bench clean
+# make install: the programs, their manual pages and the package's documents
+# under PREFIX (bin, share/man/man1, share/doc/kesta), below DESTDIR if set.
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all configure test demo sanitize bench clean install
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,6 +28,9 @@ test: all
 	    exit 1; \
 	fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kesta sample_bios

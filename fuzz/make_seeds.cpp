@@ -97,6 +97,10 @@ struct Seeds {
         fs::create_directories(root / target);
         writeFile(root / target / name, data);
         ++written;
+        // The companions' targets start from the same inputs: kesta-diff's dry run from the
+        // images with data files, kesta-info from the images and from the data files.
+        if (target == "fuzz_import_image") add("fuzz_diff", name, data);
+        if (target == "fuzz_export" || target == "fuzz_import") add("fuzz_info", name, data);
     }
 };
 

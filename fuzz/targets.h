@@ -33,6 +33,13 @@ using Finding = std::string;
 // and the import's line reader over the input as a data file.
 [[nodiscard]] Finding valueParsers(std::span<const std::uint8_t> input);
 
+// kesta-diff (fuzz/tool_targets.cpp): the input split as for importIntoImage; the data file
+// compared with itself, and the dry run of it against the image.
+[[nodiscard]] Finding diffDryRun(std::span<const std::uint8_t> input);
+
+// kesta-info (fuzz/tool_targets.cpp): the input described as a BIOS binary file and as a data file.
+[[nodiscard]] Finding infoOfBoth(std::span<const std::uint8_t> input);
+
 struct Target {
     std::string_view name;
     Finding (*run)(std::span<const std::uint8_t>);
@@ -43,6 +50,8 @@ inline constexpr Target kTargets[] = {
     {"fuzz_import", importIntoSample},
     {"fuzz_import_image", importIntoImage},
     {"fuzz_values", valueParsers},
+    {"fuzz_diff", diffDryRun},
+    {"fuzz_info", infoOfBoth},
 };
 
 // The sample image that importIntoSample uses; read once from the path that

@@ -434,8 +434,8 @@ TEST_F(ExportItems, EmptyStringAndStoredLineEnds) {
         "REM\t\r\n"
         "CUSTOMER_SIGN_ON_MSG:\r\n"
         "BEGIN\r\n"
-        "Notebook VGA BIOS\r\r\n"
-        "for the OEM model 100\r\r\n"
+        "Notebook VGA BIOS\r\n"
+        "for the OEM model 100\r\n"
         "END\r\n"
         "\r\n\r\n"
         "%%%\tEND_OEM_DATA \r\n";

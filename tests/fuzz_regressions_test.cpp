@@ -12,6 +12,7 @@
 
 #define KESTA_SAMPLE_BIOS KESTA_BINARY_DIR "/VGABIOS.BIN"
 #include "../fuzz/targets.cpp"
+#include "../fuzz/tool_targets.cpp"
 
 namespace kesta {
 namespace {

@@ -42,6 +42,7 @@ const std::string kSample = KESTA_BINARY_DIR "/VGABIOS.BIN";
 struct Outcome {
     ErrorCode status = err::ok;
     std::string console;
+    std::string errors;  // standard error
 };
 
 // A BIOS binary file and a data file side by side in a temporary directory.
@@ -52,13 +53,16 @@ public:
     Bytes biosBytes() const { return test::readBytes(bios_); }
     std::string dataText() const { return test::readFile(data_); }
     void setData(std::string_view text) const { test::writeFile(data_, text); }
+    void restore(const Bytes& bios) const { test::writeBytes(bios_, bios); }
     std::vector<std::string> files() const { return dir_.entries(); }
+    const std::string& dataFile() const { return data_; }
 
     Outcome run(const std::string& option) const {
         FakePlatform platform;
         Outcome out;
         out.status = test::runKesta(platform, {option, data_, bios_});
         out.console = platform.console;
+        out.errors = platform.errors;
         return out;
     }
     Outcome exportAll() const { return run("-ba"); }
@@ -378,8 +382,10 @@ TEST_P(RoundTrip, ChangesOnlyTheMarkAndTheChecksum) {
     test::MemoryBios w(bios.bytes);
     ASSERT_EQ(w.exportAll(), err::ok);
     expectSectionsWritten(spec, w.dataText());
-    ASSERT_EQ(w.import(), err::ok);
+    test::WarningLines warnings;
+    ASSERT_EQ(w.import(&warnings), err::ok);
     EXPECT_EQ(importChanges(bios.bytes, w.biosBytes()), Changes{});
+    EXPECT_EQ(warnings.lines, "");  // an unedited export is imported as it was typed
 }
 
 INSTANTIATE_TEST_SUITE_P(RoundTripImages, RoundTrip, testing::ValuesIn(roundTripCases()),
@@ -393,6 +399,51 @@ TEST(RoundTrip, SampleImage) {
     const Outcome imported = w.import();
     ASSERT_EQ(imported.status, err::ok) << imported.console;
     EXPECT_EQ(importChanges(sample, w.biosBytes()), Changes{});
+    EXPECT_EQ(imported.errors, "");
+}
+
+// What an editor that takes CR, LF and CR LF each as a line end saves: CR LF everywhere.
+std::string resavedByEditor(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\r\n";
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// The sign-on message's lines reach the data file with one line end each, so an editor that
+// rewrites the line ends leaves the message as it was.
+TEST(RoundTrip, AnExportResavedByAnEditorImportsAsTheExportItself) {
+    std::vector<Bytes> images = {buildBios(fullSpec()).bytes};
+    if (test::exists(kSample)) images.push_back(test::readBytes(kSample));
+    for (const Bytes& bios : images) {
+        test::MemoryBios w(bios);
+        ASSERT_EQ(w.exportAll(), err::ok);
+        const std::string exported = w.dataText();
+        ASSERT_NE(exported.find("BEGIN\r\n"), std::string::npos);
+        EXPECT_EQ(resavedByEditor(exported), exported);
+        ASSERT_EQ(w.import(), err::ok);
+        const Bytes fromExport = w.biosBytes();
+        test::MemoryBios resaved(bios);
+        resaved.setData(resavedByEditor(exported));
+        ASSERT_EQ(resaved.import(), err::ok);
+        EXPECT_EQ(resaved.biosBytes(), fromExport);
+        // A data file written with CR CR LF in the block, as older exports have it, reads the same.
+        std::string older = exported;
+        const std::size_t begin = older.find("BEGIN\r\n") + 7, end = older.find("\r\nEND\r\n", begin) + 2;
+        std::string block = older.substr(begin, end - begin);
+        for (std::size_t at = 0; (at = block.find("\r\n", at)) != std::string::npos; at += 3) block.insert(at, "\r");
+        older.replace(begin, end - begin, block);
+        test::MemoryBios old(bios);
+        old.setData(older);
+        ASSERT_EQ(old.import(), err::ok);
+        EXPECT_EQ(old.biosBytes(), fromExport);
+    }
 }
 
 TEST(RoundTrip, AGroupOfAsManyRegisterValuesAsTheWindowHasBytes) {
@@ -977,6 +1028,134 @@ TEST(ImportProgress, OnlyTheEndLineStillMarksAndRepairsTheBios) {
     EXPECT_EQ(after[56], 0x92);
     EXPECT_EQ(importChanges(bios.bytes, after), Changes{});
 }
+
+
+// ---------------------------------------------------------------- warnings
+
+struct WarningCase {
+    std::string name;
+    std::function<void(DataText&)> edit;
+    std::string needle;  // where the warned line is: the line holding its first character ...
+    std::size_t below = 0;  // ... and so many lines below
+    std::string warning;
+    std::string next {};  // a warning of the line after it
+};
+void PrintTo(const WarningCase& c, std::ostream* out) { *out << c.name; }
+
+// The line of a data file line `prefix` after `anchor`, with its value replaced.
+void setValue(DataText& d, std::string_view prefix, std::string_view value, int nth = 1) {
+    const std::string line = d.line(prefix, nth);
+    d.set(prefix, line.substr(0, line.find("=[")) + "=[" + std::string(value) + "]");
+}
+
+std::vector<WarningCase> warningCases() {
+    const auto item = [](std::string name, std::string prefix, std::string value, std::string warning) {
+        return WarningCase {std::move(name),
+                            [=](DataText& d) { d.set(prefix, prefix + "[" + value + "]"); },
+                            prefix + "[" + value + "]", 0, std::move(warning)};
+    };
+    return {
+        item("HexDigitsInADecimalField", "MOVARA_SIGN_ON_ROW=", "2a", "[2a] in a decimal field is stored as 02"),
+        item("NegativeDecimalByte", "AFTER_POST_ROW=", "-1", "[-1] in a decimal byte is stored as ff"),
+        item("DecimalByteBeyond255", "AFTER_POST_COL=", "300", "[300] in a decimal byte is stored as 44"),
+        item("DecimalWordBeyond16Bits", "OTHER_DEC_WORD_01=", "70000",
+             "[70000] in a decimal word is stored as 4464"),
+        item("FfInADecimalWord", "OTHER_DEC_WORD_02=", "ff", "[ff] in a decimal word is stored as 255"),
+        item("FfffInADecimalByte", "OTHER_DEC_BYTE_01=", "FFFF", "[FFFF] in a decimal byte is stored as ff"),
+        item("HexByteOfThreeDigits", "USER_OPTION_4=", "1ff", "[1ff] in a hexadecimal byte is stored as ff"),
+        item("SixteenDigitsForABinaryByte", "OTHER_BIN_BYTE_02=", "1111000011110000",
+             "[1111000011110000] in a binary byte is stored as 1111-0000"),
+        item("XInAnItemBit", "READ_DIP_SWITCH=", "0101-xxxx",
+             "[0101-xxxx]: an x keeps the BIOS's bit only where the export wrote one; stored as 0101-0000"),
+        item("YesOrNoByItsFirstLetter", "MOVARA_SIGN_ON_YN=", "yellow", "[yellow] in a Y or N field is stored as Y"),
+        {"FurtherItemRenumbered",
+         [](DataText& d) { d.set("OTHER_HEX_BYTE_01=", "OTHER_HEX_BYTE_07=[00]"); }, "OTHER_HEX_BYTE_07=[00]", 0,
+         "OTHER_HEX_BYTE_07: the value goes to OTHER_HEX_BYTE_01: lines are read by position"},
+        {"XInARegisterBitWithoutMask",
+         [](DataText& d) { setValue(d.after("%%%\tPOST \n").after("POST_CONFIG_TABLE:"), "\t", "1111-111x"); },
+         "=[1111-111x]", 0,
+         "[1111-111x]: an x keeps the BIOS's bit only where the export wrote one; stored as 1111-1110"},
+        {"BitTypedWhereTheMaskKeepsTheBios",
+         [](DataText& d) { setValue(d.after("%%%\tPANEL \n").after("PANEL_CONFIG_TABLE:"), "\t", "0000-0011"); },
+         "=[0000-0011]", 0,
+         "[0000-0011]: the register's mask keeps the BIOS's bits where the export wrote x; stored as 0100-0011"},
+        {"ParameterLinesSwapped",
+         [](DataText& d) {
+             d.after("REM\tmode 3 standard parameter\n").set("\tCR0A=", "\tCR0B=[a1]").set("\tCR0B=", "\tCR0A=[b2]");
+         },
+         "\tCR0B=[a1]", 0, "CR0B: the value goes to CR0A: lines are read by position",
+         "CR0A: the value goes to CR0B: lines are read by position"},
+        {"RegisterRelabelled",
+         [](DataText& d) { setValue(d.after("%%%\tUNLOCK \n").after("UNLOCK_CONFIG_TABLE:\n"), "\t", "0000-0000"); },
+         "", 0, ""},
+        {"EmptySignOnMessage",
+         [](DataText& d) { d.after("CUSTOMER_SIGN_ON_MSG:\nBEGIN\n").replaceUntil("END\n", ""); },
+         "CUSTOMER_SIGN_ON_MSG:\nBEGIN\nEND", 2,
+         "CUSTOMER_SIGN_ON_MSG has no text between BEGIN and END: the old message is kept"},
+        {"SignOnMessageInUtf8",
+         [](DataText& d) { d.after("CUSTOMER_SIGN_ON_MSG:\nBEGIN\n").replaceUntil("END\n", "Hello\nM\xC3\xBCller \xC2\xA9\n"); },
+         "M\xC3\xBCller", 0,
+         "CUSTOMER_SIGN_ON_MSG holds characters outside ASCII: the VGA text screen shows "
+         "\"M\xE2\x94\x9C\xE2\x95\x9Dller \xE2\x94\xAC\xE2\x8C\x90\""},
+        {"FurtherStringInLatin1",
+         [](DataText& d) { d.after("OTHER_STRING_01:\n").set("\t=[", "\t=[R\xE9vision]"); },
+         "R\xE9vision", 0,
+         "OTHER_STRING_01 holds characters outside ASCII: the VGA text screen shows \"R\xCE\x98vision\""},
+        {"GlyphRowOfOtherCharacters",
+         [](DataText& d) { d.after("FONT_8X16N:").after("REM\tASCII Code 41h\n").set("\t\t\t[", "\t\t\t[1x1x1x1x]", 3); },
+         "[1x1x1x1x]", 0,
+         "a row of 41h in FONT_8X16N holds characters other than 0 and 1: each is stored as a clear bit"},
+        {"SupplementCodeOfThreeDigits",
+         [](DataText& d) { d.after("FONT_8X14S:").set("\t\t\t[", "\t\t\t[1FF]"); },
+         "[1FF]", 0, "[1FF] in a character code is stored as ff"},
+    };
+}
+
+class ImportWarnings : public testing::TestWithParam<WarningCase> {};
+
+// Each slip gives its one warning, naming its line; the import's console and status stay those
+// of the unedited file.
+TEST_P(ImportWarnings, NameTheLineAndKeepTheImportAsItWas) {
+    const WarningCase& c = GetParam();
+    const BuiltBios bios = buildBios(fullSpec());
+    Workspace w(bios.bytes);
+    ASSERT_EQ(w.exportAll().status, err::ok);
+    const std::string exported = w.dataText();
+    const Outcome plain = w.import();
+    ASSERT_EQ(plain.status, err::ok);
+    EXPECT_EQ(plain.errors, "");
+
+    DataText d(exported);
+    std::string needle = c.needle, warning = c.warning;
+    if (c.name == "RegisterRelabelled") {
+        // Whatever the export calls the register, the line now calls it ER3F.
+        DataText probe(exported);
+        const std::string line = probe.after("%%%\tUNLOCK \n").after("UNLOCK_CONFIG_TABLE:\n").line("\t");
+        const std::string label = line.substr(1, line.find('=') - 1);
+        d.after("%%%\tUNLOCK \n").after("UNLOCK_CONFIG_TABLE:\n").set("\t", "\tER3F" + line.substr(line.find('=')));
+        needle = "\tER3F=";
+        warning = "ER3F: the value goes to " + label + ": lines are read by position";
+    } else {
+        c.edit(d);
+    }
+    const std::string edited = d.dos();
+    w.setData(edited);
+    w.restore(bios.bytes);
+    const Outcome r = w.import();
+    EXPECT_EQ(r.status, err::ok);
+    EXPECT_EQ(r.console, plain.console);
+    const std::string unix = test::unixText(edited);
+    const std::size_t at = unix.find(needle);
+    ASSERT_NE(at, std::string::npos) << needle;
+    const std::size_t line = lines(std::string_view(unix).substr(0, at)) + 1 + c.below;
+    const auto warned = [&](std::size_t n, const std::string& text) {
+        return "kesta: " + w.dataFile() + ":" + std::to_string(n) + ": warning: " + text + "\n";
+    };
+    EXPECT_EQ(r.errors, warned(line, warning) + (c.next.empty() ? "" : warned(line + 1, c.next)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Slips, ImportWarnings, testing::ValuesIn(warningCases()),
+                         [](const testing::TestParamInfo<WarningCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace kesta

@@ -100,7 +100,10 @@ TEST(ExportReport, EveryValueNamesItsLineAndItsBytes) {
         } else if (v.section == "STRING" && v.name == "CUSTOMER_SIGN_ON_MSG") {
             EXPECT_EQ(lines[v.line - 2], "BEGIN\n");
             const std::size_t at = observed.text.find("BEGIN\n") + 6;
-            EXPECT_EQ(observed.text.substr(at, v.text.size() + 3), v.text + "END");
+            // Each stored CR LF stands in the file as one line end.
+            std::string inFile = v.text;
+            for (std::size_t cr; (cr = inFile.find("\r\n")) != std::string::npos;) inFile.erase(cr, 1);
+            EXPECT_EQ(observed.text.substr(at, inFile.size() + 3), inFile + "END");
             EXPECT_EQ(std::string(v.bytes.begin(), v.bytes.end()), v.text);
         } else if (v.section == "STRING") {
             EXPECT_EQ(first, "\t=[" + v.text + "]\n");

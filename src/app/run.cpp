@@ -13,6 +13,8 @@
 #include "bios/write_back.h"
 #include "datafile/reader.h"
 #include "datafile/texts.h"
+#include "datafile/value_notes.h"
+#include "datafile/value_report.h"
 #include "datafile/values.h"
 #include "export/export.h"
 #include "import/import.h"
@@ -33,7 +35,7 @@ struct Run {
     RunFiles files;
 };
 
-ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
+ErrorCode openDataFile(Platform& platform, const RunState& cmd, RunFiles& files) {
     if (cmd.runMode == RunMode::importToFile) {
         // An import never reads its data from the BIOS binary file it rewrites.
         FileSystem& fs = fileSystem();
@@ -47,7 +49,7 @@ ErrorCode openDataFile(const RunState& cmd, RunFiles& files) {
     // An export never writes over the BIOS binary file it reads.
     std::string other = cmd.runMode == RunMode::exportFromFile ? cmd.biosFileName : std::string();
     auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut);
-    if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(cmd);
+    if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(platform, cmd);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
@@ -61,9 +63,31 @@ ErrorCode exportStep(Run& r) {
     return runExport(r.files.image, r.files.dir, request, *r.files.dataOut, r.progress);
 }
 
-ErrorCode importStep(Run& r, DataFileReader& reader) {
+// The import's warnings, in the form compilers give them, kept until the progress line is
+// done with the console.
+class ImportWarnings final : public ValueObserver {
+public:
+    explicit ImportWarnings(std::string_view dataFileName) : file_(dataFileName) {}
+    void value(const ReportedValue& v) override {
+        if (!hasWarning(v)) return;
+        const ValueWarnings w = warningsOf(v);
+        for (int i = 0; i < w.count; ++i)
+            lines_ += "kesta: " + file_ + ":" + std::to_string(w.items[i].line) + ": warning: " +
+                      w.items[i].text + "\n";
+    }
+    void print(Platform& platform) const {
+        if (!lines_.empty()) platform.errorWrite(lines_);
+    }
+
+private:
+    std::string file_;
+    std::string lines_;
+};
+
+ErrorCode importStep(Run& r, DataFileReader& reader, ValueObserver& warnings) {
     RunFiles& f = r.files;
-    if (ErrorCode rc = runImport(reader, f.dir, f.image, r.progress); rc != err::ok) return rc;
+    if (ErrorCode rc = runImport(reader, f.dir, f.image, r.progress, &warnings); rc != err::ok)
+        return rc;
     return writeBackImage(f.image, *f.biosFile, r.platform, r.progress);
 }
 
@@ -87,7 +111,7 @@ ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files
     const RunMode mode = cmd.runMode;
     if (mode != RunMode::exportFromFile && mode != RunMode::importToFile && mode != RunMode::exportFromRom)
         return err::unrecognized;
-    if (ErrorCode rc = openDataFile(cmd, files); rc != err::ok) return rc;
+    if (ErrorCode rc = openDataFile(platform, cmd, files); rc != err::ok) return rc;
     BiosImage& image = files.image;
     if (mode == RunMode::exportFromRom) {
         if (ErrorCode rc = loadImageRom(platform, cmd.romSegment, image); rc != err::ok) return rc;
@@ -138,15 +162,22 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     Run r(platform, cmd);
     auto fail = [&](ErrorCode rc, LineReport line = {}) {
         reportError(platform, r.progress.origin(), rc, line);
-        explainFailedRun(cmd, rc);
+        explainFailedRun(platform, cmd, rc);
         return rc;
     };
     if (ErrorCode rc = loadBiosImage(platform, cmd, r.files); rc != err::ok) return fail(rc);
     if (ErrorCode rc = checkDiskSpace(platform, cmd); rc != err::ok) return fail(rc);
     if (cmd.runMode == RunMode::importToFile) {
         DataFileReader reader(*r.files.dataIn);
-        if (ErrorCode rc = importStep(r, reader); rc != err::ok)
-            return fail(rc, {reader.importLineNumber(), reader.importRawLine()});
+        ImportWarnings warnings(cmd.dataFileName);
+        if (ErrorCode rc = importStep(r, reader, warnings); rc != err::ok) {
+            (void)fail(rc, {reader.importLineNumber(), reader.importRawLine()});
+            warnings.print(platform);
+            return rc;
+        }
+        finishRun(r);
+        warnings.print(platform);
+        return err::ok;
     } else if (ErrorCode rc = exportStep(r); rc != err::ok) {
         return fail(rc);
     }

@@ -9,12 +9,13 @@
 namespace kesta {
 
 struct RunState;
+class Platform;
 
 // Why an export did not replace the file named as its data file.
-void explainKeptDataFile(const RunState& cmd);
+void explainKeptDataFile(Platform& platform, const RunState& cmd);
 
 // After a run that failed with `code` (other than the refusal above): what
 // the files named hold, where that explains the failure.
-void explainFailedRun(const RunState& cmd, ErrorCode code);
+void explainFailedRun(Platform& platform, const RunState& cmd, ErrorCode code);
 
 }  // namespace kesta

@@ -1,6 +1,7 @@
 #include "bios/register_layout.h"
 
 #include "bios/directory.h"
+#include "bios/image.h"
 
 namespace kesta {
 
@@ -61,6 +62,26 @@ RegisterOffsets registerOffsets(const RegisterGroup& group, bool legacyXmodeLayo
     const RecordParts& p = layout.inlineParts;
     return {partAt(record, p.portAt), partAt(record, p.indexAt), partAt(record, p.maskAt),
             partAt(record, p.valueAt)};
+}
+
+namespace {
+
+constexpr std::uint8_t kSequencerPort = 0xC4;  // 03C4h
+constexpr std::uint8_t kCrtPort = 0xD4;        // 03D4h
+constexpr std::uint16_t kMonoCrtPort = 0x3B4;
+constexpr std::uint8_t kGraphicsPort = 0xCE;   // 03CEh
+
+}  // namespace
+
+std::string_view registerLabel(const BiosImage& image, const RegisterOffsets& r) {
+    if (r.indexAt == 0) return "XX";
+    if (r.portAt == 0) return "ER";
+    std::uint16_t port = image.readWord(r.portAt);
+    std::uint8_t low = static_cast<std::uint8_t>(port);
+    if (low == kSequencerPort) return "SR";
+    if (low == kCrtPort || port == kMonoCrtPort) return "CR";
+    if (low == kGraphicsPort) return "GR";
+    return "xx";
 }
 
 }  // namespace kesta

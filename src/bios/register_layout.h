@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kesta {
 
+struct BiosImage;
 struct RegisterGroup;
 
 // The bits of a register group's flags byte that give its table's layout.
@@ -133,5 +135,9 @@ struct RegisterOffsets {
                                              int entry, int field, FieldWhat what);
 [[nodiscard]] RegisterOffsets registerOffsets(const RegisterGroup& group, bool legacyXmodeLayout,
                                               int entry, int reg);
+// The two letters that name a register in the data file, from the port it is written to:
+// SR, CR, GR; ER for an extension register without a port; XX for a register without an
+// index; xx for any other port.
+[[nodiscard]] std::string_view registerLabel(const BiosImage& image, const RegisterOffsets& r);
 
 }  // namespace kesta

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "datafile/value_notes.h"
 #include "datafile/values.h"
 
 namespace kesta {
@@ -247,6 +248,7 @@ ErrorCode readGlyphRow(DataFileReader& reader, std::uint8_t& row) {
     if (ErrorCode rc = reader.readDataLine(); rc != err::ok) return rc;
     std::string_view bits = reader.token(0);
     if (bits.size() != kGlyphRowChars) return err::fontBits;
+    if (!isBinaryRow(bits)) reader.noteOddRow();
     row = bitRowValue(bits);
     return err::ok;
 }

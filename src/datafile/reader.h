@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/error_code.h"
 #include "core/line_source.h"
@@ -40,6 +41,23 @@ public:
         return i < tokenCount_ ? tokens_[i] : std::string_view {};
     }
     [[nodiscard]] bool hasToken(std::size_t i) const { return i < tokenCount_; }
+    // Word i of the last data line in the letter case it was typed in.
+    [[nodiscard]] std::string_view typedToken(std::size_t i) const {
+        if (!hasToken(i)) return {};
+        const std::string_view word = tokens_[i];
+        return {raw_.data() + (word.data() - upper_.data()), word.size()};
+    }
+    // From the start of word i to the end of word j (i <= j, both present), as typed.
+    [[nodiscard]] std::string_view typedWords(std::size_t i, std::size_t j) const {
+        const std::string_view first = typedToken(i), last = typedToken(j);
+        return {first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data())};
+    }
+    // The line of the first glyph row since the last call that holds characters other than
+    // 0 and 1 (0: none); asking clears it.
+    [[nodiscard]] std::uint16_t takeOddRowLine() { return std::exchange(oddRowLine_, 0); }
+    void noteOddRow() {
+        if (oddRowLine_ == 0) oddRowLine_ = lineNumber_;
+    }
     [[nodiscard]] std::size_t tokenCount() const { return tokenCount_; }
 
     // Lines read so far (16 bits, as the report shows it), the attempt at the end counted too.
@@ -79,6 +97,7 @@ private:
     std::size_t tokenCount_ = 0;
     bool glyphRow_ = false;  // raw_ holds a glyph row in the form the export writes
     bool held_ = false;
+    std::uint16_t oddRowLine_ = 0;
 };
 
 // A glyph row: the next data line's first word, eight binary digits. 149 for

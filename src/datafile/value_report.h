@@ -14,8 +14,8 @@
 //
 // What the export reports beyond the names:
 //   text   an item's or a register's value as between "=[" and "]" (0a, xxxx-0010); a string's
-//          stored text as the data file holds it; a glyph's rows, eight bits each, joined by
-//          single blanks, top row first
+//          stored text (a string block writes each CR LF of it as one line end); a glyph's
+//          rows, eight bits each, joined by single blanks, top row first
 //   bytes  the value's bytes in the image: one or two, a string's text up to its NUL, a
 //          glyph's rows (after a supplement character's code byte)
 //   line   the value's line; for a string block the first line after BEGIN, for a further
@@ -29,12 +29,23 @@
 #include <span>
 #include <string_view>
 
+#include "bios/catalogue.h"
+
 namespace kesta {
 
 // What a stored value says beyond its bytes: none when the import kept what
 // was typed; otherwise why the stored bytes are not the typed text.
 enum class ValueNote : std::uint8_t {
     none,
+    notDecimal,      // a decimal field's text is not a number: read up to its first other character
+    beyondField,     // a number the field cannot hold: its low bits are stored
+    decimalSpecial,  // FF in a decimal word (255), FFFF in a decimal byte (ff)
+    xWithoutMask,    // an x where no mask keeps the BIOS's bit: a clear bit is stored
+    maskedBitTyped,  // a bit typed where the register's mask keeps the BIOS's bit
+    yesNoLetter,     // a Y or N field's text other than Y, N, YES, NO: its first letter counts
+    glyphRowChars,   // a glyph row with characters other than 0 and 1: each is a clear bit
+    emptyString,     // BEGIN directly followed by END: the old text is kept
+    nonAsciiString,  // characters outside ASCII, which the VGA text screen shows in code page 437
 };
 
 struct ReportedValue {
@@ -48,6 +59,10 @@ struct ReportedValue {
     std::uint32_t line = 0;               // data file line of the value (1 = first)
     std::uint32_t lineCount = 1;          // lines it takes (a string block, a glyph's rows)
     ValueNote note = ValueNote::none;
+    ItemType type {};             // the field's type; none ({}) for a glyph, whose bytes are rows
+    std::uint8_t mask = 0;        // a register's mask: its bits keep the BIOS's value
+    bool byPosition = false;      // the import does not check the label: the line's place counts
+    std::uint32_t noteLine = 0;   // the line the note is about, where not `line`
 };
 
 // Told of each value as it is written or stored, in the data file's order.

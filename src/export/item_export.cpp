@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bios/catalogue.h"
+#include "datafile/grammar.h"
 #include "datafile/values.h"
 #include "export/sections.h"
 
@@ -41,6 +42,17 @@ void writeTypeHeading(DataFileWriter& out, const ItemTypeInfo& info) {
     out.writeLine({"%%%\t", info.typeKeyword, " ", "\n"});
 }
 
+// A string block's text as the data file holds it: each stored CR LF is one line end, which
+// the text stream writes as CR LF, so that an editor that rewrites line ends changes nothing
+// and the import, which ends every line with CR LF, stores the same bytes.
+std::string blockText(std::string_view stored) {
+    std::string text;
+    text.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (!(stored[i] == '\r' && i + 1 < stored.size() && stored[i + 1] == '\n')) text.push_back(stored[i]);
+    return text;
+}
+
 void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemItemEntry& entry,
                   StringExportState& s) {
     DataFileWriter& out = ex.out;
@@ -65,7 +77,8 @@ void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
         if (ex.reporter != nullptr)
             ex.reporter->report(info.typeKeyword, "1", name, text, textBytes(text), offset, 2,
                                 textLines(text));
-        out.writeLine({name, ":", "\n", "BEGIN", "\n", text, "END", "\n", "\n", "\n"});
+        out.writeLine({name, ":", "\n", grammar::kStringBegin, "\n", blockText(text), grammar::kStringEnd, "\n",
+                       "\n", "\n"});
         return;
     }
     if (s.otherCommentPending) {

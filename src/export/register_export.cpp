@@ -10,22 +10,6 @@ namespace kesta {
 
 namespace {
 
-constexpr std::uint8_t kSequencerPort = 0xC4;  // 03C4h
-constexpr std::uint8_t kCrtPort = 0xD4;        // 03D4h
-constexpr std::uint16_t kMonoCrtPort = 0x3B4;
-constexpr std::uint8_t kGraphicsPort = 0xCE;   // 03CEh
-
-std::string_view registerLabel(const BiosImage& image, const RegisterOffsets& r) {
-    if (r.indexAt == 0) return "XX";
-    if (r.portAt == 0) return "ER";
-    std::uint16_t port = image.readWord(r.portAt);
-    std::uint8_t low = static_cast<std::uint8_t>(port);
-    if (low == kSequencerPort) return "SR";
-    if (low == kCrtPort || port == kMonoCrtPort) return "CR";
-    if (low == kGraphicsPort) return "GR";
-    return "xx";
-}
-
 ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
     const BiosImage& image = ex.image;
     DataFileWriter& out = ex.out;

@@ -3,6 +3,8 @@
 
 #include "bios/catalogue.h"
 #include "bios/directory.h"
+#include "datafile/grammar.h"
+#include "datafile/value_notes.h"
 #include "datafile/values.h"
 #include "import/import.h"
 #include "import/sections.h"
@@ -10,6 +12,34 @@
 namespace kesta {
 
 namespace {
+
+// Tells the observer of glyph n of font i (or supplement record n, its code first), whose rows
+// end at the line just read.
+void reportGlyph(ImportContext& im, std::size_t i, std::uint32_t n, unsigned code,
+                 std::string_view typedCode, ValueNote codeNote, std::span<const std::uint8_t> bytes) {
+    const FontInfo& font = FontInfoTable[i];
+    ShortName name;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const std::array<char, 2> hex = {kDigits[(code >> 4) & 0x0F], kDigits[code & 0x0F]};
+    name.add({hex.data(), hex.size()}).add("h");
+    ReportedValue v;
+    v.section = grammar::kFontSection;
+    v.entry = font.fontKeyword;
+    v.name = name.view();
+    v.label = typedCode.empty() ? name.view() : typedCode;
+    v.text = typedCode;
+    v.bytes = bytes;
+    v.offset = static_cast<std::uint16_t>(im.dir.fontOffsets[i] + n * bytes.size());
+    const auto rows = static_cast<std::uint32_t>(font.glyphBytes);
+    const std::uint32_t codeLine = typedCode.empty() ? 0u : 1u;
+    v.line = im.in.importLineNumber() + 1u - rows - codeLine;
+    v.lineCount = rows + codeLine;
+    v.noteLine = im.in.takeOddRowLine();
+    v.note = codeNote != ValueNote::none ? codeNote
+             : v.noteLine != 0           ? ValueNote::glyphRowChars
+                                         : ValueNote::none;
+    im.observer->value(v);
+}
 
 ErrorCode importFont(ImportContext& im, std::size_t i) {
     const FontInfo& font = FontInfoTable[i];
@@ -20,9 +50,10 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
         std::vector<std::uint8_t> glyph(rows);
         for (int g = 0; g < font.glyphCount; ++g) {
             if (ErrorCode rc = readGlyphRows(im.in, glyph); rc != err::ok) return rc;
-            if (ErrorCode rc = storeFontGlyph(im.dir, i, static_cast<std::uint32_t>(g), glyph, im.image);
-                rc != err::ok)
-                return rc;
+            const auto n = static_cast<std::uint32_t>(g);
+            if (ErrorCode rc = storeFontGlyph(im.dir, i, n, glyph, im.image); rc != err::ok) return rc;
+            if (im.observer != nullptr)
+                reportGlyph(im, i, n, static_cast<unsigned>(font.firstCode + g), {}, ValueNote::none, glyph);
         }
         return err::ok;
     }
@@ -35,12 +66,18 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
         std::uint16_t code = 0;
         if (ErrorCode rc = parseValue(im.in.token(0), ItemType::HEX_BYTE, code); rc != err::ok) return rc;
         record[0] = static_cast<std::uint8_t>(code);
+        // The code as typed, kept for the report: the rows' lines replace it.
+        ShortName typedCode;
+        if (im.observer != nullptr) typedCode.add(im.in.typedToken(0));
         if (ErrorCode rc = readGlyphRows(im.in, std::span(record).subspan(1)); rc != err::ok)
             return rc;
         if (ErrorCode rc = storeFontGlyph(im.dir, i, e, record, im.image); rc != err::ok) return rc;
+        if (im.observer != nullptr)
+            reportGlyph(im, i, e, record[0], typedCode.view(),
+                        code > 0xFF ? ValueNote::beyondField : ValueNote::none, record);
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-    return im.in.token(0) == "00" ? err::ok : err::supplementEndExpected;
+    return im.in.token(0) == grammar::kSupplementEnd ? err::ok : err::supplementEndExpected;
 }
 
 }  // namespace
@@ -90,7 +127,7 @@ ErrorCode importFonts(ImportContext& im) {
     if (im.state.fontHeaderPending) {
         im.state.fontHeaderPending = false;
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-        if (!im.in.token(0).starts_with("FONT")) return err::fontConfigExpected;
+        if (!im.in.token(0).starts_with(grammar::kFontTableLead)) return err::fontConfigExpected;
     }
     for (std::size_t i = 0; i < kFontCount; ++i) {
         if (im.dir.fontOffsets[i] != kNoOffset)

@@ -1,5 +1,8 @@
 #include "import/import.h"
 
+#include <algorithm>
+
+#include "datafile/grammar.h"
 #include "datafile/values.h"
 #include "import/sections.h"
 
@@ -18,10 +21,10 @@ enum class TopLine { heading, endOfData, other };
 // The next data line between sections, and what it is.
 ErrorCode readTopLevelLine(DataFileReader& in, TopLine& line) {
     if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
-    if (in.token(0) != "%%%")
+    if (in.token(0) != grammar::kHeadingMarker)
         line = TopLine::other;
     else
-        line = in.token(1) == "END_OEM_DATA" ? TopLine::endOfData : TopLine::heading;
+        line = in.token(1) == grammar::kEndOfData ? TopLine::endOfData : TopLine::heading;
     return err::ok;
 }
 
@@ -72,11 +75,11 @@ ErrorCode classifyHeading(const Directory& dir, std::string_view keyword, Sectio
             return err::ok;
         }
     }
-    if (keyword == "PARM") {
+    if (keyword == grammar::kParameterSection) {
         kind = SectionKind::parameters;
         return err::ok;
     }
-    if (keyword == "FONT") {
+    if (keyword == grammar::kFontSection) {
         kind = SectionKind::fonts;
         return err::ok;
     }
@@ -88,9 +91,35 @@ ErrorCode parseLineValue(const DataFileReader& in, ItemType type, std::uint16_t&
     return parseValue(in.token(1), type, value);
 }
 
+StoredBytes storedBytes(ItemType type, std::uint16_t value) {
+    StoredBytes s;
+    s.bytes = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    s.size = type == ItemType::BIN_WORD || type == ItemType::DEC_WORD || type == ItemType::HEX_WORD ? 2 : 1;
+    return s;
+}
+
+ShortName& ShortName::add(std::string_view text) {
+    const std::size_t n = std::min(text.size(), chars.size() - size);
+    text.copy(chars.data() + size, n);
+    size += n;
+    return *this;
+}
+
+ShortName& ShortName::addNumber(unsigned number, std::size_t digits) {
+    std::array<char, 10> text {};
+    std::size_t n = 0;
+    do {
+        text[n++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0 || n < digits);
+    while (n > 0 && size < chars.size()) chars[size++] = text[--n];
+    return *this;
+}
+
 ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
-                         Progress& progress) {
+                    Progress& progress, ValueObserver* observer) {
     ImportContext im {in, dir, image, progress};
+    im.observer = observer;
     unsigned sectionsSeen = 0;
     progress.showProgress(-1, 10);
     for (;;) {

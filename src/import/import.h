@@ -15,11 +15,13 @@ struct BiosImage;
 struct Directory;
 class DataFileReader;
 class Progress;
+class ValueObserver;
 
 // Reads the data file up to its END_OEM_DATA line: 144..162 and 256..258 for
-// what the data file holds wrongly, with the reader at the line concerned.
+// what the data file holds wrongly, with the reader at the line concerned. An observer, when
+// given, is told of each value as it is stored (the report of value_report.h).
 [[nodiscard]] ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
-                                       Progress& progress);
+                                  Progress& progress, ValueObserver* observer = nullptr);
 
 // Reads data lines up to the next FONT heading: `found` on it, not found on the END_OEM_DATA
 // line; 161 when the file ends first. Lines of ten or more words are passed over too, for

@@ -4,6 +4,8 @@
 
 #include "bios/catalogue.h"
 #include "bios/directory.h"
+#include "datafile/grammar.h"
+#include "datafile/value_notes.h"
 #include "datafile/values.h"
 #include "import/sections.h"
 
@@ -11,9 +13,7 @@ namespace kesta {
 
 namespace {
 
-constexpr std::size_t kStringBufferLimit = 200;
-constexpr int kMaxStringLines = 9;
-constexpr std::size_t kStringRow = itemTypeRow(ItemType::STRING);
+using grammar::kStringRow;
 
 // Where the k-th section of a type goes: the k-th entry of that type with a
 // non-zero count (the export writes one section for each), and further
@@ -32,6 +32,21 @@ std::uint16_t stringOffset(const ImportContext& im, std::uint16_t entryOffset) {
     return static_cast<std::uint16_t>(im.dir.versionTextOffset + kStringOffsetFromVersion);
 }
 
+// Tells the observer of a stored text (and its NUL, when it was stored).
+void reportText(const ImportContext& im, ReportedValue& v, std::string_view name,
+                std::string_view label, std::string_view text, std::uint16_t offset, bool stored) {
+    v.section = ItemTypeTable[kStringRow].typeKeyword;
+    v.entry = "1";
+    v.name = name;
+    v.label = label;
+    v.text = text;
+    v.type = ItemType::STRING;
+    v.offset = offset;
+    // The text's bytes and then its NUL, which the text's own buffer holds after it.
+    if (stored) v.bytes = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size() + 1};
+    im.observer->value(v);
+}
+
 // Stores a text and its terminating NUL.
 ErrorCode storeText(BiosImage& image, std::uint16_t offset, std::string_view text) {
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -48,19 +63,20 @@ ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
         im.in.token(0) != info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)])
         return err::stringName;
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-    if (im.in.token(0) != "BEGIN") return err::beginExpected;
+    if (im.in.token(0) != grammar::kStringBegin) return err::beginExpected;
     std::uint16_t offset = 0, limit = 0;
     if (ErrorCode rc = findStringItem(im.image, im.state.stringItemIndex, offset, limit); rc != err::ok)
         return rc;
     offset = stringOffset(im, offset);
-    if (limit >= kStringBufferLimit) return err::stringTooLongForBios;
+    if (limit >= grammar::kMaxStringBytes) return err::stringTooLongForBios;
 
     std::string text, line;
     int lines = 0;
+    const std::uint32_t firstLine = im.in.importLineNumber() + 1u;
     for (;;) {
         if (!im.in.readRawLine(line)) return err::noEndOfData;
-        if (line.starts_with("END")) break;
-        if (lines == kMaxStringLines) return err::endExpected;
+        if (line.starts_with(grammar::kStringEnd)) break;
+        if (lines == grammar::kMaxStringLines) return err::endExpected;
         // Each line is stored with a CR LF end, whatever it ended with.
         line.back() = '\r';
         line.push_back('\n');
@@ -71,21 +87,31 @@ ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
     }
     if (lines != 0)
         if (ErrorCode rc = storeText(im.image, offset, text); rc != err::ok) return rc;
+    const std::string_view name = info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)];
     ++im.state.stringItemIndex;
+    if (im.observer != nullptr) {
+        ReportedValue v;
+        v.note = lines == 0 ? ValueNote::emptyString : noteOfText(text);
+        v.line = lines == 0 ? im.in.importLineNumber() : firstLine;
+        v.lineCount = static_cast<std::uint32_t>(std::max(lines, 1));
+        reportText(im, v, name, name, text, offset, lines != 0);
+    }
     return err::ok;
 }
 
 // A further string: its sub-heading, then "\t=[text]" on the next line.
 bool isCommentOrEmpty(std::string_view line) {
-    std::size_t first = line.find_first_not_of(" \t=:[]\n");
+    std::size_t first = line.find_first_not_of(grammar::kSeparators);
     if (first == std::string_view::npos) return true;
     std::string word = upperCase(line.substr(first, 3));
     std::size_t after = first + 3;
-    return word == "REM" &&
-           (after >= line.size() || std::string_view(" \t=:[]\n").find(line[after]) != std::string_view::npos);
+    return word == grammar::kComment && (after >= line.size() || grammar::isSeparator(line[after]));
 }
 
 ErrorCode importOtherString(ImportContext& im) {
+    // The sub-heading as typed, for the report: the lines read next replace it.
+    ShortName label;
+    if (im.observer != nullptr) label.add(im.in.typedToken(0));
     std::uint16_t offset = 0, limit = 0;
     if (findStringItem(im.image, 1 + im.state.otherStringIndex, offset, limit) != err::ok)
         return err::stringName;
@@ -94,9 +120,9 @@ ErrorCode importOtherString(ImportContext& im) {
     std::string line;
     do {
         if (!im.in.readRawLine(line)) return err::noEndOfData;
-    } while (line.find("=[") == std::string::npos && isCommentOrEmpty(line));
-    std::size_t open = line.find("=[");
-    std::size_t close = line.rfind(']');
+    } while (line.find(grammar::kValueOpen) == std::string::npos && isCommentOrEmpty(line));
+    std::size_t open = line.find(grammar::kValueOpen);
+    std::size_t close = line.rfind(grammar::kValueClose);
     if (open == std::string::npos || close == std::string::npos || close < open + 2)
         return err::invalidInput;
     std::string_view text = std::string_view(line).substr(open + 2, close - open - 2);
@@ -104,12 +130,51 @@ ErrorCode importOtherString(ImportContext& im) {
     if (ErrorCode rc = storeText(im.image, stringOffset(im, offset), text); rc != err::ok)
         return rc;
     ++im.state.otherStringIndex;
+    if (im.observer != nullptr) {
+        ShortName name;
+        name.add(ItemTypeTable[kStringRow].otherKeyword).add("_").addNumber(
+            static_cast<unsigned>(im.state.otherStringIndex), 2);
+        ReportedValue v;
+        v.note = noteOfText(text);
+        v.line = im.in.importLineNumber();
+        v.byPosition = true;
+        // The text and its NUL, stored from the line's copy.
+        const std::string stored(text);
+        reportText(im, v, name.view(), label.view(), stored, stringOffset(im, offset), true);
+    }
     return err::ok;
 }
 
 ErrorCode importStrings(ImportContext& im, const ItemTypeInfo& info) {
     if (ErrorCode rc = importStringItem(im, info); rc != err::ok) return rc;
     return importFurtherStrings(im);
+}
+
+// Tells the observer of item i of a section, stored at `at`.
+void reportItem(const ImportContext& im, const ItemTypeInfo& info, int section, int i,
+                std::uint16_t at, std::uint16_t value) {
+    ShortName entry, other;
+    entry.addNumber(static_cast<unsigned>(section));
+    const bool named = i < info.namedCount;
+    if (!named) other.add(info.otherKeyword).add("_").addNumber(static_cast<unsigned>(i - info.namedCount + 1), 2);
+    // A binary word may be typed as two groups of digits.
+    const std::string_view text = info.typeCode == ItemType::BIN_WORD && im.in.hasToken(2)
+                                      ? im.in.typedWords(1, 2)
+                                      : im.in.typedToken(1);
+    const StoredBytes bytes = storedBytes(info.typeCode, value);
+    ReportedValue v;
+    v.section = info.typeKeyword;
+    v.entry = entry.view();
+    v.name = named ? info.itemNames[static_cast<std::size_t>(i)] : other.view();
+    v.label = im.in.typedToken(0);
+    v.text = text;
+    v.bytes = bytes.view();
+    v.offset = at;
+    v.line = im.in.importLineNumber();
+    v.type = info.typeCode;
+    v.byPosition = !named;
+    v.note = noteOfValue(im.in.token(1), info.typeCode, value);
+    im.observer->value(v);
 }
 
 ErrorCode readItemValue(const ImportContext& im, ItemType type, std::uint16_t& value) {
@@ -146,8 +211,8 @@ bool continuesStrings(const ImportContext& im) {
 ErrorCode importOemItems(ImportContext& im, int row) {
     const ItemTypeInfo& info = ItemTypeTable[static_cast<std::size_t>(row)];
     if (info.typeCode == ItemType::STRING) return importStrings(im, info);
-    const ItemLocation where =
-        sectionLocation(im, row, im.state.sectionsOfType[static_cast<std::size_t>(row)]++);
+    const int section = ++im.state.sectionsOfType[static_cast<std::size_t>(row)];
+    const ItemLocation where = sectionLocation(im, row, section - 1);
     // An entry with fewer values than the type has names is written without
     // item lines.
     if (where.biosCount < info.namedCount) return err::ok;
@@ -163,6 +228,10 @@ ErrorCode importOemItems(ImportContext& im, int row) {
         if (ErrorCode rc = storeValue(im.image, where.biosOffset, i, info.typeCode, value);
             rc != err::ok)
             return rc;
+        if (im.observer != nullptr) {
+            const auto width = static_cast<int>(valueWidth(info.typeCode));
+            reportItem(im, info, section, i, static_cast<std::uint16_t>(where.biosOffset + width * i), value);
+        }
     }
     return err::ok;
 }

@@ -1,5 +1,7 @@
 // The PARM section: the standard table's 29 entries, then the extended ones.
 #include "bios/catalogue.h"
+#include "datafile/grammar.h"
+#include "datafile/value_notes.h"
 #include "datafile/values.h"
 #include "import/sections.h"
 
@@ -7,23 +9,55 @@ namespace kesta {
 
 namespace {
 
-constexpr int kValueLinesPerEntry = 63;
-constexpr int kNamedLines = 4;
+using grammar::kNamedParameterLines;
+using grammar::kParameterLines;
 
-ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base) {
+// The name of entry e of a table in the report: "standard mode 3", "extended 1".
+ShortName entryName(bool extended, int e) {
+    ShortName name;
+    if (extended)
+        name.add("extended ").addNumber(static_cast<unsigned>(e + 1));
+    else if (static_cast<std::size_t>(e) < kStandardModeCount)
+        name.add("standard mode ").add(StandardModeLabels[static_cast<std::size_t>(e)]);
+    else
+        name.add("standard ").addNumber(static_cast<unsigned>(e + 1));
+    return name;
+}
+
+void reportLine(const ImportContext& im, std::string_view entry, int v, ItemType type, std::uint16_t at,
+                std::uint16_t value) {
+    const StoredBytes bytes = storedBytes(type, value);
+    ReportedValue r;
+    r.section = grammar::kParameterSection;
+    r.entry = entry;
+    r.name = grammar::kParameterLineNames[static_cast<std::size_t>(v)].view();
+    r.label = im.in.typedToken(0);
+    r.text = im.in.typedToken(1);
+    r.bytes = bytes.view();
+    r.offset = at;
+    r.line = im.in.importLineNumber();
+    r.type = type;
+    r.byPosition = v >= kNamedParameterLines;
+    r.note = noteOfValue(im.in.token(1), type, value);
+    im.observer->value(r);
+}
+
+ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base, bool extended) {
     std::uint16_t p = base;
     for (int e = 0; e < count; ++e) {
-        for (int v = 0; v < kValueLinesPerEntry; ++v) {
+        const ShortName entry = im.observer != nullptr ? entryName(extended, e) : ShortName {};
+        for (int v = 0; v < kParameterLines; ++v) {
             if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
             // Only the first four lines of an entry are known by name; the
             // rest are taken by position.
-            if (v < kNamedLines &&
+            if (v < kNamedParameterLines &&
                 im.in.token(0) != ParameterFieldList[static_cast<std::size_t>(v)].parmName)
                 return err::parameterData;
-            const ItemType type = v == 3 ? ParameterFieldList[3].parmType : ParameterFieldList[0].parmType;
+            const ItemType type = grammar::parameterLineType(v);
             std::uint16_t value = 0;
             if (ErrorCode rc = parseLineValue(im.in, type, value); rc != err::ok) return rc;
             if (ErrorCode rc = storeValue(im.image, p, 0, type, value); rc != err::ok) return rc;
+            if (im.observer != nullptr) reportLine(im, entry.view(), v, type, p, value);
             p = static_cast<std::uint16_t>(p + (v == 3 ? 2 : 1));
         }
     }
@@ -36,14 +70,14 @@ ErrorCode importParameterTables(ImportContext& im) {
     const Directory& dir = im.dir;
     im.progress.showProgress(-1, 35);
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-    if (!im.in.token(0).starts_with("STANDARD_PARM")) return err::parameterHeading;
-    if (ErrorCode rc = importParameterTable(im, kStandardModeCount, dir.standardParmOffset);
+    if (!im.in.token(0).starts_with(grammar::kStandardTable)) return err::parameterHeading;
+    if (ErrorCode rc = importParameterTable(im, kStandardModeCount, dir.standardParmOffset, false);
         rc != err::ok)
         return rc;
     im.progress.showProgress(-1, 44);
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-    if (!im.in.token(0).starts_with("EXTENDED_PARM")) return err::parameterHeading;
-    return importParameterTable(im, dir.extendedEntryCount(), dir.extendedParmOffset);
+    if (!im.in.token(0).starts_with(grammar::kExtendedTable)) return err::parameterHeading;
+    return importParameterTable(im, dir.extendedEntryCount(), dir.extendedParmOffset, true);
 }
 
 }  // namespace kesta

@@ -2,12 +2,39 @@
 // the config table line, the registers and the closing ERXX line.
 #include "bios/directory.h"
 #include "bios/register_layout.h"
+#include "datafile/grammar.h"
+#include "datafile/value_notes.h"
 #include "datafile/values.h"
 #include "import/sections.h"
 
 namespace kesta {
 
 namespace {
+
+// Tells the observer of a value of entry j stored from the current line.
+void reportValue(const ImportContext& im, std::string_view section, int j, std::string_view name,
+                 ItemType type, std::uint16_t at, std::uint16_t value, ReportedValue& v) {
+    ShortName entry;
+    entry.addNumber(static_cast<unsigned>(j + 1));
+    const StoredBytes bytes = storedBytes(type, value);
+    v.section = section;
+    v.entry = entry.view();
+    v.name = name;
+    v.label = im.in.typedToken(0);
+    v.text = im.in.typedToken(1);
+    v.bytes = bytes.view();
+    v.offset = at;
+    v.line = im.in.importLineNumber();
+    v.type = type;
+    im.observer->value(v);
+}
+
+void reportField(const ImportContext& im, std::string_view section, int j, std::string_view name,
+                 ItemType type, std::uint16_t at, std::uint16_t value) {
+    ReportedValue v;
+    v.note = noteOfValue(im.in.token(1), type, value);
+    reportValue(im, section, j, name, type, at, value, v);
+}
 
 ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::string& name, int j) {
     BiosImage& image = im.image;
@@ -18,29 +45,29 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
         if (im.in.token(0) != field.fieldName) return err::tableSubheading;
         std::uint16_t value = 0;
         if (ErrorCode rc = parseLineValue(im.in, field.fieldType, value); rc != err::ok) return rc;
-        if (ErrorCode rc = storeValue(image, entryFieldOffset(g, legacy, j, k, FieldWhat::namedField),
-                                      0, field.fieldType, value);
-            rc != err::ok)
-            return rc;
+        const std::uint16_t at = entryFieldOffset(g, legacy, j, k, FieldWhat::namedField);
+        if (ErrorCode rc = storeValue(image, at, 0, field.fieldType, value); rc != err::ok) return rc;
+        if (im.observer != nullptr) reportField(im, name, j, field.fieldName, field.fieldType, at, value);
     }
     const int others = g.headerBytes - g.fieldBytes;
     if (others < 0) return err::badConfigTable;
     const std::uint16_t base = entryFieldOffset(g, legacy, j, 0, FieldWhat::extraBytes);
     for (int m = 0; m < others; ++m) {
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-        if (im.in.token(0) != name + "_OTHER_BYTE_" + formatNumber(static_cast<std::uint16_t>(m + 1), 10))
-            return err::tableSubheading;
+        const std::string other = name + std::string(grammar::kOtherByte) +
+                                  formatNumber(static_cast<std::uint16_t>(m + 1), 10);
+        if (im.in.token(0) != other) return err::tableSubheading;
         std::uint16_t value = 0;
         if (ErrorCode rc = parseLineValue(im.in, ItemType::HEX_BYTE, value); rc != err::ok) return rc;
-        if (ErrorCode rc = storeValue(image, static_cast<std::uint16_t>(base + m), 0, ItemType::HEX_BYTE, value);
-            rc != err::ok)
-            return rc;
+        const auto at = static_cast<std::uint16_t>(base + m);
+        if (ErrorCode rc = storeValue(image, at, 0, ItemType::HEX_BYTE, value); rc != err::ok) return rc;
+        if (im.observer != nullptr) reportField(im, name, j, other, ItemType::HEX_BYTE, at, value);
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-    if (im.in.token(0) != name + "_CONFIG_TABLE") return err::tableSubheading;
+    if (im.in.token(0) != name + std::string(grammar::kConfigTable)) return err::tableSubheading;
     for (int r = 0; r < g.registerCount; ++r) {
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-        if (im.in.token(0) == "ERXX") return err::missingRegister;
+        if (im.in.token(0) == grammar::kRegistersEnd) return err::missingRegister;
         RegisterOffsets at = registerOffsets(g, legacy, j, r);
         std::uint8_t old = image.readByte(at.valueAt);
         std::uint8_t mask = at.maskAt != 0 ? image.readByte(at.maskAt) : 0;
@@ -52,9 +79,21 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
                                    : value;
         if (ErrorCode rc = storeValue(image, at.valueAt, 0, ItemType::BIN_BYTE, merged); rc != err::ok)
             return rc;
+        if (im.observer != nullptr) {
+            // The register's name as the export writes it: its label and index.
+            ShortName label;
+            std::array<char, 4> index {};
+            const auto number = static_cast<std::uint16_t>(at.indexAt != 0 ? image.readByte(at.indexAt) : r + 1);
+            label.add(registerLabel(image, at)).add({index.data(), formatIndex(number, index)});
+            ReportedValue v;
+            v.mask = at.indexAt != 0 ? mask : 0;
+            v.byPosition = true;
+            v.note = noteOfRegister(im.in.token(1), static_cast<std::uint8_t>(merged), v.mask);
+            reportValue(im, name, j, label.view(), ItemType::BIN_BYTE, at.valueAt, merged, v);
+        }
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-    return im.in.token(0) == "ERXX" ? err::ok : err::erxxExpected;
+    return im.in.token(0) == grammar::kRegistersEnd ? err::ok : err::erxxExpected;
 }
 
 }  // namespace

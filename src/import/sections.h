@@ -10,6 +10,7 @@
 #include "core/error_code.h"
 #include "core/progress.h"
 #include "datafile/reader.h"
+#include "datafile/value_report.h"
 
 namespace kesta {
 
@@ -29,6 +30,25 @@ struct ImportContext {
     BiosImage& image;
     Progress& progress;
     ImportState state {};
+    ValueObserver* observer = nullptr;  // told of each value stored, when there is one
+};
+
+// The bytes a field value takes in the image, little-endian, for the report.
+struct StoredBytes {
+    std::array<std::uint8_t, 2> bytes {};
+    std::size_t size = 0;
+    [[nodiscard]] std::span<const std::uint8_t> view() const { return {bytes.data(), size}; }
+};
+[[nodiscard]] StoredBytes storedBytes(ItemType type, std::uint16_t value);
+
+// A short name made in place: a number after a keyword, an entry's number.
+struct ShortName {
+    std::array<char, 48> chars {};
+    std::size_t size = 0;
+    ShortName& add(std::string_view text);
+    // A decimal number of at least `digits` digits.
+    ShortName& addNumber(unsigned number, std::size_t digits = 1);
+    [[nodiscard]] std::string_view view() const { return {chars.data(), size}; }
 };
 
 [[nodiscard]] ErrorCode classifyHeading(const Directory& dir, std::string_view keyword,
@@ -36,7 +56,7 @@ struct ImportContext {
 
 [[nodiscard]] ErrorCode importOemItems(ImportContext& im, int row);
 // Further strings (a sub-heading and a bracketed text each) up to the next other line, which
-// is held for the caller. The export writes the strings of STRING entries that follow entries
+// is held for the caller. The export writes the strings of ItemType::STRING entries that follow entries
 // of other types without a heading of their own, so they may also come between sections:
 // continuesStrings tells whether the line just read at the top level is such a string.
 [[nodiscard]] ErrorCode importFurtherStrings(ImportContext& im);

@@ -137,7 +137,5 @@ FileSystem& systemFileSystemWithNamedTemporaries();
 
 // One line on standard error: "kesta: NAME: REASON".
 void reportCause(std::string_view name, std::string_view reason);
-// The same under another program's name: "PROGRAM: NAME: REASON".
-void reportCauseAs(std::string_view program, std::string_view name, std::string_view reason);
 
 }  // namespace kesta

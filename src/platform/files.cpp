@@ -366,11 +366,9 @@ const char* fileKindReason(FileKind kind) {
 FileSystem& fileSystem() { return chosen != nullptr ? *chosen : systemFileSystem(); }
 void useFileSystem(FileSystem* files) { chosen = files; }
 
-void reportCause(std::string_view name, std::string_view reason) { reportCauseAs("kesta", name, reason); }
-
-void reportCauseAs(std::string_view program, std::string_view name, std::string_view reason) {
-    std::string line(program);
-    line.append(": ").append(name).append(": ").append(reason).append("\n");
+void reportCause(std::string_view name, std::string_view reason) {
+    std::string line = "kesta: ";
+    line.append(name).append(": ").append(reason).append("\n");
     (void)std::fwrite(line.data(), 1, line.size(), stderr);
     (void)std::fflush(stderr);
 }

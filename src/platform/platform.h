@@ -36,6 +36,8 @@ public:
 
     // Console: text goes to standard output as it is, byte for byte.
     virtual void consoleWrite(std::string_view text) = 0;
+    // Standard error: warnings and causes, byte for byte.
+    virtual void errorWrite(std::string_view text) = 0;
     // Console: the program's own text in code page 437, shown with that code page's letters
     // where the console takes another encoding (the version's beta sign, E1h).
     virtual void consoleWriteDosText(std::string_view text) { consoleWrite(text); }

@@ -22,12 +22,12 @@ namespace kesta {
 
 namespace {
 
-// Writes all of `text` to standard output; the system's error number when that failed.
-int writeOut(std::string_view text) {
+// Writes all of `text` to a descriptor; the system's error number when that failed.
+int writeTo(int fd, std::string_view text) {
     const char* data = text.data();
     std::size_t size = text.size();
     while (size > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return ENOSPC;
@@ -36,6 +36,8 @@ int writeOut(std::string_view text) {
     }
     return 0;
 }
+
+int writeOut(std::string_view text) { return writeTo(STDOUT_FILENO, text); }
 
 // How long a terminal may take to answer the cursor query. Terminals answer
 // within milliseconds; one that never does (a serial line, a log under
@@ -155,6 +157,8 @@ public:
         if (failure_ == 0) return std::nullopt;
         return std::string(std::strerror(failure_));
     }
+
+    void errorWrite(std::string_view text) override { (void)writeTo(STDERR_FILENO, text); }
 
     bool consoleIsTerminal() override { return terminal_; }
 

@@ -81,6 +81,12 @@ public:
             writeHandle(out_, text.data(), text.size());
     }
 
+    void errorWrite(std::string_view text) override {
+        HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+        if (err == INVALID_HANDLE_VALUE || err == nullptr || text.empty()) return;
+        writeHandle(err, text.data(), text.size());
+    }
+
     bool consoleIsTerminal() override { return console_; }
 
     CursorPos cursorPosition() override {

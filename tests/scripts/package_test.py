@@ -81,7 +81,49 @@ def check_file_list(deb, programs, failures):
         failures.append("dpkg -c lists no " + missing)
     for extra in sorted(binaries - want_binaries) + sorted(pages - want_pages):
         failures.append("dpkg -c lists an unexpected " + extra)
+    for document in ("copyright", "changelog.gz"):
+        if "./usr/share/doc/kesta/" + document not in paths:
+            failures.append("dpkg -c lists no ./usr/share/doc/kesta/" + document)
     print("package files: " + ", ".join(sorted(binaries | pages)))
+
+
+def check_lintian(deb, failures):
+    """Debian's own check of the package finds no error."""
+    if shutil.which("lintian") is None:
+        print("lintian is not installed: the package is not checked by it")
+        return
+    done = run(["lintian", deb])
+    report = done.stdout.decode(errors="replace")
+    errors = [line for line in report.splitlines() if line.startswith("E:")]
+    if errors or done.returncode not in (0, 1) or (done.returncode == 1 and not report.strip()):
+        failures.append("lintian reports errors (status %d):\n%s%s"
+                        % (done.returncode, report, done.stderr.decode(errors="replace")))
+    print("lintian: " + (report.strip() or "no remark"))
+
+
+def check_make_install(source, build, work, programs, failures):
+    """make install: under /usr/local by default, or PREFIX, below DESTDIR."""
+    for prefix in (None, "/opt/kesta"):
+        stage = os.path.join(work, "stage-" + ("default" if prefix is None else "opt"))
+        args = ["make", "-C", source, "-o", "all", "install", "BUILD=" + build, "DESTDIR=" + stage]
+        if prefix is not None:
+            args.append("PREFIX=" + prefix)
+        done = run(args)
+        if done.returncode != 0:
+            failures.append("make install failed:\n" + done.stdout.decode(errors="replace")
+                            + done.stderr.decode(errors="replace"))
+            continue
+        root = stage + (prefix or "/usr/local")
+        wanted = ["bin/" + p for p in programs] + ["share/doc/kesta/copyright"]
+        wanted += ["share/man/man1/%s.1.gz" % p for p in programs]
+        for path in wanted:
+            if not os.path.isfile(os.path.join(root, path)) and not (
+                    path.endswith(".gz") and os.path.isfile(os.path.join(root, path[:-3]))):
+                failures.append("make install %sput no %s below DESTDIR"
+                                % ("PREFIX=%s " % prefix if prefix else "", os.path.join(root, path)))
+        version = run([os.path.join(root, "bin", "kesta"), "--version"])
+        if version.returncode != 0:
+            failures.append("the kesta of make install ended with %d" % version.returncode)
 
 
 def check_packaged_pages(root, docs, programs, failures):
@@ -153,11 +195,16 @@ def main():
     work = tempfile.mkdtemp(prefix="kesta-package-")
     try:
         check_install(cmake, build, work, programs, failures)
+        if shutil.which("make"):
+            # The source tree is the one above the manual pages' folder.
+            check_make_install(os.path.dirname(os.path.abspath(docs)), os.path.abspath(build), work,
+                               programs, failures)
         deb = build_package(cpack, build, work, failures)
         if deb:
             print("package:", os.path.basename(deb))
             check_control(deb, programs, failures)
             check_file_list(deb, programs, failures)
+            check_lintian(deb, failures)
             root = os.path.join(work, "root")
             unpacked = run(["dpkg-deb", "-x", deb, root])
             if unpacked.returncode != 0:

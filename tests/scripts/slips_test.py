@@ -95,6 +95,15 @@ def check_export_keeps_binary_files(c, kesta, work, bios):
                  "an export over %s does not replace it" % what, done)
     done = run([kesta, "-ba", "/dev/null", "VGABIOS.BIN"], cwd=work)
     c.expect(done.returncode == 0 and not done.stderr, "an export to /dev/null", done)
+    # A pipe with a reader is written as it goes.
+    fifo = os.path.join(work, "PIPE.TXT")
+    os.mkfifo(fifo)
+    reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+    done = run([kesta, "-bo", "PIPE.TXT", "VGABIOS.BIN"], cwd=work)
+    piped = reader.communicate(timeout=60)[0]
+    c.expect(done.returncode == 0 and piped.startswith(b"REM\r\n") and
+             piped.endswith(b"END_OEM_DATA \r\n"), "an export to a named pipe", done)
+    os.unlink(fifo)
 
 
 def check_names_the_other_way_round(c, programs, work, bios):

@@ -15,6 +15,7 @@ namespace kesta::test {
 class FakePlatform : public Platform {
 public:
     std::string console;
+    std::string errors;  // what went to standard error
     CursorPos cursor {};  // what cursorPosition() answers; {0, 0}: not a terminal
     std::vector<CursorPos> moves;
     std::optional<std::uint64_t> free = 10'000'000;
@@ -26,6 +27,7 @@ public:
     std::function<void(const std::string&)> onTemporaryFile;
 
     void consoleWrite(std::string_view text) override { console.append(text); }
+    void errorWrite(std::string_view text) override { errors.append(text); }
     bool consoleIsTerminal() override { return terminal; }
     CursorPos cursorPosition() override { return cursor; }
     void moveCursor(CursorPos pos) override {

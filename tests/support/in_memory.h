@@ -18,9 +18,23 @@
 #include "datafile/reader.h"
 #include "export/export.h"
 #include "import/import.h"
+#include "datafile/value_notes.h"
+#include "datafile/value_report.h"
 #include "support/files.h"
 
 namespace kesta::test {
+
+// The import's warnings, one line each, as kesta -i gives them after the program's name and
+// the file's name.
+struct WarningLines final : ValueObserver {
+    std::string lines;
+    void value(const ReportedValue& v) override {
+        if (!hasWarning(v)) return;
+        const ValueWarnings w = warningsOf(v);
+        for (int i = 0; i < w.count; ++i)
+            lines += std::to_string(w.items[i].line) + ": " + w.items[i].text + "\n";
+    }
+};
 
 class MemoryBios {
 public:
@@ -47,14 +61,14 @@ public:
 
     // The data file imported; on success the file's loaded blocks are the marked image with
     // its checksum repaired, as the write-back leaves them, and the rest of the file is kept.
-    [[nodiscard]] ErrorCode import() {
+    [[nodiscard]] ErrorCode import(ValueObserver* observer = nullptr) {
         BiosImage image;
         Directory dir;
         if (ErrorCode rc = load(image, dir, ImageUse::importData); rc != err::ok) return rc;
         StringSource source(data_);
         DataFileReader reader(source);
         NoProgress progress;
-        if (ErrorCode rc = runImport(reader, dir, image, progress); rc != err::ok) return rc;
+        if (ErrorCode rc = runImport(reader, dir, image, progress, observer); rc != err::ok) return rc;
         sealImage(image);
         std::copy(image.loadedBytes().begin(), image.loadedBytes().end(), file_.begin());
         return err::ok;

@@ -65,6 +65,7 @@ bool noTemporaryLeft() {
 class CheckPlatform : public kesta::Platform {
 public:
     void consoleWrite(std::string_view) override {}
+    void errorWrite(std::string_view) override {}
     kesta::CursorPos cursorPosition() override { return {}; }
     void moveCursor(kesta::CursorPos) override {}
     bool consoleIsTerminal() override { return false; }

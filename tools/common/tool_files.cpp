@@ -33,9 +33,12 @@ FileKind kindOfFile(const std::string& path) {
     return kindOfBytes(std::span<const std::uint8_t>(head, got));
 }
 
-void noteUtf16(std::string_view program, const std::string& path) {
+void noteUtf16(Platform& platform, std::string_view program, const std::string& path) {
     const std::optional<std::vector<std::uint8_t>> head = readFileHead(path, kContentProbeBytes);
-    if (head && contentKindOf(*head) == ContentKind::utf16Text) reportCauseAs(program, path, kUtf16Advice);
+    if (!head || contentKindOf(*head) != ContentKind::utf16Text) return;
+    std::string line(program);
+    line.append(": ").append(path).append(": ").append(kUtf16Advice).append("\n");
+    platform.errorWrite(line);
 }
 
 namespace {

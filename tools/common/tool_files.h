@@ -37,7 +37,7 @@ inline constexpr std::size_t kKindProbeBytes = kContentProbeBytes;
 
 // Says on standard error, under the program's name, that the named file is a
 // data file saved as UTF-16, where it is.
-void noteUtf16(std::string_view program, const std::string& path);
+void noteUtf16(Platform& platform, std::string_view program, const std::string& path);
 
 // A BIOS image and its directory, loaded and read as kesta loads them for
 // the given use.

@@ -54,6 +54,16 @@ std::string padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+// The bytes that change although no value shows it, each with its offset.
+void appendUnnamed(std::string& out, const UnnamedChanges& u, const Palette& p) {
+    if (u.count == 0) return;
+    out += "  changed, though no value shows it:\n";
+    for (const ByteChange& c : u.first)
+        out += "    " + tools::offsetText(c.offset) + "  " + paint(p.removed, tools::hexDigits(c.before, 2) + "h", p) +
+               " -> " + paint(p.added, tools::hexDigits(c.after, 2) + "h", p) + "\n";
+    if (u.count > u.first.size()) out += "    and " + std::to_string(u.count - u.first.size()) + " more\n";
+}
+
 void appendFacts(std::string& out, const DiffReport& r, const Palette& p) {
     auto mark = [](bool set) { return set ? "set" : "not set"; };
     auto checksum = [](const ImageFacts& f) {
@@ -69,6 +79,7 @@ void appendFacts(std::string& out, const DiffReport& r, const Palette& p) {
         out += "\n  configured mark     " + std::string(mark(r.oldFacts.configured)) + " -> " +
                mark(r.newFacts.configured) + "\n";
         out += "  checksum            " + checksum(r.oldFacts) + " -> " + checksum(r.newFacts) + "\n";
+        appendUnnamed(out, r.unnamed, p);
         return;
     }
     out += "  bytes that differ outside the data file: " + std::to_string(r.bytes.count);
@@ -255,6 +266,18 @@ std::string renderJson(const DiffReport& r) {
         j.key("last");
         r.bytes.count != 0 ? j.value(static_cast<std::int64_t>(r.bytes.last)) : j.null();
         if (r.mode == DiffMode::biosFiles) j.key("layouts_differ").value(r.layoutsDiffer);
+        if (r.mode == DiffMode::dryRun) {
+            j.key("unnamed_count").value(static_cast<std::int64_t>(r.unnamed.count));
+            j.key("unnamed").beginArray();
+            for (const ByteChange& c : r.unnamed.first) {
+                j.beginObject();
+                j.key("offset").value(static_cast<std::int64_t>(c.offset));
+                j.key("old").value(static_cast<std::int64_t>(c.before));
+                j.key("new").value(static_cast<std::int64_t>(c.after));
+                j.endObject();
+            }
+            j.endArray();
+        }
         j.endObject();
         j.newline().key("old_image");
         writeFacts(j, r.oldFacts);

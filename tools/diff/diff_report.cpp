@@ -162,7 +162,22 @@ ImageFacts imageFacts(const BiosImage& image) {
 
 bool DiffReport::differs() const {
     if (!differences.empty()) return true;
+    if (mode == DiffMode::dryRun) return unnamed.count != 0;
     return mode == DiffMode::biosFiles && bytes.count != 0;
+}
+
+UnnamedChanges changesBeyondSeal(const BiosImage& before, const BiosImage& after) {
+    BiosImage sealed = before.copy();
+    sealImage(sealed);
+    const std::uint16_t checksumAt = imageFacts(after).checksumOffset;
+    UnnamedChanges out;
+    const std::uint32_t end = std::max(sealed.loaded(), after.loaded());
+    for (std::uint32_t i = 0; i < end; ++i) {
+        const auto at = static_cast<std::uint16_t>(i);
+        if (at == checksumAt || sealed.readByte(at) == after.readByte(at)) continue;
+        if (out.count++ < kNamedByteChanges) out.first.push_back({at, before.readByte(at), after.readByte(at)});
+    }
+    return out;
 }
 
 ErrorCode exportText(const BiosImage& image, const Directory& dir, std::string& text) {
@@ -401,6 +416,7 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, st
     report.oldFacts = imageFacts(bios.image);
     report.newFacts = imageFacts(patched);
     report.bytes = compareBytes(bios.image, patched);
+    if (report.differences.empty()) report.unnamed = changesBeyondSeal(bios.image, patched);
     return err::ok;
 }
 

@@ -59,6 +59,23 @@ struct ByteSummary {
 // The bytes of the 64 KB window in which two images differ.
 [[nodiscard]] ByteSummary compareBytes(const BiosImage& a, const BiosImage& b);
 
+// A byte that the import changes although no value shows a change: a value stored in another
+// form than it had (a Y_OR_N byte of 59h stored as 01h).
+struct ByteChange {
+    std::uint16_t offset = 0;
+    std::uint8_t before = 0;
+    std::uint8_t after = 0;
+};
+// How many such bytes a report names; the count tells how many there are.
+inline constexpr std::size_t kNamedByteChanges = 16;
+struct UnnamedChanges {
+    std::uint32_t count = 0;
+    std::vector<ByteChange> first;  // at most kNamedByteChanges
+};
+// The bytes in which `after` differs from `before` once that is marked and given its checksum,
+// the checksum byte aside.
+[[nodiscard]] UnnamedChanges changesBeyondSeal(const BiosImage& before, const BiosImage& after);
+
 struct ImageFacts {
     std::int64_t fileSize = 0;
     std::uint32_t imageSize = 0;  // declared, 65536 for a size byte of 0
@@ -94,6 +111,8 @@ struct DiffReport {
     // images lay out their OEM data differently).
     ByteSummary bytes;
     bool layoutsDiffer = false;
+    // Dry run without a difference by name: the bytes that the import still changes.
+    UnnamedChanges unnamed;
     // Two data files: the sections that each holds, so that a section that
     // only one of them holds can be told in one line.
     SectionSizes oldSections;

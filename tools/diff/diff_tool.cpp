@@ -128,7 +128,7 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, const too
     const std::string& newPath = o.files[1];
     if (tools::refusedKind(oldPath) || tools::refusedKind(newPath)) return kTrouble;
     const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);
-    for (const std::string* path : {&oldPath, &newPath}) tools::noteUtf16("kesta-diff", *path);
+    for (const std::string* path : {&oldPath, &newPath}) tools::noteUtf16(platform, "kesta-diff", *path);
     DiffReport report;
     report.oldName = tools::baseName(oldPath);
     report.newName = tools::baseName(newPath);

@@ -1,5 +1,6 @@
 #include "fonts_tool.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <string>
@@ -9,10 +10,17 @@
 #include "app/messages.h"
 #include "bios/directory.h"
 #include "bios/image.h"
+#include "bios/write_back.h"
+#include "core/progress.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
-#include "platform/platform.h"
+#include "font_formats.h"
 #include "font_set.h"
+#include "gzip_data.h"
+#include "import/import.h"
+#include "output_file.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
 #include "png_file.h"
 #include "sheet.h"
 #include "tool_files.h"
@@ -20,9 +28,11 @@
 
 namespace kesta::fonts {
 
-const std::array<std::string_view, 17> FontsUsageLines = {
+const std::array<std::string_view, 30> FontsUsageLines = {
     "Usage: kesta-fonts [options] file\n",
     "       kesta-fonts [options] --compare BIOS-binary-file data-file [code ...]\n",
+    "       kesta-fonts --as psf|bdf|raw [--font name] [-o path] file\n",
+    "       kesta-fonts --load font-file --font name [--write] [-o sheet] BIOS-binary-file\n",
     "  file is a BIOS binary file (it begins with the bytes 55h AAh) or a data file,\n",
     "  whose FONT sections are read. One PNG sheet is written per font, named after\n",
     "  the file and the font (VGABIOS-8x16n.png).\n",
@@ -30,26 +40,67 @@ const std::array<std::string_view, 17> FontsUsageLines = {
     "              the BIOS's glyph, the glyph the import would store, and their\n",
     "              difference, for the given character codes (hexadecimal, as 41 or\n",
     "              41h) or, with no code, for every glyph that the data file changes.\n",
+    "              The two files may come in either order.\n",
+    "  --as f      writes each font as a file instead of a sheet: psf (PSF 2, with a\n",
+    "              Unicode table), bdf (BDF 2.1, ISO10646-1) or raw (the glyph bytes,\n",
+    "              .f08 to .f19); the characters are those of code page 437.\n",
+    "  --load f    stores the glyphs of a PSF (1 or 2, gzip-compressed too), BDF or\n",
+    "              raw font file into the BIOS's font --font, by Unicode where the\n",
+    "              file maps its glyphs, else by position. A dry run unless --write:\n",
+    "              it says what would change (status 1) or that nothing would (0);\n",
+    "              -o draws the glyphs before and after. 2 on trouble.\n",
     "  Options:\n",
-    "    -o path        the directory for the sheets (default: the current one);\n",
-    "                   with --font or --compare the PNG file itself\n",
+    "    -o path        the directory for the sheets or fonts (default: the current\n",
+    "                   one); with --font, --compare or --load the file itself\n",
     "    --font name    only this font, as FONT_8X16N or 8X16N\n",
     "    --scale n      screen pixels per glyph pixel, 1 to 8 (default 3)\n",
+    "    --write        with --load: write the BIOS binary file as kesta -i does\n",
     "    --help         this text\n",
     "    --version      the program's name and version\n",
-    "  Exit status: 0, or the KESTA error code of the failure.\n",
+    "  Exit status: 0, or the KESTA error code of the failure; with --load 0 (no\n",
+    "  change, or written), 1 (a dry run that would change glyphs) or 2 (trouble).\n",
 };
 
 namespace {
 
 constexpr int kDefaultScale = 3;
+// The statuses of --load, as kesta-diff's: nothing to change, a change, trouble.
+constexpr int kLoadUnchanged = 0;
+constexpr int kLoadChanges = 1;
+constexpr int kLoadTrouble = 2;
+
+// A data file read as a text stream, with the bounds of a file the import
+// takes: no NUL byte (which no data file holds: /dev/zero ends at once) and
+// no more than kMaxDataFileBytes bytes. Past either the text ends, and
+// refusal() says why.
+class BoundedText final : public ByteSource {
+public:
+    explicit BoundedText(std::unique_ptr<TextInput> in) : in_(std::move(in)) {}
+    [[nodiscard]] std::string_view nextChunk() override {
+        if (!refusal_.empty()) return {};
+        const std::string_view chunk = in_->nextChunk();
+        read_ += static_cast<std::int64_t>(chunk.size());
+        if (chunk.find('\0') != std::string_view::npos)
+            refusal_ = "holds NUL bytes, which no data file holds";
+        else if (read_ > tools::kMaxDataFileBytes)
+            refusal_ = "is larger than any data file";
+        return refusal_.empty() ? chunk : std::string_view {};
+    }
+    [[nodiscard]] const std::string& refusal() const { return refusal_; }
+
+private:
+    std::unique_ptr<TextInput> in_;
+    std::int64_t read_ = 0;
+    std::string refusal_;
+};
 
 // What one run has read: the BIOS image and its directory, and the data file
 // with its reader, whose line a refusal reports.
 struct Session {
     BiosImage image;
     Directory dir;
-    std::unique_ptr<TextInput> dataIn;
+    std::unique_ptr<BinaryFile> biosFile;
+    std::unique_ptr<BoundedText> dataIn;
     std::unique_ptr<DataFileReader> reader;
 
     [[nodiscard]] LineReport line() const {
@@ -61,20 +112,14 @@ struct Options {
     std::vector<std::string> files;
     std::vector<std::uint8_t> codes;
     std::string output;
-    int font = -1;
+    std::string fontName;  // as given; the file's fonts tell whether it names one
+    std::string loadFile;
+    std::optional<FontFormat> format;
     int scale = kDefaultScale;
     bool compare = false;
+    bool write = false;
     tools::StandardRequest request = tools::StandardRequest::none;
 };
-
-bool parseScale(std::string_view text, int& scale) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return false;
-    if (value < kMinScale || value > kMaxScale) return false;
-    scale = value;
-    return true;
-}
 
 // A character code: one or two hexadecimal digits, with an optional 0x in
 // front or h behind.
@@ -89,6 +134,11 @@ bool parseCode(std::string_view text, std::uint8_t& code) {
     if (ec != std::errc() || end != text.data() + text.size()) return false;
     code = static_cast<std::uint8_t>(value);
     return true;
+}
+
+ErrorCode refuseOption(std::string_view option, std::string_view reason) {
+    tellCause(option, reason);
+    return err::badOption;
 }
 
 ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
@@ -106,9 +156,26 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
             if (!value(v) || v.empty()) return err::badOption;
             o.output = v;
         } else if (arg == "--font") {
-            if (!value(v) || (o.font = findFont(v)) < 0) return err::badOption;
+            if (!value(v) || v.empty()) return err::badOption;
+            o.fontName = v;
         } else if (arg == "--scale") {
-            if (!value(v) || !parseScale(v, o.scale)) return err::badOption;
+            if (!value(v)) return err::badOption;
+            int scale = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), scale);
+            if (ec != std::errc() || end != v.data() + v.size() || scale < kMinScale || scale > kMaxScale)
+                return refuseOption("--scale " + std::string(v), "the scale is a number from " +
+                                                                     std::to_string(kMinScale) + " to " +
+                                                                     std::to_string(kMaxScale));
+            o.scale = scale;
+        } else if (arg == "--as") {
+            if (!value(v)) return err::badOption;
+            if (!(o.format = fontFormatNamed(v)))
+                return refuseOption("--as " + std::string(v), "the formats are psf, bdf and raw");
+        } else if (arg == "--load") {
+            if (!value(v) || v.empty()) return err::badOption;
+            o.loadFile = v;
+        } else if (arg == "--write") {
+            o.write = true;
         } else if (arg == "--compare") {
             o.compare = true;
         } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
@@ -120,6 +187,11 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
         }
     }
     if (o.request != tools::StandardRequest::none) return err::ok;
+    const int modes = int(o.compare) + int(o.format.has_value()) + int(!o.loadFile.empty());
+    if (modes > 1) return refuseOption("--compare, --as, --load", "one of them at a time");
+    if (o.write && o.loadFile.empty()) return refuseOption("--write", "writes what --load stores");
+    if (!o.loadFile.empty() && o.fontName.empty())
+        return refuseOption("--load", "needs --font, the BIOS font to store the glyphs in");
     if (positional.empty()) return err::noFileNamed;
     if (!o.compare) {
         if (positional.size() > 1) return err::badOption;
@@ -136,37 +208,53 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
     return err::ok;
 }
 
-void printUsage(Platform& platform) {
-    for (std::string_view line : FontsUsageLines) platform.consoleWrite(line);
+// The inputs of a run, which no file it writes may replace.
+std::vector<std::string> inputsOf(const Options& o) {
+    std::vector<std::string> inputs = o.files;
+    if (!o.loadFile.empty()) inputs.push_back(o.loadFile);
+    return inputs;
 }
 
-// The image loading of an export, without the data file that it would create.
-ErrorCode loadBios(Session& s, const std::string& path) {
-    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
-    if (!file) return err::biosFileOpen;
-    if (ErrorCode rc = loadImageFile(*file, s.image); rc != err::ok) return rc;
-    return readImageDirectory(s.image, s.dir, ImageUse::exportData);
+bool existsFile(const std::string& path) {
+    FileSystem& files = fileSystem();
+    FileStatus st;
+    return files.status(files.finalName(path), st) == 0 && st.kind != FileKind::missing;
+}
+
+// kesta-fonts reads regular files only: a device or a pipe (/dev/zero) is
+// refused at once, with one line.
+bool regularInput(const std::string& path) {
+    FileSystem& files = fileSystem();
+    FileStatus st;
+    if (files.status(files.finalName(path), st) != 0 || st.kind == FileKind::missing ||
+        st.kind == FileKind::regular)
+        return true;  // a missing file is reported where it is opened
+    const char* what = st.kind == FileKind::directory ? "Is a directory"
+                       : st.kind == FileKind::fifo    ? "Is a named pipe"
+                       : st.kind == FileKind::socket  ? "Is a socket"
+                                                      : "Is a device";
+    tellCause(path, std::string(what) + "; kesta-fonts reads regular files");
+    return false;
+}
+
+// The image loading of an export, without the data file that it would create;
+// for a write, the file is opened for update and locked, as kesta -i opens it.
+ErrorCode loadBios(Session& s, const std::string& path, bool forUpdate = false) {
+    s.biosFile = BinaryFile::open(path, forUpdate);
+    if (!s.biosFile) return err::biosFileOpen;
+    if (ErrorCode rc = loadImageFile(*s.biosFile, s.image); rc != err::ok) return rc;
+    return readImageDirectory(s.image, s.dir, forUpdate ? ImageUse::importData : ImageUse::exportData);
 }
 
 ErrorCode openData(Session& s, const std::string& path) {
-    s.dataIn = TextInput::open(path);
-    if (!s.dataIn) return err::dataFileOpen;
+    std::unique_ptr<TextInput> in = TextInput::open(path);
+    if (!in) return err::dataFileOpen;
+    s.dataIn = std::make_unique<BoundedText>(std::move(in));
     s.reader = std::make_unique<DataFileReader>(*s.dataIn);
     return err::ok;
 }
 
-std::string sheetName(const std::string& input, std::size_t font) {
-    std::string suffix(FontInfoTable[font].fontKeyword.substr(5));
-    for (char& c : suffix)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return std::filesystem::path(input).stem().string() + "-" + suffix + ".png";
-}
-
-std::string baseName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
-// How a drawing ended: with a code that the error reporter explains, or with
+// How a run ended: with a code that the error reporter explains, or with
 // one that the tool has explained in its own words already.
 struct Outcome {
     Outcome(ErrorCode c) : code(c) {}
@@ -175,90 +263,259 @@ struct Outcome {
     bool explained = false;
 };
 
-// --font named a font that the file does not hold: say which ones it holds.
-Outcome missingFont(Platform& platform, const std::string& input, const FontSet& fonts,
-                    std::size_t wanted) {
-    std::string held;
-    for (std::size_t i = 0; i < kFontCount; ++i)
-        if (fonts[i].present)
-            held += (held.empty() ? "" : ", ") + std::string(FontInfoTable[i].fontKeyword);
-    platform.consoleWrite("Error: " + baseName(input) + " holds no " +
-                          std::string(FontInfoTable[wanted].fontKeyword) + "; " +
-                          (held.empty() ? "it holds no font." : "its fonts: " + held + ".") +
-                          "\n");
-    return { err::fontName, true };
+// A data file that ended at one of its bounds: said in the tool's words.
+Outcome dataOutcome(const Session& s, const std::string& path, ErrorCode rc) {
+    if (rc != err::ok && s.dataIn && !s.dataIn->refusal().empty()) {
+        tellCause(path, s.dataIn->refusal());
+        return {err::dataFileOpen, true};
+    }
+    return rc;
 }
 
-ErrorCode writeSheet(Platform& platform, const std::string& path, const Canvas& canvas,
-                     std::string_view what) {
-    if (!writePng(path, canvas)) return err::writeError;
+// The fonts of a BIOS binary file or of a data file's FONT sections.
+Outcome readFonts(Session& s, const std::string& input, FontSet& fonts) {
+    if (!regularInput(input)) return {err::dataFileOpen, true};
+    if (tools::kindOfFile(input) == tools::FileKind::bios) {
+        if (ErrorCode rc = loadBios(s, input); rc != err::ok) return rc;
+        fonts = readImageFonts(s.image, s.dir);
+        return err::ok;
+    }
+    if (ErrorCode rc = openData(s, input); rc != err::ok) return rc;
+    return dataOutcome(s, input, readDataFonts(*s.reader, fonts));
+}
+
+std::string heldFonts(const FontSet& fonts) {
+    std::string held;
+    for (std::size_t i = 0; i < kFontCount; ++i)
+        if (fonts[i].present) held += (held.empty() ? "" : ", ") + std::string(FontInfoTable[i].fontKeyword);
+    return held.empty() ? "it holds no font." : "its fonts: " + held + ".";
+}
+
+// The font that --font names among those the file holds: -1 without --font;
+// a name that is no font, or a font the file lacks, is refused with the
+// fonts the file holds.
+Outcome chooseFont(Platform& platform, const std::string& input, const FontSet& fonts, const std::string& name,
+                   int& font) {
+    font = -1;
+    if (name.empty()) return err::ok;
+    font = findFont(name);
+    if (font >= 0 && fonts[static_cast<std::size_t>(font)].present) return err::ok;
+    const std::string wanted = font >= 0 ? std::string(FontInfoTable[static_cast<std::size_t>(font)].fontKeyword)
+                                         : "font " + name;
+    platform.consoleWrite("Error: " + tools::baseName(input) + " holds no " + wanted + "; " + heldFonts(fonts) +
+                          "\n");
+    return {err::fontName, true};
+}
+
+std::string lowerSuffix(std::size_t font) {
+    std::string suffix(FontInfoTable[font].fontKeyword.substr(5));
+    for (char& c : suffix)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return suffix;
+}
+
+std::string stemOf(const std::string& path) {
+    return std::filesystem::path(path).stem().string();
+}
+
+// The file of font `font` of `input`: VGABIOS-8x16n.png, .psf, .bdf, .f16.
+std::string outputName(const std::string& input, std::size_t font, std::string_view ending) {
+    return stemOf(input) + "-" + lowerSuffix(font) + std::string(ending);
+}
+
+// Writes one file of the run, never over one of its inputs; prints its name.
+ErrorCode writeFile(Platform& platform, const Options& o, const std::string& path, std::string_view bytes,
+                    std::string_view what) {
+    if (bytes.empty() || !writeOutputFile(path, bytes, inputsOf(o))) return err::writeError;
     platform.consoleWrite(path + ": " + std::string(what) + "\n");
     return err::ok;
 }
 
-Outcome drawSheets(Platform& platform, Session& s, const Options& o) {
+// One file per font the file holds (or the one --font names), into the
+// directory -o names, or with --font the file -o names.
+Outcome writeEachFont(Platform& platform, Session& s, const Options& o) {
     const std::string& input = o.files[0];
     FontSet fonts;
-    if (tools::kindOfFile(input) == tools::FileKind::bios) {
-        if (ErrorCode rc = loadBios(s, input); rc != err::ok) return rc;
-        fonts = readImageFonts(s.image, s.dir);
-    } else {
-        if (ErrorCode rc = openData(s, input); rc != err::ok) return rc;
-        if (ErrorCode rc = readDataFonts(*s.reader, fonts); rc != err::ok) return rc;
-    }
-    if (o.font >= 0 && !fonts[static_cast<std::size_t>(o.font)].present)
-        return missingFont(platform, input, fonts, static_cast<std::size_t>(o.font));
-    // -o names the directory of the sheets, or with --font the one sheet.
-    const bool intoDirectory = o.font < 0 && !o.output.empty();
+    if (Outcome read = readFonts(s, input, fonts); read.code != err::ok) return read;
+    int only = -1;
+    if (Outcome chosen = chooseFont(platform, input, fonts, o.fontName, only); chosen.code != err::ok) return chosen;
+    const bool intoDirectory = only < 0 && !o.output.empty();
     if (intoDirectory) {
         std::error_code ec;
         std::filesystem::create_directories(o.output, ec);
-        if (ec) return err::writeError;
+        if (ec) {
+            tellCause(o.output, ec.message());
+            return {err::writeError, true};
+        }
     }
     int written = 0;
     for (std::size_t i = 0; i < kFontCount; ++i) {
-        if (!fonts[i].present || (o.font >= 0 && static_cast<std::size_t>(o.font) != i)) continue;
-        const std::string path =
-            intoDirectory      ? (std::filesystem::path(o.output) / sheetName(input, i)).string()
-            : o.output.empty() ? sheetName(input, i)
-                               : o.output;
-        if (ErrorCode rc = writeSheet(platform, path, drawFontSheet(i, fonts[i], o.scale),
-                                      FontInfoTable[i].fontKeyword);
-            rc != err::ok)
-            return rc;
+        if (!fonts[i].present || (only >= 0 && static_cast<std::size_t>(only) != i)) continue;
+        if (o.format == FontFormat::raw) {
+            if (std::string refusal = rawRefusal(i); !refusal.empty()) {
+                tellCause(tools::baseName(input), refusal);
+                if (only >= 0) return {err::badOption, true};
+                continue;
+            }
+        }
+        // A font file of no glyph is no font that a font tool takes.
+        if (o.format && fonts[i].glyphs.empty()) {
+            tellCause(tools::baseName(input), std::string(FontInfoTable[i].fontKeyword) +
+                                                  " holds no character; no font file written for it");
+            continue;
+        }
+        const std::string ending = o.format ? fontFileSuffix(*o.format, i) : ".png";
+        const std::string path = intoDirectory ? (std::filesystem::path(o.output) / outputName(input, i, ending)).string()
+                                 : o.output.empty() ? outputName(input, i, ending)
+                                                    : o.output;
+        const std::string bytes = o.format ? fontFileBytes(*o.format, i, fonts[i], stemOf(input))
+                                           : pngBytes(drawFontSheet(i, fonts[i], o.scale));
+        if (ErrorCode rc = writeFile(platform, o, path, bytes, FontInfoTable[i].fontKeyword); rc != err::ok)
+            return {rc, true};
         ++written;
     }
-    if (written == 0) platform.consoleWrite(baseName(input) + ": no font to draw.\n");
+    if (written == 0) platform.consoleWrite(tools::baseName(input) + ": no font to draw.\n");
     return err::ok;
 }
 
-ErrorCode drawComparison(Platform& platform, Session& s, const Options& o) {
-    // The two files in either order, as kesta-diff takes them.
-    const bool dataFirst = tools::kindOfFile(o.files[0]) == tools::FileKind::data &&
-                           tools::kindOfFile(o.files[1]) == tools::FileKind::bios;
-    const std::string& bios = o.files[dataFirst ? 1 : 0];
-    const std::string& data = o.files[dataFirst ? 0 : 1];
+Outcome drawComparison(Platform& platform, Session& s, const Options& o) {
+    // The BIOS binary file and the data file, in either order.
+    std::string bios = o.files[0], data = o.files[1];
+    for (const std::string& file : o.files)
+        if (!regularInput(file)) return {err::dataFileOpen, true};
+    const tools::FileKind first = tools::kindOfFile(bios), second = tools::kindOfFile(data);
+    if (first == tools::FileKind::data && second == tools::FileKind::bios) std::swap(bios, data);
+    else if (first == second && existsFile(bios) && existsFile(data)) {
+        tellCause("--compare", first == tools::FileKind::bios ? "takes one data file, and both are BIOS binary files"
+                                                              : "takes one BIOS binary file, and both are data files");
+        return {err::badOption, true};
+    }
     // The data file first, as the import opens it.
     if (ErrorCode rc = openData(s, data); rc != err::ok) return rc;
     if (ErrorCode rc = loadBios(s, bios); rc != err::ok) return rc;
     const FontSet before = readImageFonts(s.image, s.dir);
-    if (ErrorCode rc = applyDataFonts(*s.reader, s.dir, s.image); rc != err::ok) return rc;
+    if (ErrorCode rc = applyDataFonts(*s.reader, s.dir, s.image); rc != err::ok) return dataOutcome(s, data, rc);
     const FontSet after = readImageFonts(s.image, s.dir);
+    int only = -1;
+    if (Outcome chosen = chooseFont(platform, bios, before, o.fontName, only); chosen.code != err::ok) return chosen;
 
-    CompareRequest request{ o.scale, o.codes, o.font, baseName(bios), baseName(data) };
+    CompareRequest request {o.scale, o.codes, only, tools::baseName(bios), tools::baseName(data)};
     const std::vector<GlyphPair> pairs = comparedGlyphs(before, after, request);
     // An empty sheet would only replace the last one: say so and write none.
     if (pairs.empty()) {
-        platform.consoleWrite(baseName(data) + ": " +
-                              (o.codes.empty() ? "no glyph differs from " + baseName(bios)
+        platform.consoleWrite(tools::baseName(data) + ": " +
+                              (o.codes.empty() ? "no glyph differs from " + tools::baseName(bios)
                                                : std::string("no glyph with these codes")) +
                               "; no sheet written.\n");
         return err::ok;
     }
-    const std::string path =
-        !o.output.empty() ? o.output : std::filesystem::path(data).stem().string() + "-compare.png";
-    return writeSheet(platform, path, drawCompareSheet(pairs, request),
-                      std::to_string(pairs.size()) + (pairs.size() == 1 ? " glyph" : " glyphs"));
+    const std::string path = !o.output.empty() ? o.output : stemOf(data) + "-compare.png";
+    return Outcome(writeFile(platform, o, path, pngBytes(drawCompareSheet(pairs, request)),
+                             std::to_string(pairs.size()) + (pairs.size() == 1 ? " glyph" : " glyphs")),
+                   true);
+}
+
+// The bytes of a font file, unpacked when gzip-compressed; the reason why
+// not, empty on success.
+std::string readFontFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    if (!regularInput(path)) return "-";
+    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
+    if (!file) return "-";
+    const std::int64_t size = file->size();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFontFileBytes) return "is larger than any font file";
+    bytes.resize(static_cast<std::size_t>(size));
+    if (file->readBlocks(bytes, 1, bytes.size()) != bytes.size()) return "could not be read whole";
+    if (!isGzip(bytes)) return {};
+    std::vector<std::uint8_t> unpacked;
+    if (std::string reason = gunzip(bytes, kMaxFontFileBytes, unpacked); !reason.empty()) return "is " + reason;
+    bytes = std::move(unpacked);
+    return {};
+}
+
+std::string glyphCount(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " glyph" : " glyphs");
+}
+
+// --load: the glyphs of a font file into a BIOS font, a dry run unless --write.
+int loadFont(Platform& platform, Session& s, const Options& o) {
+    const std::string& bios = o.files[0];
+    const std::string shownBios = tools::baseName(bios), shownFile = tools::baseName(o.loadFile);
+    std::vector<std::uint8_t> bytes;
+    if (std::string reason = readFontFileBytes(o.loadFile, bytes); !reason.empty()) {
+        if (reason != "-") tellCause(o.loadFile, reason);
+        return kLoadTrouble;
+    }
+    if (!regularInput(bios)) return kLoadTrouble;
+    if (tools::kindOfFile(bios) == tools::FileKind::data && existsFile(bios)) {
+        tellCause(bios, "is a data file; --load stores glyphs into a BIOS binary file");
+        return kLoadTrouble;
+    }
+    if (ErrorCode rc = loadBios(s, bios, o.write); rc != err::ok) {
+        reportError(platform, {}, rc);
+        return kLoadTrouble;
+    }
+    const FontSet fonts = readImageFonts(s.image, s.dir);
+    int chosen = -1;
+    if (chooseFont(platform, bios, fonts, o.fontName, chosen).code != err::ok) return kLoadTrouble;
+    const auto font = static_cast<std::size_t>(chosen);
+    const FontInfo& info = FontInfoTable[font];
+    FontFile file;
+    LoadPlan plan;
+    std::string refusal = readFontFile(bytes, font, file);
+    if (refusal.empty()) refusal = planFontLoad(file, font, fonts[font], plan);
+    if (!refusal.empty()) {
+        tellCause(o.loadFile, refusal + "; nothing written");
+        return kLoadTrouble;
+    }
+
+    std::string report = shownFile + " (" + file.format + ", " + glyphCount(file.glyphs.size()) + " of " +
+                         std::to_string(file.width) + " x " + std::to_string(file.height) + ", " +
+                         (file.byUnicode ? "by Unicode" : "by position") + ") into " +
+                         std::string(info.fontKeyword) + " of " + shownBios + ":\n";
+    const std::size_t taken = fonts[font].glyphs.size() - plan.keptCodes.size();
+    report += "  " + glyphCount(taken) + " taken from the file, " + std::to_string(plan.changed) +
+              (o.write ? " changed" : " would change") + ".\n";
+    if (!plan.keptCodes.empty())
+        report += "  " + std::to_string(plan.keptCodes.size()) + " codes keep the BIOS's glyph, which the file " +
+                  "does not provide: " + codeRanges(plan.keptCodes) + "\n";
+    platform.consoleWrite(report);
+
+    if (!o.output.empty()) {
+        FontSet before, after;
+        before[font] = fonts[font];
+        after[font] = plan.after;
+        CompareRequest request {o.scale, {}, chosen, shownBios, shownFile};
+        const std::vector<GlyphPair> pairs = comparedGlyphs(before, after, request);
+        if (pairs.empty())
+            platform.consoleWrite(o.output + ": not written, no glyph changes.\n");
+        else if (writeFile(platform, o, o.output, pngBytes(drawCompareSheet(pairs, request)), glyphCount(pairs.size())) !=
+                 err::ok)
+            return kLoadTrouble;
+    }
+    if (!o.write) return plan.changed == 0 ? kLoadUnchanged : kLoadChanges;
+    if (plan.changed == 0) {
+        platform.consoleWrite(shownBios + ": left as it was, no glyph changes.\n");
+        return kLoadUnchanged;
+    }
+    const bool complete = info.fontKind != FontKind::supplement;
+    for (std::size_t n = 0; n < plan.after.glyphs.size(); ++n) {
+        const Glyph& g = plan.after.glyphs[n];
+        if (g == fonts[font].glyphs[n]) continue;
+        std::vector<std::uint8_t> stored;
+        if (!complete) stored.push_back(g.code);
+        stored.insert(stored.end(), g.rows.begin(), g.rows.end());
+        if (ErrorCode rc = storeFontGlyph(s.dir, font, static_cast<std::uint32_t>(n), stored, s.image); rc != err::ok) {
+            reportError(platform, {}, rc);
+            return kLoadTrouble;
+        }
+    }
+    NoProgress quiet;
+    if (ErrorCode rc = writeBackImage(s.image, *s.biosFile, platform, quiet); rc != err::ok) {
+        reportError(platform, {}, rc);
+        return kLoadTrouble;
+    }
+    platform.consoleWrite(shownBios + ": written.\n");
+    return kLoadUnchanged;
 }
 
 }  // namespace
@@ -266,17 +523,14 @@ ErrorCode drawComparison(Platform& platform, Session& s, const Options& o) {
 int runFontsTool(Platform& platform, int argc, const char* const* argv) {
     Options o;
     // Messages go where the console stands: the tool draws no progress line.
-    if (ErrorCode rc = parseOptions(argc, argv, o); rc != err::ok) {
-        reportError(platform, {}, rc);
-        printUsage(platform);
-        return codeNumber(rc);
-    }
-    if (auto status = tools::settleCommandLine(platform, err::ok, o.request, "kesta-fonts", FontsUsageLines, 0))
+    const ErrorCode parsed = parseOptions(argc, argv, o);
+    const int trouble = o.loadFile.empty() ? codeNumber(parsed) : kLoadTrouble;
+    if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-fonts", FontsUsageLines, trouble))
         return *status;
-    for (const std::string& file : o.files) tools::noteUtf16("kesta-fonts", file);
+    for (const std::string& file : o.files) tools::noteUtf16(platform, "kesta-fonts", file);
     Session s;
-    const Outcome done =
-        o.compare ? Outcome(drawComparison(platform, s, o)) : drawSheets(platform, s, o);
+    if (!o.loadFile.empty()) return loadFont(platform, s, o);
+    const Outcome done = o.compare ? drawComparison(platform, s, o) : writeEachFont(platform, s, o);
     if (done.code != err::ok && !done.explained) reportError(platform, {}, done.code, s.line());
     return codeNumber(done.code);
 }

@@ -11,7 +11,7 @@ class Platform;
 
 namespace kesta::fonts {
 
-extern const std::array<std::string_view, 17> FontsUsageLines;
+extern const std::array<std::string_view, 30> FontsUsageLines;
 
 // One whole run; returns the exit status (an error code of the program).
 [[nodiscard]] int runFontsTool(Platform& platform, int argc, const char* const* argv);

@@ -2,33 +2,100 @@
 
 #include <png.h>
 
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
+#include <csetjmp>
+#include <vector>
 
+#include "output_file.h"
 #include "sheet.h"
 
 namespace kesta::fonts {
 
-bool writePng(const std::string& path, const Canvas& canvas) {
-    const std::string temporary = path + ".part";
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(canvas.width());
-    image.height = static_cast<png_uint_32>(canvas.height());
-    image.format = PNG_FORMAT_RGB;
-    const bool written =
-        png_image_write_to_file(&image, temporary.c_str(), 0, canvas.pixels().data(),
-                                static_cast<png_int_32>(canvas.width() * 3), nullptr) != 0;
-    png_image_free(&image);
-    std::error_code ec;
-    if (written) std::filesystem::rename(temporary, path, ec);
-    if (!written || ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
+namespace {
+
+// Compression for pictures of large single-coloured areas: zlib's run-length
+// friendly middle level finds the repeats at a fraction of the default's cost.
+constexpr int kCompressionLevel = 6;
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void noFlush(png_structp) {}
+
+int bitsPerPixel(std::size_t colours) {
+    return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+}
+
+// Packs one row of palette indices into bytes of `bits` bits a pixel, the
+// leftmost pixel in the high bits.
+void packRow(const std::uint8_t* indices, int width, int bits, std::vector<png_byte>& row) {
+    const int perByte = 8 / bits;
+    std::fill(row.begin(), row.end(), png_byte {0});
+    for (int x = 0; x < width; ++x) {
+        const int shift = 8 - bits * (x % perByte + 1);
+        row[static_cast<std::size_t>(x / perByte)] |= static_cast<png_byte>(indices[x] << shift);
     }
+}
+
+// What one encoding needs, prepared before libpng may jump back on an error.
+struct Encoding {
+    const Canvas* canvas;
+    std::string* out;
+    std::vector<png_byte>* row;
+    const std::vector<png_color>* colours;
+    int bits;
+};
+
+void writePicture(png_structp png, png_infop info, const Encoding& e) {
+    const int width = e.canvas->width(), height = e.canvas->height();
+    png_set_write_fn(png, e.out, appendBytes, noFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), e.bits,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, e.colours->data(), static_cast<int>(e.colours->size()));
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, kCompressionLevel);
+    png_write_info(png, info);
+    const std::uint8_t* pixels = e.canvas->pixels().data();
+    for (int y = 0; y < height; ++y) {
+        packRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, e.bits, *e.row);
+        png_write_row(png, e.row->data());
+    }
+    png_write_end(png, info);
+}
+
+// libpng reports an error by a jump back here: this frame holds nothing to destroy.
+bool encode(png_structp png, png_infop info, const Encoding& e) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    writePicture(png, info, e);
     return true;
+}
+
+}  // namespace
+
+std::string pngBytes(const Canvas& canvas) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return {};
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return {};
+    }
+    std::vector<png_color> colours;
+    for (const Rgb& c : canvas.palette()) colours.push_back(png_color {c.r, c.g, c.b});
+    const int bits = bitsPerPixel(colours.size());
+    std::vector<png_byte> row(static_cast<std::size_t>((canvas.width() * bits + 7) / 8));
+    const bool written = encode(png, info, Encoding {&canvas, &out, &row, &colours, bits});
+    png_destroy_write_struct(&png, &info);
+    return written ? out : std::string();
+}
+
+bool writePng(const std::string& path, const Canvas& canvas) {
+    const std::string bytes = pngBytes(canvas);
+    return !bytes.empty() && writeOutputFile(path, bytes, {});
 }
 
 }  // namespace kesta::fonts

@@ -88,30 +88,32 @@ std::string shortName(std::size_t fontIndex) {
 Canvas::Canvas(int width, int height, Rgb background)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3) {
-    fill(0, 0, width_, height_, background);
+      palette_ {background},
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0) {}
+
+std::uint8_t Canvas::indexOf(Rgb colour) {
+    const auto found = std::find(palette_.begin(), palette_.end(), colour);
+    if (found != palette_.end()) return static_cast<std::uint8_t>(found - palette_.begin());
+    // The sheets draw six colours; a further one past the palette's room takes the last.
+    if (palette_.size() == kMaxColours) return static_cast<std::uint8_t>(kMaxColours - 1);
+    palette_.push_back(colour);
+    return static_cast<std::uint8_t>(palette_.size() - 1);
 }
 
 Rgb Canvas::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return kPaper;
-    std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                     static_cast<std::size_t>(x)) *
-                    3;
-    return { pixels_[i], pixels_[i + 1], pixels_[i + 2] };
+    return palette_[pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                            static_cast<std::size_t>(x)]];
 }
 
 void Canvas::fill(int x, int y, int w, int h, Rgb colour) {
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+    if (x0 >= x1 || y0 >= y1) return;
+    const std::uint8_t index = indexOf(colour);
     for (int yy = y0; yy < y1; ++yy) {
-        std::size_t i = (static_cast<std::size_t>(yy) * static_cast<std::size_t>(width_) +
-                         static_cast<std::size_t>(x0)) *
-                        3;
-        for (int xx = x0; xx < x1; ++xx, i += 3) {
-            pixels_[i] = colour.r;
-            pixels_[i + 1] = colour.g;
-            pixels_[i + 2] = colour.b;
-        }
+        auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(yy) * static_cast<std::size_t>(width_));
+        std::fill(row + x0, row + x1, index);
     }
 }
 

@@ -29,10 +29,12 @@ inline constexpr Rgb kOnlyAfter{ 0, 160, 0 };
 inline constexpr int kMinScale = 1;
 inline constexpr int kMaxScale = 8;
 
-// An RGB picture, 8 bits a channel, rows top first. Drawing outside it is
-// clipped.
+// A picture of a few colours, rows top first: each pixel the index of its
+// colour in the palette, which gains a colour where one is first drawn (at
+// most kMaxColours; the sheets use six). Drawing outside it is clipped.
 class Canvas {
 public:
+    static constexpr std::size_t kMaxColours = 16;
     Canvas(int width, int height, Rgb background);
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
@@ -41,10 +43,14 @@ public:
     // Draws a text in the tiny font from its top left corner.
     void text(int x, int y, std::string_view text, int scale, Rgb colour);
     [[nodiscard]] std::span<const std::uint8_t> pixels() const { return pixels_; }
+    [[nodiscard]] std::span<const Rgb> palette() const { return palette_; }
 
 private:
+    [[nodiscard]] std::uint8_t indexOf(Rgb colour);
+
     int width_;
     int height_;
+    std::vector<Rgb> palette_;
     std::vector<std::uint8_t> pixels_;
 };
 

@@ -67,7 +67,7 @@ int runInfoTool(Platform& platform, int argc, const char* const* argv) {
     if (tools::refusedKind(o.file)) return kTrouble;
     InfoReport report;
     report.name = tools::baseName(o.file);
-    tools::noteUtf16("kesta-info", o.file);
+    tools::noteUtf16(platform, "kesta-info", o.file);
     if (tools::kindOfFile(o.file) == tools::FileKind::bios) {
         std::unique_ptr<BinaryFile> file = BinaryFile::open(o.file, false);
         if (!file) {

@@ -13,6 +13,7 @@
 #include "datafile/reader.h"
 #include "diff_output.h"
 #include "diff_tool.h"
+#include "hex_text.h"
 #include "import/import.h"
 #include "support/files.h"
 #include "tool_files.h"
@@ -169,6 +170,41 @@ TEST(DryRun, UneditedExportShowsNoDifference) {
                                          "FONT/FONT_8X16N/00h typed 20000000"}));
 }
 
+TEST(DryRun, BytesTheImportStillChangesAreADifference) {
+    // The byte of MOVARA_SIGN_ON_YN, found as the one byte that an edit of it changes.
+    std::string edited = sampleExport();
+    edited.replace(edited.find("MOVARA_SIGN_ON_YN=[Y]"), 21, "MOVARA_SIGN_ON_YN=[N]");
+    DryRun probe = dryRunOf(sampleBios(), edited);
+    ASSERT_EQ(probe.rc, err::ok);
+    tools::LoadedBios sample;
+    ASSERT_EQ(tools::loadBiosBytes(sampleBios(), ImageUse::importData, sample), err::ok);
+    const UnnamedChanges found = changesBeyondSeal(sample.image, probe.patched);
+    ASSERT_EQ(found.count, 1u);
+    const std::uint16_t at = found.first[0].offset;
+    EXPECT_EQ(found.first[0].after, 0x00);
+
+    // 59h reads as Y, which the import stores as 01h: no value differs, a byte does.
+    std::vector<std::uint8_t> bios = sampleBios();
+    bios[at] = 0x59;
+    DryRun run = dryRunOf(bios, sampleExport());
+    ASSERT_EQ(run.rc, err::ok);
+    EXPECT_EQ(describeAll(run.report), std::vector<std::string> {});
+    ASSERT_EQ(run.report.unnamed.count, 1u);
+    EXPECT_EQ(run.report.unnamed.first[0].offset, at);
+    EXPECT_EQ(run.report.unnamed.first[0].before, 0x59);
+    EXPECT_EQ(run.report.unnamed.first[0].after, 0x01);
+
+    TempDir dir;
+    test::writeBytes(dir.file("S.BIN"), bios);
+    test::writeFile(dir.file("S.TXT"), test::dosText(sampleExport()));
+    FakePlatform platform;
+    EXPECT_EQ(runDiff(platform, {dir.file("S.BIN"), dir.file("S.TXT")}), kDiffers);
+    EXPECT_NE(platform.console.find("changed, though no value shows it:\n    " + tools::offsetText(at) +
+                                    "  59h -> 01h\n"),
+              std::string::npos)
+        << platform.console;
+}
+
 struct Edit {
     const char* what;
     const char* anchor;
@@ -197,7 +233,7 @@ const std::vector<Edit> kEdits = {
      {"HEX_BYTE/1/USER_OPTION_6 ff -> ff typed 1FF"}},
     {"Y_OR_N word", "", "CUSTOMER_SIGN_ON_YN=[N]", "CUSTOMER_SIGN_ON_YN=[yes]",
      {"Y_OR_N/1/CUSTOMER_SIGN_ON_YN N -> Y typed yes"}},
-    {"sign-on message", "", "Display BIOS for OEM evaluation\r", "Display BIOS, edited",
+    {"sign-on message", "", "Display BIOS for OEM evaluation", "Display BIOS, edited",
      {"STRING/1/CUSTOMER_SIGN_ON_MSG Example Computer Model 100 Notebook VGA\nDisplay BIOS for OEM "
       "evaluation -> Example Computer Model 100 Notebook VGA\nDisplay BIOS, edited"}},
     {"further string", "", "\t=[OEM REVISION A1 1993-06]", "\t=[OEM Revision B2]",

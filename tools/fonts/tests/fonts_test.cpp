@@ -495,7 +495,6 @@ TEST(FontsCommandLine, RefusesWhatItCannotDo) {
         { {}, err::noArguments },
         { { "--scale", "9", "X.BIN" }, err::badOption },
         { { "--scale", "0", "X.BIN" }, err::badOption },
-        { { "--font", "FONT_9X9", "X.BIN" }, err::badOption },
         { { "--bogus", "X.BIN" }, err::badOption },
         { { "A.BIN", "B.BIN" }, err::badOption },
         { { "-o" }, err::badOption },

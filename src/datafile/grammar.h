@@ -1,0 +1,107 @@
+// The data file's grammar, in one place: the keywords and headings, the separators at which
+// a line splits into words, the comment rule, the limits of a string block and the lines of
+// a parameter entry. The export writes, the import reads and the companion programs look at
+// a data file only through these.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "bios/catalogue.h"
+
+namespace kesta::grammar {
+
+// A heading line: the marker, a tab, the keyword, a blank. The end line is a heading whose
+// keyword is END_OEM_DATA.
+inline constexpr std::string_view kHeadingMarker = "%%%";
+inline constexpr std::string_view kEndOfData = "END_OEM_DATA";
+inline constexpr std::string_view kParameterSection = "PARM";
+inline constexpr std::string_view kFontSection = "FONT";
+
+// A comment line's first word; a line of no word at all is empty. Both are skipped outside
+// a string block.
+inline constexpr std::string_view kComment = "REM";
+// What the export puts before a comment's text.
+inline constexpr std::string_view kCommentStart = "REM\t";
+
+// The characters at which a line splits into words. None of them is ever part of a word.
+inline constexpr std::string_view kSeparators = " \t=:[]\n";
+inline constexpr std::array<bool, 256> kIsSeparator = [] {
+    std::array<bool, 256> table {};
+    for (char c : kSeparators) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+[[nodiscard]] constexpr bool isSeparator(char c) { return kIsSeparator[static_cast<unsigned char>(c)]; }
+
+// Where a value's text stands on its line: between these two.
+inline constexpr std::string_view kValueOpen = "=[";
+inline constexpr std::string_view kValueClose = "]";
+
+// A string block: the string's name line, BEGIN, at most nine lines of text, and a line
+// that begins with END (in the first column, upper case; what follows it on that line is
+// not read). The text is stored with CR LF after each line and a NUL, in at most 200 bytes.
+inline constexpr std::string_view kStringBegin = "BEGIN";
+inline constexpr std::string_view kStringEnd = "END";
+inline constexpr int kMaxStringLines = 9;
+inline constexpr std::size_t kMaxStringBytes = 200;
+inline constexpr std::string_view kStoredLineEnd = "\r\n";
+
+// A register group entry: its fields, its further header bytes (the group's name, this
+// and a decimal number from 01), the config table line (the group's name and this), the
+// registers, and the closing line.
+inline constexpr std::string_view kOtherByte = "_OTHER_BYTE_";
+inline constexpr std::string_view kConfigTable = "_CONFIG_TABLE";
+inline constexpr std::string_view kRegistersEnd = "ERXX";
+inline constexpr std::string_view kRegistersEndValue = "---------";
+
+// The PARM section: two tables, each opened by a line whose first word begins with its
+// sub-heading; the export writes the sub-heading followed by _CONFIG_TABLE.
+inline constexpr std::string_view kStandardTable = "STANDARD_PARM";
+inline constexpr std::string_view kExtendedTable = "EXTENDED_PARM";
+// Lines of a parameter entry: the first four are known by name, the rest by position.
+inline constexpr int kParameterLines = 63;
+inline constexpr int kNamedParameterLines = 4;
+
+// The FONT section: the line opened by FONT_CONFIG_TABLE once per run (only its first four
+// characters count), then each font's keyword line and rows; a supplement font ends with 00.
+inline constexpr std::string_view kFontTable = "FONT_CONFIG_TABLE";
+inline constexpr std::string_view kFontTableLead = "FONT";
+inline constexpr std::string_view kSupplementEnd = "00";
+inline constexpr std::size_t kGlyphRowChars = 8;
+
+// The name of line v of a parameter entry as the export writes it: COLUMNS ... PAGE_SIZE,
+// SR01 ... SR04, MISC, CR00 ... CR18, AR00 ... AR13, GR00 ... GR08.
+struct LineName {
+    std::array<char, 12> chars {};
+    std::size_t size = 0;
+    [[nodiscard]] constexpr std::string_view view() const { return {chars.data(), size}; }
+};
+
+inline constexpr std::array<LineName, kParameterLines> kParameterLineNames = [] {
+    std::array<LineName, kParameterLines> names {};
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::size_t at = 0;
+    for (const ParameterField& field : ParameterFieldList) {
+        for (int k = 0; k < field.valueCount; ++k) {
+            LineName& n = names[at++];
+            for (char c : field.parmName) n.chars[n.size++] = c;
+            if (field.valueCount == 1) continue;
+            const int index = field.firstIndex + k;
+            n.chars[n.size++] = digits[static_cast<std::size_t>(index / 16)];
+            n.chars[n.size++] = digits[static_cast<std::size_t>(index % 16)];
+        }
+    }
+    return names;
+}();
+
+// The ItemType of parameter line v: PAGE_SIZE is a word, every other line a byte.
+[[nodiscard]] constexpr ItemType parameterLineType(int v) {
+    return v == 3 ? ParameterFieldList[3].parmType : ParameterFieldList[0].parmType;
+}
+
+// The row of the STRING type in the item type table.
+inline constexpr std::size_t kStringRow = itemTypeRow(ItemType::STRING);
+
+}  // namespace kesta::grammar

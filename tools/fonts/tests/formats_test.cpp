@@ -1,0 +1,429 @@
+// kesta-fonts --as and --load: fonts written as PSF, BDF and raw files and
+// read back by readers of these tests' own and by the font tools of Debian
+// (kbd, bdftopcf), and Debian's console fonts loaded into the sample image.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bios/catalogue.h"
+#include "fonts_tool.h"
+#include "support/files.h"
+
+namespace kesta::fonts {
+namespace {
+
+using test::FakePlatform;
+using test::TempDir;
+
+const std::string kConsoleFonts = "/usr/share/consolefonts/";
+
+int runTool(FakePlatform& platform, std::vector<std::string> args) {
+    args.insert(args.begin(), "kesta-fonts");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return runFontsTool(platform, static_cast<int>(argv.size()), argv.data());
+}
+
+// Standard output and error of a shell command, and its status.
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+Ran shell(const std::string& command) {
+    Ran r;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return r;
+    std::array<char, 4096> chunk {};
+    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) r.output.append(chunk.data(), n);
+    r.status = pclose(pipe);
+    return r;
+}
+bool haveCommand(const std::string& name) { return shell("command -v " + name + " >/dev/null").status == 0; }
+
+std::vector<std::uint8_t> gunzipFile(const std::string& path) {
+    std::vector<std::uint8_t> out;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (f == nullptr) return out;
+    std::array<std::uint8_t, 65536> chunk {};
+    for (int n; (n = gzread(f, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0;)
+        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+    gzclose(f);
+    return out;
+}
+
+// The tests' own PSF reader: version 1 and 2, each glyph's rows and the
+// single characters of its Unicode table entry.
+struct Psf {
+    int version = 0, height = 0, width = 0;
+    std::vector<std::vector<std::uint8_t>> glyphs;
+    std::map<char32_t, std::size_t> glyphOf;  // first glyph of each character
+};
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+Psf readPsf(const std::vector<std::uint8_t>& b) {
+    Psf p;
+    std::size_t at = 0, count = 0;
+    bool table = false;
+    if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {
+        p.version = 1;
+        p.height = b[3];
+        p.width = 8;
+        count = (b[2] & 1) ? 512 : 256;
+        table = (b[2] & 6) != 0;
+        at = 4;
+    } else if (b.size() >= 32 && le32(b, 0) == 0x864AB572) {
+        p.version = 2;
+        count = le32(b, 16);
+        p.height = static_cast<int>(le32(b, 24));
+        p.width = static_cast<int>(le32(b, 28));
+        table = (le32(b, 12) & 1) != 0;
+        at = le32(b, 8);
+    } else {
+        return p;
+    }
+    const std::size_t size = static_cast<std::size_t>(p.height) * static_cast<std::size_t>((p.width + 7) / 8);
+    for (std::size_t i = 0; i < count; ++i, at += size)
+        p.glyphs.emplace_back(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + size));
+    for (std::size_t i = 0; table && i < count && at < b.size(); ++i) {
+        bool sequence = false;
+        if (p.version == 1) {
+            for (; at + 1 < b.size(); at += 2) {
+                const char32_t u = b[at] | b[at + 1] << 8;
+                if (u == 0xFFFF) { at += 2; break; }
+                if (u == 0xFFFE) sequence = true;
+                else if (!sequence) p.glyphOf.emplace(u, i);
+            }
+        } else {
+            while (at < b.size() && b[at] != 0xFF) {
+                if (b[at] == 0xFE) { sequence = true; ++at; continue; }
+                char32_t u = b[at];
+                int more = u < 0x80 ? 0 : u < 0xE0 ? 1 : u < 0xF0 ? 2 : 3;
+                if (more > 0) u &= 0x3Fu >> more;
+                ++at;
+                for (; more > 0 && at < b.size(); --more) u = u << 6 | (b[at++] & 0x3Fu);
+                if (!sequence) p.glyphOf.emplace(u, i);
+            }
+            ++at;
+        }
+    }
+    return p;
+}
+
+// A few codes of the VGA screen and the characters they show, written out
+// here rather than taken from the program's table.
+const std::vector<std::pair<std::uint8_t, char32_t>>& sampleCodes() {
+    static const std::vector<std::pair<std::uint8_t, char32_t>> codes = [] {
+        std::vector<std::pair<std::uint8_t, char32_t>> c;
+        for (std::uint8_t a = 0x21; a < 0x7F; ++a) c.emplace_back(a, a);
+        for (auto pair : std::initializer_list<std::pair<std::uint8_t, char32_t>> {
+                 {0x81, 0x00FC}, {0x82, 0x00E9}, {0x8E, 0x00C4}, {0x99, 0x00D6}, {0x9C, 0x00A3},
+                 {0xA4, 0x00F1}, {0xB3, 0x2502}, {0xC4, 0x2500}, {0xDB, 0x2588}, {0xE1, 0x00DF},
+                 {0xF8, 0x00B0}, {0xFE, 0x25A0}})
+            c.push_back(pair);
+        return c;
+    }();
+    return codes;
+}
+
+class FontFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::exists(KESTA_SAMPLE_BIOS)) GTEST_SKIP() << "no sample image " << KESTA_SAMPLE_BIOS;
+        test::writeBytes(bios, test::readBytes(KESTA_SAMPLE_BIOS));
+    }
+    // A fresh copy of the sample.
+    std::string copy(const std::string& name) const {
+        const std::string path = dir.file(name);
+        test::writeBytes(path, test::readBytes(KESTA_SAMPLE_BIOS));
+        return path;
+    }
+    int run(std::vector<std::string> args, std::string* console = nullptr, std::string* errors = nullptr) {
+        FakePlatform p;
+        testing::internal::CaptureStderr();
+        const int status = runTool(p, std::move(args));
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (console) *console = p.console;
+        if (errors) *errors = err;
+        return status;
+    }
+    // The glyph rows of code `code` of a complete font of the image.
+    std::vector<std::uint8_t> imageGlyph(const std::string& image, const std::string& font, std::uint8_t code) {
+        const std::string raw = dir.file("probe-" + font + ".raw");
+        std::filesystem::remove(raw);
+        EXPECT_EQ(run({"--as", "raw", "--font", font, "-o", raw, image}), 0);
+        const std::vector<std::uint8_t> bytes = test::readBytes(raw);
+        const std::size_t height = font.starts_with("8X8") ? 8 : std::stoul(font.substr(2, 2));
+        const std::size_t first = font == "8X8H" ? 0x80 : 0;
+        if (code < first || (code - first + 1) * height > bytes.size()) return {};
+        return {bytes.begin() + static_cast<long>((code - first) * height),
+                bytes.begin() + static_cast<long>((code - first + 1) * height)};
+    }
+    TempDir dir;
+    std::string bios = dir.file("VGABIOS.BIN");
+};
+
+TEST_F(FontFiles, EachFontAsPsfBdfAndRawNamedLikeTheSheets) {
+    std::string console, errors;
+    ASSERT_EQ(run({"--as", "psf", "-o", dir.file("out"), bios}, &console), 0);
+    for (const char* name : {"8x14n", "8x8", "8x8h", "8x14s", "8x16n"})
+        EXPECT_TRUE(test::exists(dir.file(std::string("out/VGABIOS-") + name + ".psf"))) << name;
+    // The sample's 8X16S holds no character: no font file can hold that.
+    EXPECT_FALSE(test::exists(dir.file("out/VGABIOS-8x16s.psf")));
+    ASSERT_EQ(run({"--as", "raw", "-o", dir.file("out"), bios}, &console, &errors), 0);
+    EXPECT_EQ(test::readBytes(dir.file("out/VGABIOS-8x16n.f16")).size(), 4096u);
+    EXPECT_EQ(test::readBytes(dir.file("out/VGABIOS-8x8h.f08")).size(), 1024u);
+    EXPECT_FALSE(test::exists(dir.file("out/VGABIOS-8x14s.f14")));
+    EXPECT_NE(errors.find("FONT_8X14S is a supplement font"), std::string::npos) << errors;
+
+    // Refused with the reason, nothing written, when it is the font asked for.
+    EXPECT_EQ(run({"--as", "raw", "--font", "8X14S", "-o", dir.file("s.f14"), bios}, &console, &errors), 10);
+    EXPECT_NE(errors.find("raw glyph bytes cannot hold; write it as psf or bdf"), std::string::npos) << errors;
+    EXPECT_FALSE(test::exists(dir.file("s.f14")));
+}
+
+TEST_F(FontFiles, PsfReadBackByItsOwnReaderAndByKbd) {
+    ASSERT_EQ(run({"--as", "psf", "-o", dir.file("out"), bios}), 0);
+    for (const auto& [name, font, count, height] :
+         {std::tuple {"8x16n", "8X16N", 256, 16}, {"8x8h", "8X8H", 128, 8}, {"8x14s", "8X14S", 0, 14}}) {
+        const std::string path = dir.file(std::string("out/VGABIOS-") + name + ".psf");
+        const Psf psf = readPsf(test::readBytes(path));
+        EXPECT_EQ(psf.version, 2) << name;
+        EXPECT_EQ(psf.height, height) << name;
+        EXPECT_EQ(psf.width, 8) << name;
+        if (count > 0) {
+            ASSERT_EQ(psf.glyphs.size(), static_cast<std::size_t>(count)) << name;
+            for (const auto& [code, unicode] : sampleCodes()) {
+                if (count == 128 && code < 0x80) continue;
+                ASSERT_TRUE(psf.glyphOf.contains(unicode)) << name << " " << int(code);
+                EXPECT_EQ(psf.glyphs[psf.glyphOf.at(unicode)], imageGlyph(bios, font, code)) << name << " " << int(code);
+            }
+        } else {
+            EXPECT_FALSE(psf.glyphs.empty());
+        }
+    }
+    if (!haveCommand("psfgettable") || !haveCommand("psfxtable")) GTEST_SKIP() << "kbd's tools are not installed";
+    const std::string psf = dir.file("out/VGABIOS-8x16n.psf");
+    const Ran table = shell("psfgettable " + psf);
+    ASSERT_EQ(table.status, 0) << table.output;
+    for (const char* line : {"0x041\tU+0041", "0x0e1\tU+00df", "0x0c4\tU+2500", "0x001\tU+263a"})
+        EXPECT_NE(table.output.find(line), std::string::npos) << line << "\n" << table.output;
+    // kbd rewrites the font with its table unchanged, byte for byte.
+    const Ran again = shell("psfxtable -i " + psf + " -o " + dir.file("again.psf"));
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(test::readBytes(dir.file("again.psf")), test::readBytes(psf));
+}
+
+TEST_F(FontFiles, BdfTakenByBdftopcfWithoutAWarning) {
+    ASSERT_EQ(run({"--as", "bdf", "-o", dir.file("out"), bios}), 0);
+    const std::string bdf = test::readFile(dir.file("out/VGABIOS-8x16n.bdf"));
+    for (const char* line : {"STARTFONT 2.1\n", "FONTBOUNDINGBOX 8 16 0 -4\n", "CHARSET_REGISTRY \"ISO10646\"\n",
+                             "CHARSET_ENCODING \"1\"\n", "CHARS 256\n", "STARTCHAR uni00DF\nENCODING 223\n",
+                             "STARTCHAR uni2500\nENCODING 9472\n", "ENDFONT\n"})
+        EXPECT_NE(bdf.find(line), std::string::npos) << line;
+    if (!haveCommand("bdftopcf")) GTEST_SKIP() << "bdftopcf (xfonts-utils) is not installed";
+    for (const char* name : {"8x14n", "8x8", "8x8h", "8x14s", "8x16n"}) {
+        const std::string path = dir.file(std::string("out/VGABIOS-") + name + ".bdf");
+        const Ran r = shell("bdftopcf -o " + dir.file("font.pcf") + " " + path);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.output;
+        EXPECT_EQ(r.output, "") << name;
+    }
+}
+
+// A font of glyphs no BIOS holds: each glyph's rows from its code.
+std::vector<std::uint8_t> patternFont(int height) {
+    std::vector<std::uint8_t> bytes;
+    for (int code = 0; code < 256; ++code)
+        for (int r = 0; r < height; ++r) bytes.push_back(static_cast<std::uint8_t>(code * 7 + r * 13 + 1));
+    return bytes;
+}
+
+TEST_F(FontFiles, RoundTripsThroughTheBiosAreExact) {
+    // raw -> BIOS -> raw
+    test::writeBytes(dir.file("pattern.f16"), patternFont(16));
+    const std::string patterned = copy("PATTERN.BIN");
+    ASSERT_EQ(run({"--load", dir.file("pattern.f16"), "--font", "8X16N", "--write", patterned}), 0);
+    ASSERT_EQ(run({"--as", "raw", "--font", "8X16N", "-o", dir.file("back.f16"), patterned}), 0);
+    EXPECT_EQ(test::readBytes(dir.file("back.f16")), patternFont(16));
+    for (const char* format : {"psf", "bdf"}) {
+        // PSF -> BIOS -> PSF and BDF -> BIOS -> BDF, the file taken from the patterned image
+        // into the sample, whose glyphs differ.
+        const std::string file = dir.file(std::string("font.") + format);
+        const std::string again = dir.file(std::string("again.") + format);
+        ASSERT_EQ(run({"--as", format, "--font", "8X16N", "-o", file, patterned}), 0);
+        // The same name as the first image's, for BDF names the font after its file.
+        std::filesystem::create_directories(dir.file(format));
+        const std::string target = dir.file(std::string(format) + "/PATTERN.BIN");
+        test::writeBytes(target, test::readBytes(KESTA_SAMPLE_BIOS));
+        std::string console;
+        EXPECT_EQ(run({"--load", file, "--font", "8X16N", target}, &console), 1) << console;
+        EXPECT_NE(console.find("256 glyphs taken from the file"), std::string::npos) << console;
+        ASSERT_EQ(run({"--load", file, "--font", "8X16N", "--write", target}), 0);
+        ASSERT_EQ(run({"--as", format, "--font", "8X16N", "-o", again, target}), 0);
+        EXPECT_TRUE(test::readFile(again) == test::readFile(file)) << format;
+    }
+}
+
+TEST_F(FontFiles, WriteChangesOnlyTheFontsGlyphsTheMarkAndTheChecksum) {
+    test::writeBytes(dir.file("pattern.f16"), patternFont(16));
+    const std::vector<std::uint8_t> before = test::readBytes(bios);
+    std::string console;
+    // The dry run changes nothing and says what would change.
+    EXPECT_EQ(run({"--load", dir.file("pattern.f16"), "--font", "8X16N", bios}, &console), 1);
+    EXPECT_NE(console.find("256 glyphs taken from the file, 256 would change."), std::string::npos) << console;
+    EXPECT_EQ(test::readBytes(bios), before);
+    ASSERT_EQ(run({"--load", dir.file("pattern.f16"), "--font", "8X16N", "--write", bios}, &console), 0) << console;
+    const std::vector<std::uint8_t> after = test::readBytes(bios);
+    ASSERT_EQ(after.size(), before.size());
+    // Where the glyphs stand: the first byte that changed, and the 4096 from there.
+    std::size_t first = 0x39;  // past the configured mark
+    while (first < before.size() && before[first] == after[first]) ++first;
+    ASSERT_LT(first, before.size());
+    const std::size_t imageEnd = static_cast<std::size_t>(before[2] & 0x7F) * 512;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const bool glyphs = i >= first && i < first + 4096;
+        if (!glyphs && i != 0x38 && i != imageEnd - 1) {
+            EXPECT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+    EXPECT_EQ(after[0x38], before[0x38] | 0x80);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < imageEnd; ++i) sum += after[i];
+    EXPECT_EQ(sum % 256, 0u);
+    // Loaded again, nothing would change: status 0.
+    EXPECT_EQ(run({"--load", dir.file("pattern.f16"), "--font", "8X16N", bios}, &console), 0) << console;
+}
+
+TEST_F(FontFiles, RefusalsWriteNothingAndSayWhy) {
+    test::writeBytes(dir.file("short.f14"), patternFont(14));
+    test::writeFile(dir.file("text.txt"), "hello, no font here\n");
+    std::string bdf = "STARTFONT 2.1\nFONTBOUNDINGBOX 9 16 0 -4\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+                      "BBX 9 16 0 -4\nBITMAP\n";
+    for (int r = 0; r < 16; ++r) bdf += "FF80\n";
+    bdf += "ENDCHAR\nENDFONT\n";
+    test::writeFile(dir.file("wide.bdf"), bdf);
+    const std::vector<std::uint8_t> before = test::readBytes(bios);
+    struct Case {
+        std::string file, font, reason;
+    };
+    const Case cases[] = {
+        {dir.file("short.f14"), "8X16N", "raw glyph bytes of 256 glyphs of 8 x 14, but FONT_8X16N is 8 x 16"},
+        {dir.file("text.txt"), "8X16N", "no font: not PSF, not BDF, and not raw glyph bytes"},
+        {dir.file("wide.bdf"), "8X16N", "its glyphs are 9 pixels wide; the BIOS's are 8 wide"},
+        {dir.file("none.psf"), "8X16N", "No such file"},
+        {dir.file("short.f14"), "8X19N", "holds no FONT_8X19N; its fonts: FONT_8X14N"},
+    };
+    for (const Case& c : cases) {
+        std::string console, errors;
+        EXPECT_EQ(run({"--load", c.file, "--font", c.font, "--write", bios}, &console, &errors), 2) << c.reason;
+        EXPECT_NE((console + errors).find(c.reason), std::string::npos) << console << errors;
+        EXPECT_EQ(test::readBytes(bios), before) << c.reason;
+    }
+}
+
+TEST_F(FontFiles, FilesAreNeverWrittenOverAnInputNorThroughAPlantedLink) {
+    const std::vector<std::uint8_t> before = test::readBytes(bios);
+    std::string console, errors;
+    EXPECT_NE(run({"--font", "8X16N", "-o", bios, bios}, &console, &errors), 0);
+    EXPECT_NE(errors.find("is an input of this run; not replaced"), std::string::npos) << errors;
+    EXPECT_EQ(test::readBytes(bios), before);
+    EXPECT_NE(run({"--as", "psf", "--font", "8X16N", "-o", bios, bios}, &console, &errors), 0);
+    EXPECT_EQ(test::readBytes(bios), before);
+
+    // A link planted where a fixed temporary name would be is left alone.
+    test::writeFile(dir.file("victim"), "victim");
+    std::filesystem::create_symlink(dir.file("victim"), dir.file("VGABIOS-8x16n.png.part"));
+    ASSERT_EQ(run({"--font", "8X16N", "-o", dir.file("VGABIOS-8x16n.png"), bios}), 0);
+    EXPECT_EQ(test::readFile(dir.file("victim")), "victim");
+    const std::vector<std::uint8_t> png = test::readBytes(dir.file("VGABIOS-8x16n.png"));
+    // A palette picture of 2 bits a pixel: the header's bit depth and colour type.
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], 2);
+    EXPECT_EQ(png[25], 3);
+}
+
+TEST_F(FontFiles, EndlessAndOddInputsEndAtOnce) {
+    std::string console, errors;
+    EXPECT_EQ(run({"/dev/zero"}, &console, &errors), 11);
+    EXPECT_NE(errors.find("/dev/zero: Is a device"), std::string::npos) << errors;
+    EXPECT_EQ(run({"--load", "/dev/zero", "--font", "8X16N", bios}, &console, &errors), 2);
+    // A regular file of NUL bytes taken for a data file would be refused as well: here it is
+    // a damaged BIOS, refused by its signature.
+    test::writeBytes(dir.file("zeros"), std::vector<std::uint8_t>(100000, 0));
+    EXPECT_NE(run({dir.file("zeros")}, &console, &errors), 0);
+}
+
+TEST_F(FontFiles, ScaleAndFontNamesTellWhatTheyMayBe) {
+    std::string console, errors;
+    EXPECT_EQ(run({"--scale", "10", bios}, &console, &errors), 10);
+    EXPECT_NE(errors.find("--scale 10: the scale is a number from 1 to 8"), std::string::npos) << errors;
+    EXPECT_EQ(run({"--font", "9X9", bios}, &console, &errors), codeNumber(err::fontName));
+    EXPECT_EQ(console, "Error: VGABIOS.BIN holds no font 9X9; its fonts: FONT_8X14N, FONT_8X8, FONT_8X8H, "
+                       "FONT_8X14S, FONT_8X16N, FONT_8X16S.\n");
+}
+
+TEST_F(FontFiles, CompareTakesItsFilesInEitherOrder) {
+    FakePlatform exporter;
+    const std::string data = dir.file("FONTS.TXT");
+    ASSERT_EQ(test::runKesta(exporter, {"-bf", data, bios}), err::ok);
+    std::string text = test::readFile(data);
+    const std::size_t row = text.find("\t\t\t[", text.find("ASCII Code 41h", text.find("FONT_8X16N:")));
+    text.replace(row + 4, 8, "11111111");
+    test::writeFile(data, text);
+    std::string one, two;
+    ASSERT_EQ(run({"--compare", bios, data, "-o", dir.file("a.png")}, &one), 0) << one;
+    ASSERT_EQ(run({"--compare", data, bios, "-o", dir.file("b.png")}, &two), 0) << two;
+    EXPECT_EQ(test::readBytes(dir.file("a.png")), test::readBytes(dir.file("b.png")));
+    std::string errors;
+    EXPECT_EQ(run({"--compare", bios, bios}, &one, &errors), 10);
+    EXPECT_NE(errors.find("both are BIOS binary files"), std::string::npos) << errors;
+}
+
+// Debian's console fonts, loaded by Unicode into the sample: each code whose
+// character the font has shows the font's glyph, and the others keep the
+// BIOS's, as the dry run lists them.
+TEST_F(FontFiles, DebianConsoleFontsLandOnTheirCodePageCodes) {
+    const std::pair<const char*, const char*> fonts[] = {
+        {"Lat15-VGA8.psf.gz", "8X8"},         {"Lat15-VGA8.psf.gz", "8X8H"},
+        {"Lat15-VGA14.psf.gz", "8X14N"},      {"Lat15-VGA16.psf.gz", "8X16N"},
+        {"Lat15-Terminus14.psf.gz", "8X14N"}, {"Lat15-Terminus16.psf.gz", "8X16N"},
+    };
+    if (!test::exists(kConsoleFonts + fonts[0].first)) GTEST_SKIP() << "console-setup-linux is not installed";
+    for (const auto& [name, font] : fonts) {
+        const std::string path = kConsoleFonts + name;
+        const Psf psf = readPsf(gunzipFile(path));
+        ASSERT_FALSE(psf.glyphs.empty()) << name;
+        const std::string image = copy(std::string("D-") + font + ".BIN");
+        std::string console;
+        ASSERT_EQ(run({"--load", path, "--font", font, "--write", image}, &console), 0) << console;
+        int checked = 0;
+        for (const auto& [code, unicode] : sampleCodes()) {
+            const std::vector<std::uint8_t> now = imageGlyph(image, font, code);
+            if (now.empty()) continue;  // not a code of this half
+            if (psf.glyphOf.contains(unicode)) {
+                EXPECT_EQ(now, psf.glyphs[psf.glyphOf.at(unicode)]) << name << " code " << int(code);
+                ++checked;
+            } else {
+                EXPECT_EQ(now, imageGlyph(bios, font, code)) << name << " code " << int(code);
+            }
+        }
+        EXPECT_GT(checked, 0) << name;
+    }
+    // The README's example: the dry run names the codes Terminus does not draw.
+    std::string console;
+    EXPECT_EQ(run({"--load", kConsoleFonts + "Lat15-Terminus16.psf.gz", "--font", "8X16N", bios}, &console), 1);
+    EXPECT_NE(console.find("(PSF 1, 256 glyphs of 8 x 16, by Unicode) into FONT_8X16N of VGABIOS.BIN:"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("codes keep the BIOS's glyph, which the file does not provide: 00-03"), std::string::npos)
+        << console;
+}
+
+}  // namespace
+}  // namespace kesta::fonts
