@@ -44,6 +44,7 @@ public:
     // Word i of the last data line in the letter case it was typed in.
     [[nodiscard]] std::string_view typedToken(std::size_t i) const {
         if (!hasToken(i)) return {};
+        keepRawLine();
         const std::string_view word = tokens_[i];
         return {raw_.data() + (word.data() - upper_.data()), word.size()};
     }
