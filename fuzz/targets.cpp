@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "datafile/grammar.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "bios/write_back.h"
@@ -127,7 +128,7 @@ Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint
 
 // ------------------------------------------------------------ value checks
 
-constexpr std::string_view kSeparators = " \t=:[]\n";
+using grammar::kSeparators;
 
 // Every type code from 0 to 10 and FFh, the valid ones and some that are not.
 ItemType typeOfCode(int code) { return static_cast<ItemType>(static_cast<std::uint8_t>(code)); }
@@ -232,7 +233,7 @@ Finding checkLineReader(std::span<const std::uint8_t> input) {
         const std::size_t limit =
             rc == err::ok ? DataFileReader::kMaxTokens : DataFileReader::kMaxTokens + 1;
         if (reader.tokenCount() == 0 || reader.tokenCount() > limit) return "a line with the wrong token count";
-        if (reader.token(0) == "REM") return "a comment line was returned";
+        if (reader.token(0) == grammar::kComment) return "a comment line was returned";
         for (std::size_t i = 0; i < reader.tokenCount(); ++i) {
             const std::string_view token = reader.token(i);
             if (token.empty() || token.find_first_of(kSeparators) != std::string_view::npos)
@@ -243,12 +244,12 @@ Finding checkLineReader(std::span<const std::uint8_t> input) {
         SectionKind kind {};
         int index = 0;
         (void)classifyHeading(dir, reader.token(1), kind, index);
-        if (reader.token(0) == "BEGIN") {
+        if (reader.token(0) == grammar::kStringBegin) {
             std::string line;
             for (; reads <= input.size() + 1; ++reads) {
                 if (!reader.readRawLine(line)) return {};
                 if (line.size() > DataFileReader::kMaxLineChars) return "a raw line longer than the buffer";
-                if (line.starts_with("END")) break;
+                if (line.starts_with(grammar::kStringEnd)) break;
             }
         }
     }
@@ -282,7 +283,7 @@ Finding exportBiosFile(std::span<const std::uint8_t> input) {
     if (Finding f = checkStatus(rc, "the export"); !f.empty()) return f;
     if (rc != err::ok) return {};
     const std::string& data = scratch().text;
-    if (!data.ends_with("%%%\tEND_OEM_DATA \n")) return "the data file lacks its end line";
+    if (!data.ends_with(grammar::kEndLine)) return "the data file lacks its end line";
     // What the program wrote it must be able to read again. The longest
     // exports (registers by the million) are only written: reading them back
     // would take the fuzzer's time without reaching new code.

@@ -16,7 +16,12 @@ namespace kesta::grammar {
 // A heading line: the marker, a tab, the keyword, a blank. The end line is a heading whose
 // keyword is END_OEM_DATA.
 inline constexpr std::string_view kHeadingMarker = "%%%";
+inline constexpr std::string_view kHeadingStart = "%%%\t";
+inline constexpr std::string_view kHeadingEnd = " ";
 inline constexpr std::string_view kEndOfData = "END_OEM_DATA";
+inline constexpr std::string_view kEndLine = "%%%\tEND_OEM_DATA \n";
+// A sub-heading (a string's name, a table's config line, a font's keyword) ends with this.
+inline constexpr std::string_view kSubheadingEnd = ":";
 inline constexpr std::string_view kParameterSection = "PARM";
 inline constexpr std::string_view kFontSection = "FONT";
 
@@ -35,7 +40,9 @@ inline constexpr std::array<bool, 256> kIsSeparator = [] {
 }();
 [[nodiscard]] constexpr bool isSeparator(char c) { return kIsSeparator[static_cast<unsigned char>(c)]; }
 
-// Where a value's text stands on its line: between these two.
+// Where a value's text stands on its line: between these two. Register and parameter lines
+// are indented by a tab.
+inline constexpr std::string_view kIndent = "\t";
 inline constexpr std::string_view kValueOpen = "=[";
 inline constexpr std::string_view kValueClose = "]";
 
@@ -67,7 +74,12 @@ inline constexpr int kNamedParameterLines = 4;
 // The FONT section: the line opened by FONT_CONFIG_TABLE once per run (only its first four
 // characters count), then each font's keyword line and rows; a supplement font ends with 00.
 inline constexpr std::string_view kFontTable = "FONT_CONFIG_TABLE";
+// A glyph row's line: these, eight binary digits and the close of the value.
+inline constexpr std::string_view kGlyphRowOpen = "\t\t\t[";
+inline constexpr std::string_view kSupplementEndLine = "\t\t\t[00]";
 inline constexpr std::string_view kFontTableLead = "FONT";
+// What every font keyword (FONT_8X16N ...) begins with.
+inline constexpr std::string_view kFontKeywordLead = "FONT_";
 inline constexpr std::string_view kSupplementEnd = "00";
 inline constexpr std::size_t kGlyphRowChars = 8;
 

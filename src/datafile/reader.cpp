@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "datafile/grammar.h"
 #include "datafile/value_notes.h"
 #include "datafile/values.h"
 
@@ -11,17 +12,8 @@ namespace kesta {
 
 namespace {
 
-constexpr std::string_view kSeparators = " \t=:[]\n";
-constexpr std::size_t kGlyphRowChars = 8;
-
-// One entry per byte value, so that splitting a line looks each character up once.
-constexpr std::array<bool, 256> kIsSeparator = [] {
-    std::array<bool, 256> table {};
-    for (char c : kSeparators) table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
-
-bool isSeparator(char c) { return kIsSeparator[static_cast<unsigned char>(c)]; }
+using grammar::isSeparator;
+using grammar::kGlyphRowChars;
 
 constexpr std::array<char, 256> kUpperCaseTable = [] {
     std::array<char, 256> table {};
@@ -47,7 +39,7 @@ ByteClass byteClass(char c) { return kByteClass[static_cast<unsigned char>(c)]; 
 // A glyph row as the export writes it, "\t\t\t[" eight binary digits "]" and a line end: the
 // most common line of a data file by far, so it is recognised without splitting the line. Its
 // only word is the digits, which upper case leaves as they are.
-constexpr std::string_view kRowOpen = "\t\t\t[";
+constexpr std::string_view kRowOpen = grammar::kGlyphRowOpen;
 constexpr std::size_t kRowTextChars = kRowOpen.size() + kGlyphRowChars + 1;
 
 constexpr std::uint32_t kRowOpenWord =
@@ -175,7 +167,7 @@ void DataFileReader::tokenize() {
         std::size_t end = pos;
         for (; end < size && !isSeparator(raw[end]); ++end) upper[end] = upperCaseChar(raw[end]);
         tokens_[tokenCount_++] = std::string_view(upper + pos, end - pos);
-        if (tokenCount_ == 1 && tokens_[0] == "REM") break;
+        if (tokenCount_ == 1 && tokens_[0] == grammar::kComment) break;
         pos = end;
     }
 }
@@ -209,7 +201,7 @@ ErrorCode DataFileReader::readDataLine() {
         }
         if (glyphRow_) return err::ok;  // its word is taken already
         tokenize();
-        if (tokenCount_ == 0 || tokens_[0] == "REM") continue;
+        if (tokenCount_ == 0 || tokens_[0] == grammar::kComment) continue;
         return tokenCount_ > kMaxTokens ? err::invalidInput : err::ok;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "datafile/grammar.h"
 #include "datafile/texts.h"
 #include "export/sections.h"
 
@@ -54,12 +55,12 @@ void writeIdentification(const ExportContext& ex, const ExportRequest& request) 
     // The version text runs to the first CR or LF; a NUL before it ends the
     // text that is written.
     std::string version = ex.image.readText(ex.dir.versionTextOffset, true, kWindowSize);
-    ex.out.writeLine({"REM\t", "\n", "REM\t", "BIOS TYPE/VERSION\t: ", version, "\n"});
-    ex.out.writeLine({"REM\t", "KESTA VERSION\t\t: ", kProgramVersion, "\n"});
-    ex.out.writeLine({"REM\t", "BIOS SUPPORTED BY KESTA\t: ", ex.dir.chipList, "\n"});
-    ex.out.writeLine({"REM\t", "OUTPUT DATA FROM\t: ", request.sourceLabel, "\n"});
-    ex.out.writeLine({"REM\t", "CREATED AT\t\t: ", formatCreationTime(request.createdAt), "\n"});
-    ex.out.writeLine({"REM\t", "\n", "\n", "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart, "BIOS TYPE/VERSION\t: ", version, "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "KESTA VERSION\t\t: ", kProgramVersion, "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "BIOS SUPPORTED BY KESTA\t: ", ex.dir.chipList, "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "OUTPUT DATA FROM\t: ", request.sourceLabel, "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "CREATED AT\t\t: ", formatCreationTime(request.createdAt), "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "\n", "\n", "\n"});
 }
 
 void ValueReporter::report(std::string_view section, std::string_view entry,
@@ -115,7 +116,7 @@ ErrorCode writeDataFile(const BiosImage& image, const Directory& dir, const Expo
     if (ErrorCode rc = stepProgress(ex, 0, 0); rc != err::ok) return rc;
     if (holds(selection, ExportBits::fonts))
         if (ErrorCode rc = sectionResult(ex, exportFonts(ex)); rc != err::ok) return rc;
-    out.writeLine({"%%%\t", "END_OEM_DATA", " ", "\n"});
+    out.write(grammar::kEndLine);
     // Only a complete data file takes its name.
     out.finish();
     return stepProgress(ex, 0, 0);

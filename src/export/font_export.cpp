@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bios/catalogue.h"
+#include "datafile/grammar.h"
 #include "datafile/values.h"
 #include "export/sections.h"
 
@@ -20,7 +21,7 @@ constexpr RowLines rowLines(std::string_view lineEnd) {
     RowLines table {};
     for (std::size_t value = 0; value < table.size(); ++value) {
         std::array<char, 16>& line = table[value];
-        line = {'\t', '\t', '\t', '['};
+        std::ranges::copy(grammar::kGlyphRowOpen, line.begin());
         for (std::size_t bit = 0; bit < 8; ++bit) line[4 + bit] = (value >> (7 - bit)) & 1 ? '1' : '0';
         line[12] = ']';
         std::ranges::copy(lineEnd, line.begin() + 13);
@@ -53,7 +54,7 @@ void reportGlyph(const ExportContext& ex, const FontInfo& font, std::string_view
         if (r != 0) text += ' ';
         text += formatBitRow(ex.image.readByte(static_cast<std::uint16_t>(glyph + r)));
     }
-    ex.reporter->report(ex.image, "FONT", font.fontKeyword, std::string(hex) + "h", text, glyph, rows,
+    ex.reporter->report(ex.image, grammar::kFontSection, font.fontKeyword, std::string(hex) + "h", text, glyph, rows,
                         withCodeLine ? 2 : 1, static_cast<std::uint32_t>(rows));
 }
 
@@ -101,8 +102,8 @@ void writeCharacter(const ExportContext& ex, const FontInfo& font, std::uint8_t 
 }
 
 void writeFontHeading(DataFileWriter& out, const FontInfo& font, std::string_view count) {
-    out.writeLine({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t", "- ", count,
-                           "\n", "REM\t", "\n", font.fontKeyword, ":", "\n", "\n"});
+    out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart, font.fontDescription, "\n", grammar::kCommentStart, "- ", count,
+                           "\n", grammar::kCommentStart, "\n", font.fontKeyword, grammar::kSubheadingEnd, "\n", "\n"});
 }
 
 void exportFont(const ExportContext& ex, std::size_t i) {
@@ -120,9 +121,9 @@ void exportFont(const ExportContext& ex, std::size_t i) {
     if (font.fontKind != FontKind::supplement) return;
     const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
     if (records == 0) {
-        out.writeLine({"REM\t", "\n", "REM\t", font.fontDescription, "\n", "REM\t",
-                               "- not defined", "\n", "REM\t", "\n", font.fontKeyword, ":", "\n",
-                               "\t\t\t[00]", "\n", "\n", "\n"});
+        out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart, font.fontDescription, "\n", grammar::kCommentStart,
+                               "- not defined", "\n", grammar::kCommentStart, "\n", font.fontKeyword, grammar::kSubheadingEnd, "\n",
+                               grammar::kSupplementEndLine, "\n", "\n", "\n"});
         return;
     }
     writeFontHeading(out, font, std::to_string(records) + " characters");
@@ -131,16 +132,16 @@ void exportFont(const ExportContext& ex, std::size_t i) {
         writeCharacter(ex, font, image.readByte(at), static_cast<std::uint16_t>(at + 1), true);
         at = static_cast<std::uint16_t>(at + font.glyphBytes + 1);
     }
-    out.writeLine({"REM\t", "End of ", font.fontDescription, "\n", "\t\t\t[00]", "\n", "\n",
+    out.writeLine({grammar::kCommentStart, "End of ", font.fontDescription, "\n", grammar::kSupplementEndLine, "\n", "\n",
                            "\n"});
 }
 
 }  // namespace
 
 ErrorCode exportFonts(const ExportContext& ex) {
-    ex.out.writeLine({"%%%\t", "FONT", " ", "\n"});
-    ex.out.writeLine({"REM\t", "\n", "REM\t", "Font bits pattern", "\n", "REM\t", "\n"});
-    ex.out.writeLine({"FONT", "_CONFIG_TABLE", ":", "\n", "\n"});
+    ex.out.writeLine({grammar::kHeadingStart, grammar::kFontSection, grammar::kHeadingEnd, "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart, "Font bits pattern", "\n", grammar::kCommentStart, "\n"});
+    ex.out.writeLine({grammar::kFontTable, grammar::kSubheadingEnd, "\n", "\n"});
     for (std::size_t i = 0; i < kFontCount; ++i) {
         if (ex.dir.fontOffsets[i] != kNoOffset) exportFont(ex, i);
         if (ErrorCode rc = stepProgress(ex, 9, static_cast<std::int16_t>(i + 1)); rc != err::ok)

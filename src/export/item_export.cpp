@@ -38,8 +38,8 @@ std::uint32_t textLines(std::string_view text) {
 }
 
 void writeTypeHeading(DataFileWriter& out, const ItemTypeInfo& info) {
-    out.writeLine({"REM\tDATA FORMAT : ", info.typeText, "\n"});
-    out.writeLine({"%%%\t", info.typeKeyword, " ", "\n"});
+    out.writeLine({grammar::kCommentStart, "DATA FORMAT : ", info.typeText, "\n"});
+    out.writeLine({grammar::kHeadingStart, info.typeKeyword, grammar::kHeadingEnd, "\n"});
 }
 
 // A string block's text as the data file holds it: each stored CR LF is one line end, which
@@ -77,7 +77,7 @@ void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
         if (ex.reporter != nullptr)
             ex.reporter->report(info.typeKeyword, "1", name, text, textBytes(text), offset, 2,
                                 textLines(text));
-        out.writeLine({name, ":", "\n", grammar::kStringBegin, "\n", blockText(text), grammar::kStringEnd, "\n",
+        out.writeLine({name, grammar::kSubheadingEnd, "\n", grammar::kStringBegin, "\n", blockText(text), grammar::kStringEnd, "\n",
                        "\n", "\n"});
         return;
     }
@@ -92,7 +92,7 @@ void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
         ex.reporter->report(info.typeKeyword, "1", name, text, textBytes(text), offset, 1,
                             1 + lineEnds(text));
     }
-    out.writeLine({info.otherKeyword, "_", number, ":", "\n", "\t", "=[", text, "]", "\n", "\n"});
+    out.writeLine({info.otherKeyword, "_", number, grammar::kSubheadingEnd, "\n", grammar::kIndent, grammar::kValueOpen, text, grammar::kValueClose, "\n", "\n"});
 }
 
 void reportItem(const ExportContext& ex, const ItemTypeInfo& info, const OemItemEntry& entry,
@@ -110,7 +110,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
     // A type without a description shortens its comment to two REM lines;
     // the next line end closes the second of them.
     if (info.namedText.empty())
-        out.writeLine({"REM\t", "\n", "REM\t"});
+        out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart});
     else
         writeComment(out, info.namedText);
     std::string value;
@@ -120,7 +120,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
             formatValue(ex.image, info.typeCode, entry.offset, i, value);
             std::string_view name = info.itemNames[static_cast<std::size_t>(i)];
             if (ex.reporter != nullptr) reportItem(ex, info, entry, sectionNumber, i, name, value);
-            out.writeLine({name, "=[", value, "]", "\n"});
+            out.writeLine({name, grammar::kValueOpen, value, grammar::kValueClose, "\n"});
         }
         out.writeLine({"\n", "\n"});
     }
@@ -132,7 +132,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
             if (ex.reporter != nullptr)
                 reportItem(ex, info, entry, sectionNumber, i,
                            std::string(info.otherKeyword) + "_" + number, value);
-            out.writeLine({info.otherKeyword, "_", number, "=[", value, "]", "\n"});
+            out.writeLine({info.otherKeyword, "_", number, grammar::kValueOpen, value, grammar::kValueClose, "\n"});
         }
     }
     out.writeLine({"\n", "\n"});

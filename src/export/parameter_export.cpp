@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bios/catalogue.h"
+#include "datafile/grammar.h"
 #include "datafile/values.h"
 #include "export/sections.h"
 
@@ -15,17 +16,17 @@ enum class TableKind { standard, extended };
 void writeEntryComment(const ExportContext& ex, TableKind kind, int i, std::uint8_t flags,
                        std::uint16_t& runningNumber) {
     if (kind == TableKind::standard) {
-        ex.out.writeLine({"REM\t", "mode ", StandardModeLabels[static_cast<std::size_t>(i)],
+        ex.out.writeLine({grammar::kCommentStart, "mode ", StandardModeLabels[static_cast<std::size_t>(i)],
                     " standard parameter", "\n", "\n"});
     } else if ((flags & kGroupHasModeCount) != 0) {
-        ex.out.writeLine({"REM\t", "entry ", formatNumber(runningNumber++, 16),
+        ex.out.writeLine({grammar::kCommentStart, "entry ", formatNumber(runningNumber++, 16),
                     " standard parameter for extended mode", "\n", "\n"});
     } else {
         const std::vector<std::uint16_t>& modes = ex.dir.xmodeNumbers;
         std::uint16_t mode = static_cast<std::size_t>(i) < modes.size()
                                  ? modes[static_cast<std::size_t>(i)]
                                  : 0;
-        ex.out.writeLine({"REM\t", "mode ", formatNumber(mode, 16), " standard parameter", "\n", "\n"});
+        ex.out.writeLine({grammar::kCommentStart, "mode ", formatNumber(mode, 16), " standard parameter", "\n", "\n"});
     }
 }
 
@@ -40,10 +41,10 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
                           std::uint16_t offset, std::uint8_t flags) {
     const bool standard = kind == TableKind::standard;
     DataFileWriter& out = ex.out;
-    out.writeLine({"REM\t", "\n", "REM\t",
+    out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart,
              standard ? "Standard VGA modes Parameter tables" : "Extended video modes Parameter tables",
-             "\n", "REM\t", "\n"});
-    out.writeLine({standard ? "STANDARD_PARM" : "EXTENDED_PARM", "_CONFIG_TABLE", ":", "\n", "\n"});
+             "\n", grammar::kCommentStart, "\n"});
+    out.writeLine({standard ? grammar::kStandardTable : grammar::kExtendedTable, grammar::kConfigTable, grammar::kSubheadingEnd, "\n", "\n"});
     std::uint16_t runningNumber = 2;
     std::string value, entry;
     for (int i = 0; i < count && !out.failed(); ++i) {
@@ -54,9 +55,9 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
             if (field.valueCount == 1) {
                 formatValue(ex.image, field.parmType, at, 0, value);
                 if (ex.reporter != nullptr)
-                    ex.reporter->report(ex.image, "PARM", entry, field.parmName, value, at,
+                    ex.reporter->report(ex.image, grammar::kParameterSection, entry, field.parmName, value, at,
                                         valueWidth(field.parmType));
-                out.writeLine({"\t", field.parmName, "=[", value, "]", "\n"});
+                out.writeLine({grammar::kIndent, field.parmName, grammar::kValueOpen, value, grammar::kValueClose, "\n"});
             } else {
                 for (int k = 0; k < field.valueCount; ++k) {
                     formatValue(ex.image, field.parmType, static_cast<std::uint16_t>(at + k), 0,
@@ -66,10 +67,10 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
                         static_cast<std::uint16_t>(field.firstIndex + k), std::span<char, 4>(index));
                     if (ex.reporter != nullptr)
                         ex.reporter->report(
-                            ex.image, "PARM", entry,
+                            ex.image, grammar::kParameterSection, entry,
                             std::string(field.parmName).append(index, digits), value,
                             static_cast<std::uint16_t>(at + k), 1);
-                    out.writeLine({"\t", field.parmName, std::string_view(index, digits), "=[",
+                    out.writeLine({grammar::kIndent, field.parmName, std::string_view(index, digits), grammar::kValueOpen,
                                    value, "]", "\n"});
                 }
             }
@@ -84,7 +85,7 @@ void exportParameterTable(const ExportContext& ex, TableKind kind, int count,
 
 ErrorCode exportParameterTables(const ExportContext& ex) {
     const Directory& dir = ex.dir;
-    ex.out.writeLine({"%%%\t", "PARM", " ", "\n"});
+    ex.out.writeLine({grammar::kHeadingStart, grammar::kParameterSection, grammar::kHeadingEnd, "\n"});
     exportParameterTable(ex, TableKind::standard, dir.standardModeCount, dir.standardParmOffset, 0);
     if (ErrorCode rc = stepProgress(ex, 2, 1); rc != err::ok) return rc;
     exportParameterTable(ex, TableKind::extended, dir.extendedEntryCount(), dir.extendedParmOffset,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bios/register_layout.h"
+#include "datafile/grammar.h"
 #include "datafile/values.h"
 #include "export/sections.h"
 
@@ -22,7 +23,7 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
         entry = std::to_string(j + 1);
     }
     if (g.entryCount > 1)
-        out.writeLine({"REM\t", g.groupName, " table entry ", std::to_string(j + 1), "\n", "\n"});
+        out.writeLine({grammar::kCommentStart, g.groupName, " table entry ", std::to_string(j + 1), "\n", "\n"});
     for (int k = 0; k < g.fieldCount; ++k) {
         const FieldDescriptor& field = g.groupFields[static_cast<std::size_t>(k)];
         const std::uint16_t at = entryFieldOffset(g, legacy, j, k, FieldWhat::namedField);
@@ -30,7 +31,7 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
         if (ex.reporter != nullptr)
             ex.reporter->report(image, section, entry, field.fieldName, value, at,
                                 valueWidth(field.fieldType));
-        out.writeLine({field.fieldName, "=[", value, "]", "\n"});
+        out.writeLine({field.fieldName, grammar::kValueOpen, value, grammar::kValueClose, "\n"});
     }
     const int others = g.headerBytes - g.fieldBytes;
     if (others < 0) return err::badConfigTable;
@@ -40,11 +41,11 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
         formatValue(image, ItemType::HEX_BYTE, at, 0, value);
         const std::string number = formatNumber(static_cast<std::uint16_t>(m + 1), 10);
         if (ex.reporter != nullptr)
-            ex.reporter->report(image, section, entry, section + "_OTHER_BYTE_" + number, value,
+            ex.reporter->report(image, section, entry, section + std::string(grammar::kOtherByte) + number, value,
                                 at, 1);
-        out.writeLine({g.groupName, "_OTHER_BYTE_", number, "=[", value, "]", "\n"});
+        out.writeLine({g.groupName, grammar::kOtherByte, number, grammar::kValueOpen, value, grammar::kValueClose, "\n"});
     }
-    out.writeLine({g.groupName, "_CONFIG_TABLE", ":", "\n"});
+    out.writeLine({g.groupName, grammar::kConfigTable, grammar::kSubheadingEnd, "\n"});
     for (int k = 0; k < g.registerCount; ++k) {
         RegisterOffsets r = registerOffsets(g, legacy, j, k);
         std::uint8_t byte = image.readByte(r.valueAt);
@@ -67,7 +68,7 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
                                 std::string_view(line + at - 11, 9), r.valueAt, 1);
         out.write(std::string_view(line, at));
     }
-    out.writeLine({"\t", "ERXX", "=[", "---------", "]", "\n", "\n"});
+    out.writeLine({grammar::kIndent, grammar::kRegistersEnd, grammar::kValueOpen, grammar::kRegistersEndValue, grammar::kValueClose, "\n", "\n"});
     return err::ok;
 }
 
@@ -78,8 +79,8 @@ ErrorCode exportRegisterGroups(const ExportContext& ex) {
     for (; g < kGroupSlotCount && !ex.dir.slots[g].groupName.empty(); ++g) {
         const RegisterGroup& group = ex.dir.slots[g];
         if ((group.groupFlags & kGroupExported) == 0) continue;
-        ex.out.writeLine({"%%%\t", group.groupName, " ", "\n"});
-        ex.out.writeLine({"REM\t", "\n", "REM\t", group.groupDescription, "\n", "REM\t", "\n", "\n"});
+        ex.out.writeLine({grammar::kHeadingStart, group.groupName, grammar::kHeadingEnd, "\n"});
+        ex.out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart, group.groupDescription, "\n", grammar::kCommentStart, "\n", "\n"});
         for (int j = 0; j < group.entryCount; ++j) {
             // A table may hold many thousand lines: a failed write ends it at the next entry.
             if (ex.out.failed()) return err::writeError;

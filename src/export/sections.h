@@ -8,6 +8,7 @@
 #include "bios/image.h"
 #include "core/error_code.h"
 #include "core/progress.h"
+#include "datafile/grammar.h"
 #include "datafile/value_report.h"
 #include "datafile/writer.h"
 
@@ -20,14 +21,22 @@ class LineCountingSink final : public TextSink {
 public:
     explicit LineCountingSink(TextSink& inner) : inner_(inner) {}
     [[nodiscard]] bool write(std::string_view text) override {
-        for (char c : text) lines_ += c == '\n' ? 1u : 0u;
+        count(text);
         return inner_.write(text);
+    }
+    [[nodiscard]] std::string_view lineEnd() const override { return inner_.lineEnd(); }
+    [[nodiscard]] bool writeAsStored(std::string_view text) override {
+        count(text);
+        return inner_.writeAsStored(text);
     }
     [[nodiscard]] bool finish() override { return inner_.finish(); }
     // The line that the next text begins on (1 = first).
     [[nodiscard]] std::uint32_t nextLine() const { return lines_ + 1; }
 
 private:
+    void count(std::string_view text) {
+        for (char c : text) lines_ += c == '\n' ? 1u : 0u;
+    }
     TextSink& inner_;
     std::uint32_t lines_ = 0;
 };
@@ -76,7 +85,7 @@ void writeIdentification(const ExportContext& ex, const ExportRequest& request);
 
 // A comment block: an empty REM line, the text, an empty REM line.
 inline void writeComment(DataFileWriter& out, std::string_view text) {
-    out.writeLine({"REM\t", "\n", "REM\t", text, "\n", "REM\t", "\n"});
+    out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart, text, "\n", grammar::kCommentStart, "\n"});
 }
 
 }  // namespace kesta

@@ -103,9 +103,9 @@ ErrorCode findFontSection(DataFileReader& in, bool& found) {
     for (;;) {
         ErrorCode rc = in.readDataLine();
         if (rc == err::noEndOfData) return rc;
-        if (rc != err::ok || in.token(0) != "%%%") continue;
-        found = in.token(1) == "FONT";
-        if (found || in.token(1) == "END_OEM_DATA") return err::ok;
+        if (rc != err::ok || in.token(0) != grammar::kHeadingMarker) continue;
+        found = in.token(1) == grammar::kFontSection;
+        if (found || in.token(1) == grammar::kEndOfData) return err::ok;
     }
 }
 

@@ -14,12 +14,19 @@
 //   are kept in memory, the new ones written through the file's own name,
 //   flushed, read back and compared; on any failure the original bytes go
 //   back, and if even that fails a copy of them is kept beside the file.
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/content_kind.h"
+#include "core/visible_text.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -28,6 +35,14 @@ namespace kesta {
 namespace {
 
 FileSystem* chosen = nullptr;
+
+bool errorsGoToTerminal() {
+#ifdef _WIN32
+    return ::_isatty(::_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) == 1;
+#endif
+}
 
 constexpr std::size_t kChunk = 64 * 1024;
 // How often a name may turn out to name another file after its lock was
@@ -369,6 +384,8 @@ void useFileSystem(FileSystem* files) { chosen = files; }
 void reportCause(std::string_view name, std::string_view reason) {
     std::string line = "kesta: ";
     line.append(name).append(": ").append(reason).append("\n");
+    // A name may hold any byte; a terminal is not to act on it.
+    if (errorsGoToTerminal()) line = visibleLine(line);
     (void)std::fwrite(line.data(), 1, line.size(), stderr);
     (void)std::fflush(stderr);
 }

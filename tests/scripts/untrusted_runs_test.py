@@ -141,12 +141,20 @@ def terminal_shows_no_control_bytes(f, programs):
     write(bios, bytes(image))
     name = os.path.join(f.work, "N\x1b]0;NAME\x07.TXT")
     runs = [("kesta refusing a line", [f.kesta, "-i", os.path.join(f.work, "L.TXT"), f.bios]),
-            ("kesta naming its data file", [f.kesta, "-ba", name, f.bios])]
+            ("kesta naming its data file", [f.kesta, "-ba", name, f.bios]),
+            ("kesta naming a missing data file", [f.kesta, "-i", name + ".MISSING", f.bios])]
     write(os.path.join(f.work, "L.TXT"), b"\x1b]0;LINE\x07\r\n")
     for program, argv in programs:
         if program == "kesta-diff":
             runs.append(("kesta-diff dry run", argv(f)[:1] + [data, f.bios]))
             runs.append(("kesta-diff of two data files", argv(f)[:1] + [f.data, data]))
+        if program == "kesta-fonts":
+            # The sheets are named after the file, and each is listed as it is written.
+            named = os.path.join(f.work, "F\x1b]0;FONT\x07.BIN")
+            shutil.copy(f.bios, named)
+            sheets = os.path.join(f.work, "sheets")
+            os.makedirs(sheets, exist_ok=True)
+            runs.append(("kesta-fonts naming its sheets", argv(f)[:1] + ["-o", sheets, named]))
         if program == "kesta-info":
             runs.append(("kesta-info of a data file", argv(f)[:1] + [data]))
             runs.append(("kesta-info of a BIOS", argv(f)[:1] + [bios]))
@@ -154,7 +162,7 @@ def terminal_shows_no_control_bytes(f, programs):
         f.fresh()
         status, shown = on_terminal(argv, f.work)
         # The programs' own colours aside, no escape sequence from a file reaches the terminal.
-        raw = [b"\x1b]", b"\x1b#", b"\x1bk", b"\x1b\\", b"\x1b[2J", b"\x9b", b"OWNED\x07", b"NAME\x07", b"LINE\x07"]
+        raw = [b"\x1b]", b"\x1b#", b"\x1bk", b"\x1b\\", b"\x1b[2J", b"\x9b", b"OWNED\x07", b"NAME\x07", b"LINE\x07", b"FONT\x07"]
         check(not any(seq in shown for seq in raw),
               "%s: no control byte reaches the terminal raw (%d): %r" % (label, status, shown[-400:]))
         check(b"^[" in shown, "%s: the control bytes are shown in cat -v forms: %r" % (label, shown[-400:]))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "datafile/grammar.h"
 #include "bios/catalogue.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
@@ -15,7 +16,7 @@ namespace {
 // Whether a line is one that the reader passes over: empty, or a comment.
 bool passedOver(std::string_view line) {
     const std::vector<std::string_view> words = lineWords(line, 1);
-    return words.empty() || upperCase(words[0]) == "REM";
+    return words.empty() || upperCase(words[0]) == grammar::kComment;
 }
 
 // The end of a chunk without the comment and empty lines that close it (the
@@ -50,8 +51,8 @@ std::vector<TextChunk> splitChunks(std::string_view text) {
     // Only a heading mark, or in the FONT section a font's keyword, can open a chunk: the
     // text is searched for those, and each is taken where it is the first word of its line.
     auto nextCandidate = [&](std::size_t from) {
-        std::size_t p = text.find("%%%", from);
-        if (inFonts) p = std::min({p, text.find("FONT_", from), text.find("font_", from)});
+        std::size_t p = text.find(grammar::kHeadingMarker, from);
+        if (inFonts) p = std::min({p, text.find(grammar::kFontKeywordLead, from), text.find("font_", from)});
         return p;
     };
     for (std::size_t p = nextCandidate(0); p != std::string_view::npos;) {
@@ -68,20 +69,21 @@ std::vector<TextChunk> splitChunks(std::string_view text) {
         const std::vector<std::string_view> words = lineWords(text.substr(at, end - at), 2);
         const std::string_view firstWord = words.empty() ? std::string_view {} : words[0];
         const std::string_view secondWord = words.size() > 1 ? words[1] : std::string_view {};
-        if (firstWord == "%%%") {
+        if (firstWord == grammar::kHeadingMarker) {
             close(at);
             const std::string keyword = upperCase(secondWord);
-            if (keyword == "END_OEM_DATA") return chunks;
+            if (keyword == grammar::kEndOfData) return chunks;
             const int n = ++seen[keyword];
-            inFonts = keyword == "FONT";
+            inFonts = keyword == grammar::kFontSection;
             chunks.push_back({keyword + "#" + std::to_string(n), keyword, n, false, {}});
             start = at;
         } else if (inFonts && !chunks.empty()) {
             const std::string word = upperCase(firstWord);
             if (secondWord.empty() && isFontKeyword(word)) {
                 close(at);
-                const int n = seen["FONT"];
-                chunks.push_back({"FONT#" + std::to_string(n) + "/" + word, "FONT", n, true, {}});
+                const int n = seen[std::string(grammar::kFontSection)];
+                chunks.push_back({std::string(grammar::kFontSection) + "#" + std::to_string(n) + "/" + word,
+                                  std::string(grammar::kFontSection), n, true, {}});
                 start = at;
             }
         }
@@ -97,7 +99,7 @@ ErrorCode readChunkValues(const TextChunk& chunk, StringEnd rule, std::vector<Na
     // Room for a value per line, or in a font for a glyph per eight rows or so.
     const auto lines = static_cast<std::size_t>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
     return readPieceValues(reader, rule, {chunk.occurrence, chunk.fontBlock}, out,
-                           chunk.section == "FONT" ? lines / 8 : lines);
+                           chunk.section == grammar::kFontSection ? lines / 8 : lines);
 }
 
 }  // namespace kesta::tools

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/messages.h"
+#include "datafile/grammar.h"
 #include "datafile/values.h"
 #include "hex_text.h"
 #include "json_writer.h"
@@ -131,13 +132,13 @@ std::string loneLine(const Difference& d, const DiffReport& r, const Palette& p,
         const SectionSize& size = (old ? inOld : inNew)->second;
         key = d.section;
         what = d.section + ": only in " + (old ? r.oldName : r.newName) + ", ";
-        if (d.section == "FONT")
+        if (d.section == grammar::kFontSection)
             what += counted(size.entries.size(), "font", "fonts");
         else if (size.entries.size() > 1)
             what += counted(size.entries.size(), "entry", "entries");
         else
             what += counted(size.values, "value", "values");
-    } else if (old && d.section == "FONT") {
+    } else if (old && d.section == grammar::kFontSection) {
         const auto a = inOld->second.entries.find(d.entry), b = inNew->second.entries.find(d.entry);
         const bool fontOld = a != inOld->second.entries.end(), fontNew = b != inNew->second.entries.end();
         if (fontOld == fontNew) return {};
@@ -154,8 +155,8 @@ std::string loneLine(const Difference& d, const DiffReport& r, const Palette& p,
 }  // namespace
 
 std::string groupHeading(const Difference& d, const DiffReport& report) {
-    if (d.section == "FONT") return d.entry;
-    if (d.section == "PARM") return "PARM " + d.entry;
+    if (d.section == grammar::kFontSection) return d.entry;
+    if (d.section == grammar::kParameterSection) return std::string(grammar::kParameterSection) + " " + d.entry;
     if (report.sectionsWithEntries.contains(d.section)) return d.section + " entry " + d.entry;
     return d.section;
 }
@@ -184,7 +185,8 @@ std::string renderText(const DiffReport& r, const Palette& p, bool verbose) {
     std::string out;
     out += paint(p.removed, "--- " + r.oldName, p) + "\n";
     out += paint(p.added, "+++ " + r.newName, p);
-    if (r.mode == DiffMode::dryRun) out += " (what kesta -i would store; nothing is written)";
+    if (r.mode == DiffMode::dryRun)
+        out += " (" + (r.newNote.empty() ? "what kesta -i would store; nothing is written" : r.newNote) + ")";
     out += "\n";
     // What only one file holds, a section or a font: one line each, once.
     std::vector<std::string> loneKey(r.differences.size());

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "datafile/grammar.h"
 #include "bios/catalogue.h"
 #include "bios/directory.h"
 #include "bios/image.h"
@@ -54,7 +55,7 @@ std::unordered_map<std::string, std::size_t> indexByKey(const std::vector<std::s
 
 void noteEntries(const std::vector<NamedValue>& values, std::set<std::string>& sections) {
     for (const NamedValue& v : values)
-        if (v.entry != "1" && (v.section != "PARM" && v.section != "FONT")) sections.insert(v.section);
+        if (v.entry != "1" && (v.section != grammar::kParameterSection && v.section != grammar::kFontSection)) sections.insert(v.section);
 }
 
 }  // namespace
@@ -379,11 +380,11 @@ std::string changedSections(const ChunkedText& a, const ChunkedText& b) {
     for (const tools::TextChunk& c : b.chunks) {
         int row = 0;
         const tools::TextChunk* ca = a.find(c.key);
-        if (c.section != "FONT" &&
+        if (c.section != grammar::kFontSection &&
             (findItemTypeByKeyword(c.section, row) || ca == nullptr || ca->text != c.text))
             text += c.text;
     }
-    return text + "%%%\tEND_OEM_DATA \n";
+    return text.append(grammar::kEndLine);
 }
 
 }  // namespace

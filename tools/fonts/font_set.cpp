@@ -1,5 +1,6 @@
 #include "font_set.h"
 
+#include "datafile/grammar.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "datafile/reader.h"
@@ -10,7 +11,7 @@ namespace kesta::fonts {
 
 namespace {
 
-constexpr std::string_view kKeywordPrefix = "FONT_";
+constexpr std::string_view kKeywordPrefix = grammar::kFontKeywordLead;
 
 bool isFullFont(const FontInfo& font) {
     return font.complete();
@@ -47,7 +48,7 @@ ErrorCode readSupplementBlock(DataFileReader& in, const FontInfo& font, FontGlyp
     for (;;) {
         if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
         std::string_view token = in.token(0);
-        if (token == "00") return err::ok;
+        if (token == grammar::kSupplementEnd) return err::ok;
         std::uint16_t code = 0;
         if (ErrorCode rc = parseValue(token, ItemType::HEX_BYTE, code); rc != err::ok) return rc;
         // A code of 0 would end the font in the image: only "00" may say so.
@@ -65,12 +66,12 @@ ErrorCode readFontSection(DataFileReader& in, FontSet& fonts, bool& headerPendin
     if (headerPending) {
         headerPending = false;
         if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
-        if (!in.token(0).starts_with("FONT")) return err::fontConfigExpected;
+        if (!in.token(0).starts_with(grammar::kFontTableLead)) return err::fontConfigExpected;
     }
     std::size_t next = 0;
     for (;;) {
         if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
-        if (in.token(0) == "%%%") {
+        if (in.token(0) == grammar::kHeadingMarker) {
             in.hold();
             return err::ok;
         }

@@ -2,6 +2,8 @@
 #include <string>
 
 #include "info_report.h"
+
+#include "datafile/grammar.h"
 #include "hex_text.h"
 #include "json_writer.h"
 
@@ -56,7 +58,7 @@ void biosText(const InfoReport& r, std::string& out) {
 
     out += "OEM ITEMS\n";
     for (const ItemCount& i : b.items)
-        out += row(i.type, (i.type == "STRING" ? plural(i.count, "byte", "bytes") : plural(i.count, "value", "values")) +
+        out += row(i.type, (i.type == ItemTypeTable[grammar::kStringRow].typeKeyword ? plural(i.count, "byte", "bytes") : plural(i.count, "value", "values")) +
                                " at " + tools::offsetText(i.offset));
     if (!b.strings.empty()) out += "STRINGS\n";
     for (const StringRoom& s : b.strings)
@@ -97,8 +99,8 @@ void dataText(const InfoReport& r, std::string& out) {
         out += row("refused", f.tool + " gives " + std::to_string(codeNumber(f.code)) + ": " + f.reason);
     out += "SECTIONS\n";
     for (const DataSection& s : d.sections)
-        out += row(s.keyword, plural(s.values, s.keyword.starts_with("FONT_") ? "character" : "value",
-                                     s.keyword.starts_with("FONT_") ? "characters" : "values") +
+        out += row(s.keyword, plural(s.values, s.keyword.starts_with(grammar::kFontKeywordLead) ? "character" : "value",
+                                     s.keyword.starts_with(grammar::kFontKeywordLead) ? "characters" : "values") +
                                   (s.entries > 1 ? " in " + std::to_string(s.entries) + " entries" : ""));
     if (!d.strings.empty()) out += "STRINGS\n";
     for (const StringRoom& s : d.strings)

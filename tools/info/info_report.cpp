@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/messages.h"
+#include "datafile/grammar.h"
 #include "bios/catalogue.h"
 #include "bios/directory.h"
 #include "bios/image.h"
@@ -175,9 +176,9 @@ ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& repo
     std::string line;
     while (head.readLine(line, DataFileReader::kMaxLineChars)) {
         const std::vector<std::string_view> words = tools::lineWords(line, 1);
-        if (!words.empty() && words[0] == "%%%") break;
-        if (!line.starts_with("REM\t") || line.find("\t: ") == std::string::npos) continue;
-        std::string text = line.substr(4);
+        if (!words.empty() && words[0] == grammar::kHeadingMarker) break;
+        if (!line.starts_with(grammar::kCommentStart) || line.find("\t: ") == std::string::npos) continue;
+        std::string text = line.substr(grammar::kCommentStart.size());
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         d.identification.push_back(std::move(text));
     }
