@@ -29,7 +29,7 @@ char upperCaseChar(char c) { return kUpperCaseTable[static_cast<unsigned char>(c
 enum class ByteClass : std::uint8_t { word, separator, stop };
 constexpr std::array<ByteClass, 256> kByteClass = [] {
     std::array<ByteClass, 256> table {};
-    for (char c : kSeparators) table[static_cast<unsigned char>(c)] = ByteClass::separator;
+    for (char c : grammar::kSeparators) table[static_cast<unsigned char>(c)] = ByteClass::separator;
     for (char c : {'\n', '\r', '\x1A'}) table[static_cast<unsigned char>(c)] = ByteClass::stop;
     return table;
 }();
