@@ -16,8 +16,9 @@ import tempfile
 import time
 import unittest
 
-import browser
-from selenium.common.exceptions import TimeoutException
+sys.dont_write_bytecode = True  # nothing cached in the source tree
+import browser  # noqa: E402
+from selenium.common.exceptions import TimeoutException  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
