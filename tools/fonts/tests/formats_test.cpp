@@ -358,8 +358,25 @@ TEST_F(FontFiles, EndlessAndOddInputsEndAtOnce) {
     EXPECT_NE(run({dir.file("zeros")}, &console, &errors), 0);
 }
 
-TEST_F(FontFiles, ScaleAndFontNamesTellWhatTheyMayBe) {
+TEST_F(FontFiles, CommandLineTellsWhatItTakes) {
     std::string console, errors;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--as", "png", bios}, 10, "--as png: the formats are psf, bdf and raw"},
+        {{"--write", bios}, 10, "--write: writes what --load stores"},
+        {{"--as", "psf", "--compare", bios, bios}, 10, "one of them at a time"},
+        {{"--load", "F.PSF", bios}, 2, "--load: needs --font"},
+        {{"--load", "F.PSF", "--font", "8X16N"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args, &console, &errors), c.status) << c.reason;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_NE(console.find("Usage: kesta-fonts"), std::string::npos) << console;
+    }
     EXPECT_EQ(run({"--scale", "10", bios}, &console, &errors), 10);
     EXPECT_NE(errors.find("--scale 10: the scale is a number from 1 to 8"), std::string::npos) << errors;
     EXPECT_EQ(run({"--font", "9X9", bios}, &console, &errors), codeNumber(err::fontName));
