@@ -498,7 +498,7 @@ bool TextOutput::writeTemporary(FileSystem& files, std::string_view bytes) {
     SystemError error = files.writeAt(temporary_.fd, written_, data);
     if (error == 0) {
         // flushBytes() gives no piece longer than kBufferSize bytes.
-        if (!check_) check_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+        if (!check_) check_ = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBufferSize]);
         const std::span<std::uint8_t> back(check_.get(), std::min(data.size(), kBufferSize));
         if (!readExactly(files, shown_, temporary_.fd, written_, back)) return false;
         if (!sameBytes(back, data)) {
