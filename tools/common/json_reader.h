@@ -19,13 +19,14 @@ struct JsonValue {
     bool flag = false;
     std::string text;  // a string's bytes (\u00XX as the byte XX), a number as written
     std::vector<JsonValue> items;
+    // An object's members in order; a vector of a type completed below, as `items` is, since a
+    // std::pair of an incomplete type cannot be named here.
     std::vector<JsonMember> members;
 
     // The member called `name` of an object, or none.
     [[nodiscard]] const JsonValue* member(std::string_view name) const;
 };
 
-// A member of an object, by name.
 struct JsonMember {
     std::string name;
     JsonValue value;
