@@ -20,8 +20,6 @@ namespace kesta::info {
 
 namespace {
 
-constexpr std::uint16_t kSizeByteOffset = 2;
-constexpr std::uint16_t kOemHeaderPointer = 4;
 constexpr int kMaxStringLines = 9;
 constexpr std::uint16_t kStringLimit = 200;  // the import's buffer: an entry this long is refused
 constexpr std::size_t kShownTextChars = 199;
@@ -69,10 +67,7 @@ std::vector<StringRoom> stringRooms(const BiosImage& image, const Directory& dir
         room.name = named ? std::string(info.itemNames[rooms.size()])
                           : std::string(info.otherKeyword) + "_" +
                                 formatNumber(static_cast<std::uint16_t>(other++), 10);
-        // A BIOS for a single chip keeps every string behind its version text.
-        room.offset = dir.singleChipList
-                          ? static_cast<std::uint16_t>(dir.versionTextOffset + kStringOffsetFromVersion)
-                          : e.offset;
+        room.offset = dir.stringOffset(e.offset);
         room.count = e.count;
         room.storedText = image.readText(room.offset, false, named ? kShownTextChars : e.count);
         if (named) {
@@ -135,8 +130,8 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
     b.fileSize = image.biosFileSize;
     b.loaded = image.loaded();
     b.sizeByte = image.readByte(kSizeByteOffset);
-    const auto declared = static_cast<std::uint16_t>((b.sizeByte & 0x7F) * 512);
-    b.imageSize = declared == 0 ? kWindowSize : declared;
+    const std::uint16_t declared = declaredImageSize(b.sizeByte);
+    b.imageSize = imageBytes(declared);
     b.checksumOffset = static_cast<std::uint16_t>(b.imageSize - 1);
     std::uint8_t sum = 0;
     for (std::uint32_t i = 0; i < b.imageSize; ++i)
