@@ -24,12 +24,6 @@ constexpr int kMaxStringLines = 9;
 constexpr std::uint16_t kStringLimit = 200;  // the import's buffer: an entry this long is refused
 constexpr std::size_t kShownTextChars = 199;
 
-std::string messageOf(ErrorCode code) {
-    const MessageIndex m = messageIndexOf(code);
-    if (m.index <= 0 || static_cast<std::size_t>(m.index) >= MessageTable.size()) return {};
-    return std::string(MessageTable[static_cast<std::size_t>(m.index)]);
-}
-
 // Why loading or reading the image failed, and which bytes say so.
 std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t imageSize) {
     switch (code) {
@@ -52,7 +46,7 @@ std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t 
     default:
         break;
     }
-    return "the OEM data directory cannot be read (" + messageOf(code) + "); its header is at " +
+    return "the OEM data directory cannot be read (" + messageText(code) + "); its header is at " +
            tools::offsetText(image.readWord(kOemHeaderPointer)) + ", the word at 0004h";
 }
 
@@ -202,7 +196,7 @@ ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& repo
         }
     });
     d.complete = rc == err::ok;
-    if (!d.complete) report.refusals.push_back({rc, "kesta -i", "the data file cannot be read through: " + messageOf(rc)});
+    if (!d.complete) report.refusals.push_back({rc, "kesta -i", "the data file cannot be read through: " + messageText(rc)});
     return rc;
 }
 
