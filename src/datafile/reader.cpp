@@ -47,6 +47,13 @@ inline std::size_t exportedGlyphRow(std::string_view ahead) {
 
 }  // namespace
 
+void DataFileReader::noteOddRow(std::ptrdiff_t row, std::string_view bits) {
+    if (oddRows_.line == 0) oddRows_.line = lineNumber_;
+    if (row < 0 || static_cast<std::size_t>(row) >= oddRows_.text.size()) return;
+    oddRows_.rows |= 1u << row;
+    bits.copy(oddRows_.text[static_cast<std::size_t>(row)].data(), kGlyphRowChars);
+}
+
 void DataFileReader::takeGlyphRow(const char* row) {
     std::memcpy(raw_.data(), row, kRowTextChars);
     raw_[kRowTextChars] = '\n';
@@ -132,6 +139,7 @@ ErrorCode DataFileReader::readGlyphRows(std::span<std::uint8_t> rows) {
             if (last != nullptr) takeGlyphRow(last);
             last = nullptr;
             if (ErrorCode rc = readGlyphRow(*this, row); rc != err::ok) return rc;
+            if (const std::string_view bits = tokens_[0]; !isBinaryRow(bits)) noteOddRow(&row - rows.data(), bits);
             continue;
         }
         row = bitRowValue(ahead.substr(kRowOpen.size(), kGlyphRowChars));
@@ -147,7 +155,6 @@ ErrorCode readGlyphRow(DataFileReader& reader, std::uint8_t& row) {
     if (ErrorCode rc = reader.readDataLine(); rc != err::ok) return rc;
     std::string_view bits = reader.token(0);
     if (bits.size() != kGlyphRowChars) return err::fontBits;
-    if (!isBinaryRow(bits)) reader.noteOddRow();
     row = bitRowValue(bits);
     return err::ok;
 }

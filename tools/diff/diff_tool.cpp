@@ -96,7 +96,7 @@ ErrorCode runDryRun(Session& s, const std::string& bios, const std::string& data
     s.reader = std::make_unique<DataFileReader>(*s.dataSource);
     s.failedReader = s.reader.get();
     BiosImage patched;
-    if (ErrorCode rc = dryRun(loaded, *s.reader, s.dataBytes, patched, report); rc != err::ok)
+    if (ErrorCode rc = dryRun(loaded, *s.reader, patched, report); rc != err::ok)
         return rc;
     s.failedReader = nullptr;
     return err::ok;
@@ -134,6 +134,7 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, const too
     report.newName = tools::baseName(newPath);
     Session s;
     ErrorCode rc = err::ok;
+    std::string dataPath;  // of a dry run, whose warnings name it
     if (oldKind == tools::FileKind::bios && newKind == tools::FileKind::bios) {
         rc = runBiosFiles(oldPath, newPath, report);
     } else if (oldKind == tools::FileKind::data && newKind == tools::FileKind::data) {
@@ -141,17 +142,24 @@ int runDiffTool(Platform& platform, int argc, const char* const* argv, const too
     } else {
         // Either way round, the BIOS is what the data file would be imported into.
         const bool biosFirst = oldKind == tools::FileKind::bios;
+        dataPath = biosFirst ? newPath : oldPath;
         rc = runDryRun(s, biosFirst ? oldPath : newPath, biosFirst ? newPath : oldPath, report);
         if (!biosFirst) std::swap(report.oldName, report.newName);
     }
+    // The import's warnings, as kesta -i gives them, also before a refusal.
+    std::string warnings;
+    for (const ValueWarning& w : report.notes)
+        warnings += "kesta-diff: " + dataPath + ":" + std::to_string(w.line) + ": warning: " + w.text + "\n";
     if (rc != err::ok) {
         reportError(platform, {}, rc, s.line());
+        if (!warnings.empty()) platform.errorWrite(warnings);
         return kTrouble;
     }
     const tools::Palette palette = tools::paletteFor(tools::colorWanted(o.color, console));
     platform.consoleWrite(o.json             ? renderJson(report)
                           : console.terminal ? renderText(visibleReport(report), palette, o.verbose)
                                              : renderText(report, palette, o.verbose));
+    if (!warnings.empty()) platform.errorWrite(warnings);
     return report.differs() ? kDiffers : kSame;
 }
 
