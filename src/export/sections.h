@@ -21,14 +21,22 @@ class LineCountingSink final : public TextSink {
 public:
     explicit LineCountingSink(TextSink& inner) : inner_(inner) {}
     [[nodiscard]] bool write(std::string_view text) override {
-        for (char c : text) lines_ += c == '\n' ? 1u : 0u;
+        count(text);
         return inner_.write(text);
+    }
+    [[nodiscard]] std::string_view lineEnd() const override { return inner_.lineEnd(); }
+    [[nodiscard]] bool writeAsStored(std::string_view text) override {
+        count(text);
+        return inner_.writeAsStored(text);
     }
     [[nodiscard]] bool finish() override { return inner_.finish(); }
     // The line that the next text begins on (1 = first).
     [[nodiscard]] std::uint32_t nextLine() const { return lines_ + 1; }
 
 private:
+    void count(std::string_view text) {
+        for (char c : text) lines_ += c == '\n' ? 1u : 0u;
+    }
     TextSink& inner_;
     std::uint32_t lines_ = 0;
 };

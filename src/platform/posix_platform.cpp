@@ -1,5 +1,6 @@
 // The system's own platform on Linux and other POSIX systems.
 #include "platform/platform.h"
+#include "core/visible_text.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -127,7 +128,9 @@ void openStandardDescriptors() {
 
 class SystemPlatform final : public Platform {
 public:
-    SystemPlatform() : terminal_(::isatty(STDOUT_FILENO) == 1), utf8_(terminal_ && utf8Locale()) {}
+    SystemPlatform()
+        : terminal_(::isatty(STDOUT_FILENO) == 1), errorTerminal_(::isatty(STDERR_FILENO) == 1),
+          utf8_(terminal_ && utf8Locale()) {}
 
     void consoleWrite(std::string_view text) override { write(text); }
 
@@ -158,7 +161,10 @@ public:
         return std::string(std::strerror(failure_));
     }
 
-    void errorWrite(std::string_view text) override { (void)writeTo(STDERR_FILENO, text); }
+    void errorWrite(std::string_view text) override {
+        // Its lines name files, whose names may hold any byte; a terminal is not to act on them.
+        (void)writeTo(STDERR_FILENO, errorTerminal_ ? visibleLine(text) : std::string(text));
+    }
 
     bool consoleIsTerminal() override { return terminal_; }
 
@@ -263,6 +269,7 @@ private:
     }
 
     bool terminal_;
+    bool errorTerminal_;
     bool utf8_;
     int failure_ = 0;  // the first failed write's error number
 };

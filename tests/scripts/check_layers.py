@@ -6,7 +6,7 @@
 The folders of src/ are layers, each allowed to include only its own headers
 and those of the layers below it:
 
-    core  <  platform  <  bios  <  datafile  <  export, import  <  app
+    core  <  platform  <  bios  <  datafile  <  export, import  <  settings  <  app
 
 export and import stand side by side and do not include each other. Every
 folder of src/ must be in the list, so that a new one is placed on purpose.
@@ -16,7 +16,7 @@ import os
 import re
 import sys
 
-LAYERS = {"core": 0, "platform": 1, "bios": 2, "datafile": 3, "export": 4, "import": 4, "app": 5}
+LAYERS = {"core": 0, "platform": 1, "bios": 2, "datafile": 3, "export": 4, "import": 4, "settings": 5, "app": 6}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"')
 
 

@@ -99,6 +99,11 @@ class Files:
 
 def closed_descriptors(f, programs):
     """0, 1 and 2 closed, one at a time and together: the files get no console text."""
+    setter = next((argv(f)[0] for name, argv in programs if name == "kesta-set"), None)
+    if setter is not None:
+        f.fresh()
+        assert run([setter, "--write", f.bios, "MOVARA_SIGN_ON_ROW=3"]).returncode == 0
+        set_reference = read(f.bios)
     missing = os.path.join(f.work, "MISSING.BIN")
     for closed in ["0", "1", "2", "012"]:
         label = "descriptors %s closed" % closed
@@ -120,6 +125,11 @@ def closed_descriptors(f, programs):
         run([f.kesta, "-ba", f.data, missing], closed)
         check(read(f.data) == f.exported, label + ": a failed export leaves the old data file")
         check(not os.path.exists(missing), label + ": the missing BIOS stays missing")
+        if setter is not None:
+            f.fresh()
+            run([setter, "--write", f.bios, "MOVARA_SIGN_ON_ROW=3"], closed)
+            check(read(f.bios) == set_reference,
+                  label + ": kesta-set --write writes exactly the expected image")
         for name, argv in programs:
             f.fresh()
             run(argv(f), closed)
@@ -148,6 +158,13 @@ def terminal_shows_no_control_bytes(f, programs):
         if program == "kesta-diff":
             runs.append(("kesta-diff dry run", argv(f)[:1] + [data, f.bios]))
             runs.append(("kesta-diff of two data files", argv(f)[:1] + [f.data, data]))
+        if program == "kesta-fonts":
+            # The sheets are named after the file, and each is listed as it is written.
+            named = os.path.join(f.work, "F\x1b]0;FONT\x07.BIN")
+            shutil.copy(f.bios, named)
+            sheets = os.path.join(f.work, "sheets")
+            os.makedirs(sheets, exist_ok=True)
+            runs.append(("kesta-fonts naming its sheets", argv(f)[:1] + ["-o", sheets, named]))
         if program == "kesta-info":
             runs.append(("kesta-info of a data file", argv(f)[:1] + [data]))
             runs.append(("kesta-info of a BIOS", argv(f)[:1] + [bios]))
@@ -155,7 +172,7 @@ def terminal_shows_no_control_bytes(f, programs):
         f.fresh()
         status, shown = on_terminal(argv, f.work)
         # The programs' own colours aside, no escape sequence from a file reaches the terminal.
-        raw = [b"\x1b]", b"\x1b#", b"\x1bk", b"\x1b\\", b"\x1b[2J", b"\x9b", b"OWNED\x07", b"NAME\x07", b"LINE\x07"]
+        raw = [b"\x1b]", b"\x1b#", b"\x1bk", b"\x1b\\", b"\x1b[2J", b"\x9b", b"OWNED\x07", b"NAME\x07", b"LINE\x07", b"FONT\x07"]
         check(not any(seq in shown for seq in raw),
               "%s: no control byte reaches the terminal raw (%d): %r" % (label, status, shown[-400:]))
         check(b"^[" in shown, "%s: the control bytes are shown in cat -v forms: %r" % (label, shown[-400:]))
@@ -300,9 +317,11 @@ def main():
     parser.add_argument("--diff")
     parser.add_argument("--info")
     parser.add_argument("--fonts")
+    parser.add_argument("--get")
+    parser.add_argument("--set")
     parser.add_argument("sample")
     args = parser.parse_args()
-    for name in ("kesta", "diff", "info", "fonts", "sample"):
+    for name in ("kesta", "diff", "info", "fonts", "get", "set", "sample"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     programs = []
@@ -313,6 +332,10 @@ def main():
         programs.append(("kesta-info of a data file", lambda f: [args.info, f.data]))
     if args.fonts:
         programs.append(("kesta-fonts", lambda f: [args.fonts, "-o", f.work, f.bios]))
+    if args.get:
+        programs.append(("kesta-get", lambda f: [args.get, f.bios]))
+    if args.set:
+        programs.append(("kesta-set", lambda f: [args.set, f.bios, "MOVARA_SIGN_ON_ROW=3"]))
     work = tempfile.mkdtemp(prefix="kesta-untrusted-")
     try:
         f = Files(work, args.sample, args.kesta)

@@ -185,7 +185,8 @@ std::string renderText(const DiffReport& r, const Palette& p, bool verbose) {
     std::string out;
     out += paint(p.removed, "--- " + r.oldName, p) + "\n";
     out += paint(p.added, "+++ " + r.newName, p);
-    if (r.mode == DiffMode::dryRun) out += " (what kesta -i would store; nothing is written)";
+    if (r.mode == DiffMode::dryRun)
+        out += " (" + (r.newNote.empty() ? "what kesta -i would store; nothing is written" : r.newNote) + ")";
     out += "\n";
     // What only one file holds, a section or a font: one line each, once.
     std::vector<std::string> loneKey(r.differences.size());

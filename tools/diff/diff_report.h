@@ -102,6 +102,8 @@ struct DiffReport {
     DiffMode mode = DiffMode::dataFiles;
     std::string oldName;
     std::string newName;
+    // A dry run's word on what NEW is, where not the import's ("what kesta -i would store").
+    std::string newNote;
     std::vector<Difference> differences;
     std::set<std::string> sectionsWithEntries;  // sections of more than one entry
     // Dry run: the image now and after the import; BIOS files: each image.

@@ -2,9 +2,11 @@
 // KESTA data file.
 #include "fonts_tool.h"
 #include "platform/platform.h"
+#include "tool_output.h"
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
+    kesta::tools::VisibleConsole console(*platform);
     // The system keeps the low 8 bits of the status.
-    return kesta::fonts::runFontsTool(*platform, argc, argv) & 0xFF;
+    return kesta::fonts::runFontsTool(console, argc, argv) & 0xFF;
 }

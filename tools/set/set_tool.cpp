@@ -1,0 +1,361 @@
+#include "set_tool.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "bios/write_back.h"
+#include "core/progress.h"
+#include "diff_output.h"
+#include "json_writer.h"
+#include "platform/platform.h"
+#include "setting_lists.h"
+#include "settings/settings.h"
+#include "tool_files.h"
+#include "tool_options.h"
+
+namespace kesta::set {
+
+const std::array<std::string_view, 22> SetUsageLines = {
+    "Usage: kesta-set [options] BIOS... [SETTING=VALUE ...]\n",
+    "  Changes settings of BIOS binary files by name, as kesta-get names them.\n",
+    "  Arguments with '=' are settings, the others BIOS files. Without --write\n",
+    "  nothing is written: each BIOS is shown as kesta-diff shows a dry run, old\n",
+    "  -> new. A value that the import would store other than typed, an unknown\n",
+    "  SETTING and one that a BIOS does not hold are refused with the reason, and\n",
+    "  a BIOS is written only when every setting applies to it.\n",
+    "  Options:\n",
+    "    --write       write each BIOS to which every setting applies, as kesta -i\n",
+    "                  writes it (configured mark, checksum, read back, replaced)\n",
+    "    --from FILE   SETTING=VALUE lines (# comments; kesta-get's output) or the\n",
+    "                  --json output of kesta-get or of kesta-diff (its new values);\n",
+    "                  settings of the list that a BIOS does not hold are left out\n",
+    "    --json        what would change (or was written) as JSON\n",
+    "    --help        this text\n",
+    "    --version     the program's name and version\n",
+    "  VALUE as kesta-get prints it: [0a] or 0a, [0000-0001], a string with \\n for\n",
+    "  each line end, a glyph's rows joined by commas.\n",
+    "  Exit status: 0 nothing would change (with --write: all written), 1 changes\n",
+    "  (dry run), 2 trouble: a refusal, a BIOS that cannot be read or written.\n",
+    "  Over several BIOS files, the worst.\n",
+    "\n",
+};
+
+namespace {
+
+constexpr std::string_view kProgram = "kesta-set";
+
+struct Options {
+    std::vector<std::string> lists;  // --from
+    std::vector<std::string> bios;
+    std::vector<SettingEdit> given;  // on the command line
+    bool write = false;
+    bool json = false;
+    tools::StandardRequest request = tools::StandardRequest::none;
+};
+
+ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
+    if (argc <= 1) return err::noArguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        SettingEdit edit;
+        if (arg == "--write") {
+            o.write = true;
+        } else if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "--from") {
+            if (++i == argc) return err::badOption;
+            o.lists.emplace_back(argv[i]);
+        } else if (arg.starts_with("--from=")) {
+            o.lists.emplace_back(arg.substr(7));
+        } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
+            o.request = request;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return err::badOption;
+        } else if (tools::splitSetting(arg, edit)) {
+            o.given.push_back(std::move(edit));
+        } else {
+            o.bios.emplace_back(arg);
+        }
+    }
+    if (o.request != tools::StandardRequest::none) return err::ok;
+    return o.bios.empty() ? err::noBiosFileNamed : err::ok;
+}
+
+enum class Outcome { unchanged, changes, written, refused, trouble };
+
+struct FileResult {
+    std::string name;
+    Outcome outcome = Outcome::unchanged;
+    std::size_t changes = 0;
+    std::size_t refusals = 0;
+    std::string json;  // this file's object for --json
+};
+
+std::string_view withoutBrackets(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '[' && value.back() == ']')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A VALUE as kesta-diff shows a value: the data file's text, a glyph's rows joined by
+// blanks, a string's text with its lines joined by LF.
+std::string diffText(SettingKind kind, const std::string& value) {
+    switch (kind) {
+    case SettingKind::text: {
+        std::string stored, lines;
+        if (!unescapeText(value, stored)) return value;
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            if (!(stored[i] == '\r' && i + 1 < stored.size() && stored[i + 1] == '\n')) lines += stored[i];
+        return lines;
+    }
+    case SettingKind::glyph: {
+        std::string rows(withoutBrackets(value));
+        std::replace(rows.begin(), rows.end(), ',', ' ');
+        return rows;
+    }
+    case SettingKind::value: break;
+    }
+    return std::string(withoutBrackets(value));
+}
+
+diff::Difference differenceOf(const Setting& s, const SettingChange& c) {
+    diff::Difference d;
+    d.section = s.section;
+    d.entry = s.entry;
+    d.name = s.item;
+    d.oldValue = diffText(s.kind, c.oldValue);
+    d.newValue = diffText(s.kind, c.newValue);
+    d.form = s.kind == SettingKind::glyph  ? diff::ValueForm::glyph
+             : s.kind == SettingKind::text ? diff::ValueForm::string
+                                           : diff::ValueForm::text;
+    if (s.kind == SettingKind::glyph) {
+        // Rows of eight bits joined by blanks, nine characters apart.
+        for (std::size_t r = 0; r * 9 < std::max(d.oldValue.size(), d.newValue.size()); ++r)
+            if (d.oldValue.compare(r * 9, 8, d.newValue, r * 9, 8) != 0) d.rows.push_back(static_cast<int>(r));
+    }
+    return d;
+}
+
+std::string refusalReason(const SettingRefusal& r) {
+    std::string text;
+    switch (r.kind) {
+    case Refusal::unknown:
+        text += "no setting of this BIOS is called " + r.name;
+        return text + tools::nearestNames(r.nearest);
+    case Refusal::refused:
+        return text + "the import refuses it: " + tools::codeMessage(r.code) + " (kesta's code " +
+               std::to_string(codeNumber(r.code)) + ")";
+    case Refusal::notAsTyped:
+    case Refusal::badValue:
+    case Refusal::collateral:
+        break;
+    }
+    return text + r.reason;
+}
+
+std::string refusalText(const SettingRefusal& r) { return r.name + "=" + r.value + ": " + refusalReason(r); }
+
+std::string_view outcomeWord(Outcome o) {
+    switch (o) {
+    case Outcome::unchanged: return "unchanged";
+    case Outcome::changes: return "changes";
+    case Outcome::written: return "written";
+    case Outcome::refused: return "refused";
+    case Outcome::trouble: break;
+    }
+    return "trouble";
+}
+
+std::string summaryLine(const FileResult& f, bool write) {
+    const std::string count = std::to_string(f.changes) + (f.changes == 1 ? " setting" : " settings");
+    switch (f.outcome) {
+    case Outcome::unchanged: return "nothing to change";
+    case Outcome::changes: return count + " would change";
+    case Outcome::written: return count + " written";
+    case Outcome::refused:
+        return "refused (" + std::to_string(f.refusals) + (f.refusals == 1 ? " setting" : " settings") +
+               "): " + (write ? "not written" : "would not be written");
+    case Outcome::trouble: break;
+    }
+    return write ? "trouble: not written" : "trouble";
+}
+
+struct Run {
+    Platform& platform;
+    const Options& options;
+    const std::vector<SettingEdit>& edits;
+    std::string text;  // standard output, for the text form
+};
+
+std::string refusalsJson(const AppliedSettings& applied) {
+    tools::JsonWriter j;
+    j.beginArray();
+    for (const SettingRefusal& r : applied.refusals) {
+        j.beginObject().key("setting").value(r.name).key("value").value(r.value);
+        j.key("reason").value(refusalReason(r));
+        if (r.code != err::ok) j.key("code").value(codeNumber(r.code));
+        j.endObject();
+    }
+    j.endArray();
+    return j.text();
+}
+
+FileResult runOne(Run& run, const std::string& path) {
+    Platform& platform = run.platform;
+    FileResult result;
+    result.name = tools::baseName(path);
+    auto fileJson = [&](const std::string& refusals, const std::string& report) {
+        result.json = "{\"bios\": " + tools::jsonString(result.name) + ", \"outcome\": \"" +
+                      std::string(outcomeWord(result.outcome)) + "\", \"refusals\": " + refusals +
+                      ", \"report\": " + report + "}";
+    };
+    auto trouble = [&](ErrorCode rc) {
+        tools::reportFileError(platform, kProgram, path, rc);
+        result.outcome = Outcome::trouble;
+        fileJson("[]", "null");
+        return result;
+    };
+    if (tools::refusedKind(path)) {
+        result.outcome = Outcome::trouble;
+        fileJson("[]", "null");
+        return result;
+    }
+    // As kesta -i reads it; with --write locked for writing from now until it is written.
+    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, run.options.write);
+    if (!file) return trouble(err::biosFileOpen);
+    tools::LoadedBios bios;
+    if (ErrorCode rc = loadImageFile(*file, bios.image); rc != err::ok) return trouble(rc);
+    if (ErrorCode rc = readImageDirectory(bios.image, bios.dir, ImageUse::importData); rc != err::ok)
+        return trouble(rc);
+    SettingsListing listing;
+    if (ErrorCode rc = listSettings(bios.image, bios.dir, listing); rc != err::ok) return trouble(rc);
+    AppliedSettings applied;
+    if (ErrorCode rc = applySettings(bios.image, bios.dir, listing, run.edits, applied); rc != err::ok)
+        return trouble(rc);
+
+    const std::string prefix = std::string(kProgram) + ": " + result.name + ": ";
+    if (applied.trouble != err::ok)
+        platform.errorWrite(prefix + "its own export does not import: " + tools::codeMessage(applied.trouble) +
+                          " (kesta's code " + std::to_string(codeNumber(applied.trouble)) + "), line " +
+                          std::to_string(applied.troubleLineNumber) + "\n");
+    for (const SettingRefusal& r : applied.refusals) platform.errorWrite(prefix + refusalText(r) + "\n");
+    if (!applied.leftOut.empty())
+        platform.errorWrite(prefix + std::to_string(applied.leftOut.size()) +
+                          (applied.leftOut.size() == 1 ? " setting" : " settings") +
+                          " of the list not held by this BIOS, left out (" + applied.leftOut.front() +
+                          (applied.leftOut.size() > 1 ? " ...)\n" : ")\n"));
+    result.refusals = applied.refusals.size();
+    result.changes = applied.changes.size();
+
+    diff::DiffReport report;
+    report.mode = diff::DiffMode::dryRun;
+    report.oldName = result.name;
+    report.newName = result.name;
+    for (const Setting& s : listing.settings)
+        if (s.entry != "1" && s.section != "PARM" && s.section != "FONT") report.sectionsWithEntries.insert(s.section);
+    for (const SettingChange& c : applied.changes)
+        report.differences.push_back(differenceOf(listing.settings[c.setting], c));
+    BiosImage sealed = applied.patched.copy();
+    sealImage(sealed);
+    report.oldFacts = diff::imageFacts(bios.image);
+    report.newFacts = diff::imageFacts(sealed);
+    report.bytes = diff::compareBytes(bios.image, sealed);
+
+    if (applied.trouble != err::ok) {
+        result.outcome = Outcome::trouble;
+    } else if (!applied.refusals.empty()) {
+        result.outcome = Outcome::refused;
+    } else if (applied.changes.empty()) {
+        result.outcome = Outcome::unchanged;
+    } else if (!run.options.write) {
+        result.outcome = Outcome::changes;
+    } else {
+        NoProgress progress;
+        if (ErrorCode rc = writeBackImage(applied.patched, *file, run.platform, progress); rc != err::ok) {
+            tools::reportFileError(platform, kProgram, path, rc);
+            result.outcome = Outcome::trouble;
+        } else {
+            result.outcome = Outcome::written;
+        }
+    }
+    // A refused file shows what its accepted settings would change; nothing of it is written.
+    report.newNote = result.outcome == Outcome::written ? "written as kesta -i writes it"
+                                                        : "what kesta-set --write would store; nothing is written";
+    // A refused file is named in the summary only: nothing of it would be written.
+    if (!run.options.json && (result.outcome != Outcome::refused && result.outcome != Outcome::trouble))
+        run.text += diff::renderText(report, tools::paletteFor(false));
+    std::string reportJson = diff::renderJson(report);
+    if (!reportJson.empty() && reportJson.back() == '\n') reportJson.pop_back();
+    fileJson(refusalsJson(applied), reportJson);
+    return result;
+}
+
+// Names come from the BIOS: a terminal is not to act on their bytes.
+void write(Platform& platform, const std::string& text) {
+    platform.consoleWrite(platform.consoleIsTerminal() ? visibleLine(text) : text);
+}
+
+int statusOf(const FileResult& f, bool write) {
+    switch (f.outcome) {
+    case Outcome::unchanged:
+    case Outcome::written: return kSame;
+    case Outcome::changes: return write ? kSame : kChanges;
+    case Outcome::refused:
+    case Outcome::trouble: break;
+    }
+    return kTrouble;
+}
+
+}  // namespace
+
+int runSetTool(Platform& platform, int argc, const char* const* argv) {
+    Options o;
+    const ErrorCode parsed = parseOptions(argc, argv, o);
+    if (auto status = tools::settleCommandLine(platform, parsed, o.request, kProgram, SetUsageLines, kTrouble))
+        return *status;
+    // The lists first, in their order, then the settings given: the last value given counts.
+    std::vector<SettingEdit> edits;
+    for (const std::string& list : o.lists) {
+        std::string bytes, problem;
+        if (tools::refusedKind(list)) return kTrouble;
+        if (ErrorCode rc = tools::readDataBytes(list, bytes); rc != err::ok) {
+            tools::reportFileError(platform, kProgram, list, rc);
+            return kTrouble;
+        }
+        if (!tools::readSettingList(bytes, edits, problem)) {
+            platform.errorWrite(std::string(kProgram) + ": " + list + ": " + problem + "\n");
+            return kTrouble;
+        }
+    }
+    edits.insert(edits.end(), o.given.begin(), o.given.end());
+
+    Run run {platform, o, edits, {}};
+    std::vector<FileResult> results;
+    int status = kSame;
+    for (const std::string& path : o.bios) {
+        results.push_back(runOne(run, path));
+        status = std::max(status, statusOf(results.back(), o.write));
+        // Text goes out file by file, so that a long run shows its progress.
+        if (!run.text.empty()) write(platform, run.text);
+        run.text.clear();
+    }
+    if (o.json) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < results.size(); ++i) out += (i == 0 ? "\n" : ",\n") + results[i].json;
+        platform.consoleWrite(out + "\n]\n");
+        return status;
+    }
+    std::size_t width = 0;
+    for (const FileResult& f : results) width = std::max(width, f.name.size());
+    std::string summary = "SUMMARY\n";
+    for (const FileResult& f : results)
+        summary += "  " + f.name + std::string(width - f.name.size() + 2, ' ') + summaryLine(f, o.write) + "\n";
+    write(platform, summary);
+    return status;
+}
+
+}  // namespace kesta::set
