@@ -300,6 +300,28 @@ TEST_F(FontFiles, WriteChangesOnlyTheFontsGlyphsTheMarkAndTheChecksum) {
     EXPECT_EQ(run({"--load", dir.file("pattern.f16"), "--font", "8X16N", bios}, &console), 0) << console;
 }
 
+// A BDF of another character set is taken by position (its encodings as codes), and a font
+// narrower than 8 pixels stands at the left of each glyph.
+TEST_F(FontFiles, NarrowBdfByPositionStandsAtTheLeft) {
+    std::string bdf = "STARTFONT 2.1\nFONTBOUNDINGBOX 6 16 0 -4\nSTARTPROPERTIES 2\n"
+                      "CHARSET_REGISTRY \"FontSpecific\"\nCHARSET_ENCODING \"0\"\nENDPROPERTIES\nCHARS 2\n"
+                      "STARTCHAR a\nENCODING 65\nBBX 6 16 0 -4\nBITMAP\n";
+    for (int r = 0; r < 16; ++r) bdf += r % 2 ? "FC\n" : "84\n";
+    // A glyph of its own box: 2 rows from the top of the cell, 1 pixel in.
+    bdf += "ENDCHAR\nSTARTCHAR b\nENCODING 66\nBBX 2 2 1 8\nBITMAP\nC0\n40\nENDCHAR\nENDFONT\n";
+    test::writeFile(dir.file("narrow.bdf"), bdf);
+    std::string console;
+    ASSERT_EQ(run({"--load", dir.file("narrow.bdf"), "--font", "8X16N", "--write", bios}, &console), 0) << console;
+    EXPECT_NE(console.find("(BDF, 2 glyphs of 6 x 16, by position)"), std::string::npos) << console;
+    EXPECT_NE(console.find("254 codes keep the BIOS's glyph"), std::string::npos) << console;
+    std::vector<std::uint8_t> a(16), b(16, 0);
+    for (int r = 0; r < 16; ++r) a[static_cast<std::size_t>(r)] = r % 2 ? 0xFC : 0x84;
+    b[2] = 0x60;  // the top of a 2-row box whose bottom is 8 above the baseline, 4 below it
+    b[3] = 0x20;
+    EXPECT_EQ(imageGlyph(bios, "8X16N", 0x41), a);
+    EXPECT_EQ(imageGlyph(bios, "8X16N", 0x42), b);
+}
+
 TEST_F(FontFiles, RefusalsWriteNothingAndSayWhy) {
     test::writeBytes(dir.file("short.f14"), patternFont(14));
     test::writeFile(dir.file("text.txt"), "hello, no font here\n");
