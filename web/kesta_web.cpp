@@ -52,16 +52,16 @@ std::vector<std::string> splitArguments(std::string_view packed) {
 // then one line per changed glyph, its index in the font and its rows in
 // hexadecimal, then the report. Storing them is kesta-set's. Status 0, or 2
 // with the reason on standard error.
-int planFontLoad(kesta::Platform& platform, const std::string& bios, const std::string& fontName,
-                 const std::string& fontFile) {
+int planFontLoad(kesta::Platform& platform, kesta::CauseSink& causes, const std::string& bios,
+                 const std::string& fontName, const std::string& fontFile) {
     using namespace kesta;
     const auto refuse = [&](const std::string& name, const std::string& reason) {
-        platform.errorWrite("kesta-fonts: " + name + ": " + reason + "\n");
+        causes.cause(name, reason);
         return 2;
     };
     const std::vector<std::uint8_t>* bytes = memoryFileSystem().find(fontFile);
     if (bytes == nullptr) return refuse(fontFile, "No such file or directory");
-    std::unique_ptr<BinaryFile> file = BinaryFile::open(bios, false);
+    std::unique_ptr<BinaryFile> file = BinaryFile::open(bios, false, causes);
     BiosImage image;
     Directory dir;
     ErrorCode rc = file ? loadImageFile(*file, image) : err::biosFileOpen;
@@ -114,7 +114,7 @@ int runNamed(kesta::Platform& platform, const std::vector<std::string>& args) {
     const int argc = static_cast<int>(args.size());
     const std::string& program = args.front();
     if (program == "kesta") return kesta::exitStatus(kesta::runProgram(platform, argc, argv.data()));
-    kesta::CauseLog causes = kesta::standardErrorLog(platform, program);
+    kesta::CauseLog causes = kesta::standardErrorLog(platform, program == "font-load" ? "kesta-fonts" : program);
     if (program == "kesta-info")
         return kesta::tools::finishOutput(platform, causes, kesta::info::runInfoTool(platform, causes, argc, argv.data()),
                                           kesta::info::kTrouble);
@@ -124,12 +124,12 @@ int runNamed(kesta::Platform& platform, const std::vector<std::string>& args) {
             kesta::diff::runDiffTool(platform, causes, argc, argv.data(), kesta::tools::ColorSetting {}),
             kesta::diff::kTrouble);
     if (program == "kesta-get")
-        return kesta::tools::finishOutput(platform, kesta::get::runGetTool(platform, argc, argv.data()),
+        return kesta::tools::finishOutput(platform, causes, kesta::get::runGetTool(platform, causes, argc, argv.data()),
                                           kesta::get::kTrouble);
     if (program == "kesta-set")
-        return kesta::tools::finishOutput(platform, kesta::set::runSetTool(platform, argc, argv.data()),
+        return kesta::tools::finishOutput(platform, causes, kesta::set::runSetTool(platform, causes, argc, argv.data()),
                                           kesta::set::kTrouble);
-    if (program == "font-load" && args.size() == 4) return planFontLoad(platform, args[1], args[2], args[3]);
+    if (program == "font-load" && args.size() == 4) return planFontLoad(platform, causes, args[1], args[2], args[3]);
     return -1;
 }
 
