@@ -28,7 +28,8 @@ int runTool(FakePlatform& platform, std::vector<std::string> args) {
     args.insert(args.begin(), "kesta-fonts");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return runFontsTool(platform, static_cast<int>(argv.size()), argv.data());
+    CauseLog causes = standardErrorLog(platform, "kesta-fonts");
+    return runFontsTool(platform, causes, static_cast<int>(argv.size()), argv.data());
 }
 
 // Standard output and error of a shell command, and its status.
@@ -171,11 +172,9 @@ protected:
     }
     int run(std::vector<std::string> args, std::string* console = nullptr, std::string* errors = nullptr) {
         FakePlatform p;
-        testing::internal::CaptureStderr();
         const int status = runTool(p, std::move(args));
-        const std::string err = testing::internal::GetCapturedStderr();
         if (console) *console = p.console;
-        if (errors) *errors = err;
+        if (errors) *errors = p.errors;
         return status;
     }
     // The glyph rows of code `code` of a complete font of the image, as --as raw writes them
