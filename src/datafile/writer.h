@@ -31,7 +31,7 @@ public:
 
     explicit DataFileWriter(TextSink& sink, Handover handover = Handover::fullBlocks)
         : sink_(sink), crLf_(sink.lineEnd() == "\r\n"), eachText_(handover == Handover::eachText),
-          block_(std::make_unique_for_overwrite<char[]>(kBlockSize + kMaxRoom)) {}
+          block_(new char[kBlockSize + kMaxRoom]) {}
     DataFileWriter(const DataFileWriter&) = delete;
     DataFileWriter& operator=(const DataFileWriter&) = delete;
 
@@ -105,9 +105,11 @@ private:
             return out + text.size();
         }
         for (char c : text) {
-            *out = '\r';
-            out += c == '\n';  // a CR only before an LF
-            *out++ = c;
+            // A CR, kept only before an LF, and the character.
+            const bool lineEnd = c == '\n';
+            out[0] = '\r';
+            out[lineEnd] = c;
+            out += 1 + lineEnd;
         }
         return out;
     }
