@@ -45,12 +45,14 @@ int runNamed(kesta::Platform& platform, const std::vector<std::string>& args) {
     const int argc = static_cast<int>(args.size());
     const std::string& program = args.front();
     if (program == "kesta") return kesta::exitStatus(kesta::runProgram(platform, argc, argv.data()));
+    kesta::CauseLog causes = kesta::standardErrorLog(platform, program);
     if (program == "kesta-info")
-        return kesta::tools::finishOutput(platform, kesta::info::runInfoTool(platform, argc, argv.data()),
+        return kesta::tools::finishOutput(platform, causes, kesta::info::runInfoTool(platform, causes, argc, argv.data()),
                                           kesta::info::kTrouble);
     if (program == "kesta-diff")
         return kesta::tools::finishOutput(
-            platform, kesta::diff::runDiffTool(platform, argc, argv.data(), kesta::tools::ColorSetting {}),
+            platform, causes,
+            kesta::diff::runDiffTool(platform, causes, argc, argv.data(), kesta::tools::ColorSetting {}),
             kesta::diff::kTrouble);
     return -1;
 }

@@ -19,7 +19,8 @@ struct JsonValue {
     bool flag = false;
     std::string text;  // a string's bytes (\u00XX as the byte XX), a number as written
     std::vector<JsonValue> items;
-    // A vector of a type completed below: a std::pair of this type would need it complete here.
+    // An object's members in order; a vector of a type completed below, as `items` is, since a
+    // std::pair of an incomplete type cannot be named here.
     std::vector<JsonMember> members;
 
     // The member called `name` of an object, or none.
@@ -27,8 +28,8 @@ struct JsonValue {
 };
 
 struct JsonMember {
-    std::string first;  // the name
-    JsonValue second;
+    std::string name;
+    JsonValue value;
 };
 
 // False, with `where` the byte offset of the fault, for a text that is not one JSON value.
