@@ -105,9 +105,11 @@ private:
             return out + text.size();
         }
         for (char c : text) {
-            *out = '\r';
-            out += c == '\n';  // a CR only before an LF
-            *out++ = c;
+            // A CR, kept only before an LF, and the character.
+            const bool lineEnd = c == '\n';
+            out[0] = '\r';
+            out[lineEnd] = c;
+            out += 1 + lineEnd;
         }
         return out;
     }

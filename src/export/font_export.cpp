@@ -87,8 +87,17 @@ void writeCharacter(const ExportContext& ex, const FontInfo& font, std::uint8_t 
     }
     const RowLines& lines = lineEnd.size() == 2 ? kRowLinesCrLf : kRowLinesLf;
     const std::size_t rowBytes = kRowChars + lineEnd.size();
-    for (int r = 0; r < rows; ++r, at += rowBytes)
-        std::memcpy(at, lines[image.readByte(static_cast<std::uint16_t>(glyph + r))].data(), 16);
+    const std::span<const std::uint8_t> loaded = image.loadedBytes();
+    if (glyph + static_cast<std::size_t>(rows) <= loaded.size()) {
+        // The usual glyph, whole within the loaded bytes.
+        for (std::uint8_t row : loaded.subspan(glyph, static_cast<std::size_t>(rows))) {
+            std::memcpy(at, lines[row].data(), 16);
+            at += rowBytes;
+        }
+    } else {
+        for (int r = 0; r < rows; ++r, at += rowBytes)
+            std::memcpy(at, lines[image.readByte(static_cast<std::uint16_t>(glyph + r))].data(), 16);
+    }
     out.used(static_cast<std::size_t>(at - start));
 }
 

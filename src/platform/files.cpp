@@ -188,7 +188,9 @@ bool readExactly(FileSystem& files, const std::string& shown, int fd, std::int64
 // Whether `fd` holds exactly the new contents: the head as meant and passing
 // the check, the tail as the original's, the length the new length.
 bool readsBackAsMeant(FileSystem& files, const Replacement& r, int fd, bool tailFromOriginal) {
-    std::vector<std::uint8_t> back(r.head.size());
+    // Every byte of it is read before it is looked at.
+    const auto backBytes = std::make_unique_for_overwrite<std::uint8_t[]>(r.head.size());
+    const std::span<std::uint8_t> back(backBytes.get(), r.head.size());
     if (!readExactly(files, r.shown, fd, 0, back)) return false;
     if (!sameBytes(back, r.head)) {
         reportCause(r.shown, "What was written reads back differently");
