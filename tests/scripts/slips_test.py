@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 
 class Checks:
@@ -98,11 +99,28 @@ def check_export_keeps_binary_files(c, kesta, work, bios):
     # A pipe with a reader is written as it goes.
     fifo = os.path.join(work, "PIPE.TXT")
     os.mkfifo(fifo)
-    reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
-    done = run([kesta, "-bo", "PIPE.TXT", "VGABIOS.BIN"], cwd=work)
-    piped = reader.communicate(timeout=60)[0]
-    c.expect(done.returncode == 0 and piped.startswith(b"REM\r\n") and
-             piped.endswith(b"END_OEM_DATA \r\n"), "an export to a named pipe", done)
+    # Its reader is there before the export starts: a pipe that nobody reads is refused.
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    export = subprocess.Popen([kesta, "-bo", "PIPE.TXT", "VGABIOS.BIN"], cwd=work,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    piped, deadline = b"", time.monotonic() + 60
+    while time.monotonic() < deadline:
+        select.select([reader], [], [], 0.1)
+        try:
+            chunk = os.read(reader, 65536)
+        except BlockingIOError:
+            continue
+        if chunk:
+            piped += chunk
+        elif export.poll() is not None:
+            break
+        else:
+            time.sleep(0.01)  # no writer yet
+    os.close(reader)
+    export.wait(timeout=60)
+    c.expect(export.returncode == 0 and piped.startswith(b"REM\r\n") and
+             piped.endswith(b"END_OEM_DATA \r\n"), "an export to a named pipe: status %s, %d bytes"
+             % (export.returncode, len(piped)))
     os.unlink(fifo)
 
 
