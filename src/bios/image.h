@@ -14,6 +14,7 @@
 namespace kesta {
 
 class BinaryFile;
+class CauseSink;
 class Platform;
 struct Directory;
 
@@ -97,7 +98,8 @@ private:
 // The same from a BIOS binary file's bytes in memory.
 [[nodiscard]] ErrorCode loadImageBytes(std::span<const std::uint8_t> file, BiosImage& image);
 // The image of the video ROM at `segment`, read in place: 14 when it cannot be read.
-[[nodiscard]] ErrorCode loadImageRom(Platform& platform, std::uint16_t segment, BiosImage& image);
+[[nodiscard]] ErrorCode loadImageRom(Platform& platform, std::uint16_t segment, BiosImage& image,
+                                     CauseSink& causes);
 
 // What the image is read for: an import rewrites the checksum byte, so it
 // must lie among the loaded bytes.

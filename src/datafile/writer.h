@@ -31,7 +31,7 @@ public:
 
     explicit DataFileWriter(TextSink& sink, Handover handover = Handover::fullBlocks)
         : sink_(sink), crLf_(sink.lineEnd() == "\r\n"), eachText_(handover == Handover::eachText),
-          block_(std::make_unique_for_overwrite<char[]>(kBlockSize + kMaxRoom)) {}
+          block_(new char[kBlockSize + kMaxRoom]) {}
     DataFileWriter(const DataFileWriter&) = delete;
     DataFileWriter& operator=(const DataFileWriter&) = delete;
 

@@ -39,7 +39,9 @@ int runDiff(FakePlatform& platform, std::vector<std::string> args, bool terminal
     args.insert(args.begin(), "kesta-diff");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return runDiffTool(platform, static_cast<int>(argv.size()), argv.data(), tools::colorSettingOf(terminal, nullptr, nullptr));
+    CauseLog causes = standardErrorLog(platform, "kesta-diff");
+    return runDiffTool(platform, causes, static_cast<int>(argv.size()), argv.data(),
+                       tools::colorSettingOf(terminal, nullptr, nullptr));
 }
 
 struct DryRun {
