@@ -79,6 +79,13 @@ inline std::uint8_t rowDigitsValue(std::uint64_t digits) {
 
 }  // namespace
 
+void DataFileReader::noteOddRow(std::size_t row, std::string_view bits) {
+    if (oddRows_.line == 0) oddRows_.line = lineNumber_;
+    if (row >= oddRows_.text.size()) return;
+    oddRows_.rows |= 1u << row;
+    bits.copy(oddRows_.text[row].data(), kGlyphRowChars);
+}
+
 void DataFileReader::keepRawLine() const {
     if (pendingRaw_ == nullptr) return;
     std::memcpy(raw_.data(), pendingRaw_, pendingSize_);
@@ -231,7 +238,9 @@ ErrorCode DataFileReader::readGlyphRows(std::span<std::uint8_t> rows) {
         }
         if (r == rows.size()) break;
         // A row in another form, or one across the chunk's end, as any data line.
-        if (ErrorCode rc = readGlyphRow(*this, rows[r++]); rc != err::ok) return rc;
+        if (ErrorCode rc = readGlyphRow(*this, rows[r]); rc != err::ok) return rc;
+        if (const std::string_view bits = tokens_[0]; !isBinaryRow(bits)) noteOddRow(r, bits);
+        ++r;
     }
     return err::ok;
 }
@@ -240,7 +249,6 @@ ErrorCode readGlyphRow(DataFileReader& reader, std::uint8_t& row) {
     if (ErrorCode rc = reader.readDataLine(); rc != err::ok) return rc;
     std::string_view bits = reader.token(0);
     if (bits.size() != kGlyphRowChars) return err::fontBits;
-    if (!isBinaryRow(bits)) reader.noteOddRow();
     row = bitRowValue(bits);
     return err::ok;
 }

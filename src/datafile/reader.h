@@ -53,12 +53,14 @@ public:
         const std::string_view first = typedToken(i), last = typedToken(j);
         return {first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data())};
     }
-    // The line of the first glyph row since the last call that holds characters other than
-    // 0 and 1 (0: none); asking clears it.
-    [[nodiscard]] std::uint16_t takeOddRowLine() { return std::exchange(oddRowLine_, 0); }
-    void noteOddRow() {
-        if (oddRowLine_ == 0) oddRowLine_ = lineNumber_;
-    }
+    // The glyph rows read by readGlyphRows that hold characters other than 0 and 1, as typed:
+    // the line of the first (0: none) and each such row by its place. Asking clears them.
+    struct OddRows {
+        std::uint16_t line = 0;
+        std::uint32_t rows = 0;  // bit r: row r is odd
+        std::array<std::array<char, 8>, 32> text {};
+    };
+    [[nodiscard]] OddRows takeOddRows() { return std::exchange(oddRows_, {}); }
     [[nodiscard]] std::size_t tokenCount() const { return tokenCount_; }
 
     // Lines read so far (16 bits, as the report shows it), the attempt at the end counted too.
@@ -80,6 +82,8 @@ private:
     [[nodiscard]] bool readRaw();
     // Makes the exported glyph row at `row` the line last read, as readDataLine() would.
     void takeGlyphRow(const char* row);
+    // Keeps row `row` of the rows being read, whose eight characters are not all 0 and 1.
+    void noteOddRow(std::size_t row, std::string_view bits);
     void tokenize();
 
     DosLineReader lines_;
@@ -98,7 +102,7 @@ private:
     std::size_t tokenCount_ = 0;
     bool glyphRow_ = false;  // raw_ holds a glyph row in the form the export writes
     bool held_ = false;
-    std::uint16_t oddRowLine_ = 0;
+    OddRows oddRows_ {};
 };
 
 // A glyph row: the next data line's first word, eight binary digits. 149 for

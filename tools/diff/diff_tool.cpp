@@ -96,7 +96,7 @@ ErrorCode runDryRun(Session& s, BinaryFile& bios, BinaryFile& data, DiffReport& 
     s.reader = std::make_unique<DataFileReader>(*s.dataSource);
     s.failedReader = s.reader.get();
     BiosImage patched;
-    if (ErrorCode rc = dryRun(loaded, *s.reader, s.dataBytes, patched, report); rc != err::ok)
+    if (ErrorCode rc = dryRun(loaded, *s.reader, patched, report); rc != err::ok)
         return rc;
     s.failedReader = nullptr;
     return err::ok;
@@ -151,14 +151,21 @@ int runDiffTool(Platform& platform, CauseSink& causes, int argc, const char* con
     ErrorCode rc = tools::openNamedFile(oldPath, causes, oldFile);
     if (rc == err::ok) rc = tools::openNamedFile(newPath, causes, newFile);
     if (rc == err::ok) rc = compareFiles(s, oldFile, newFile, report);
+    // A dry run's warnings, as kesta -i gives them, also before a refusal.
+    const std::string& dataPath = oldFile.kind == tools::FileKind::bios ? newPath : oldPath;
+    std::string warnings;
+    for (const ValueWarning& w : report.notes)
+        warnings += "kesta-diff: " + dataPath + ":" + std::to_string(w.line) + ": warning: " + w.text + "\n";
     if (rc != err::ok) {
         tools::reportFailure(platform, rc, s.line());
+        if (!warnings.empty()) platform.errorWrite(warnings);
         return kTrouble;
     }
     const tools::Palette palette = tools::paletteFor(tools::colorWanted(o.color, console));
     platform.consoleWrite(o.json             ? renderJson(report)
                           : console.terminal ? renderText(visibleReport(report), palette, o.verbose)
                                              : renderText(report, palette, o.verbose));
+    if (!warnings.empty()) platform.errorWrite(warnings);
     return report.differs() ? kDiffers : kSame;
 }
 
