@@ -99,28 +99,28 @@ def check_export_keeps_binary_files(c, kesta, work, bios):
     # A pipe with a reader is written as it goes.
     fifo = os.path.join(work, "PIPE.TXT")
     os.mkfifo(fifo)
-    # Its reader is there before the export starts: a pipe that nobody reads is refused.
+    # The reader is there before the export starts (a pipe that nobody reads is refused), and
+    # reads while it runs: the export's end is an empty read once kesta has ended.
     reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
     export = subprocess.Popen([kesta, "-bo", "PIPE.TXT", "VGABIOS.BIN"], cwd=work,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    piped, deadline = b"", time.monotonic() + 60
-    while time.monotonic() < deadline:
-        select.select([reader], [], [], 0.1)
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    piped = b""
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        select.select([reader], [], [], 0.05)
+        ended = export.poll() is not None
         try:
             chunk = os.read(reader, 65536)
         except BlockingIOError:
             continue
-        if chunk:
-            piped += chunk
-        elif export.poll() is not None:
+        piped += chunk
+        if not chunk and ended:
             break
-        else:
-            time.sleep(0.01)  # no writer yet
     os.close(reader)
-    export.wait(timeout=60)
-    c.expect(export.returncode == 0 and piped.startswith(b"REM\r\n") and
-             piped.endswith(b"END_OEM_DATA \r\n"), "an export to a named pipe: status %s, %d bytes"
-             % (export.returncode, len(piped)))
+    out, err = export.communicate(timeout=60)
+    done = subprocess.CompletedProcess(export.args, export.returncode, out, err)
+    c.expect(done.returncode == 0 and piped.startswith(b"REM\r\n") and
+             piped.endswith(b"END_OEM_DATA \r\n"), "an export to a named pipe", done)
     os.unlink(fifo)
 
 
