@@ -3,6 +3,7 @@
 // written, so no access ever leaves the buffer, whatever an image holds.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,13 @@ struct BiosImage {
         if (!writable(offset) || !writable(high)) return false;
         (*bytes_)[offset] = static_cast<std::uint8_t>(value);
         (*bytes_)[high] = static_cast<std::uint8_t>(value >> 8);
+        return true;
+    }
+    // Stores a run of bytes from `offset` on; false (and nothing stored) unless
+    // every one of them lies in the loaded bytes, without wrapping at 64 KB.
+    [[nodiscard]] bool writeBytes(std::uint16_t offset, std::span<const std::uint8_t> from) {
+        if (offset + from.size() > loaded_) return false;
+        std::copy(from.begin(), from.end(), bytes_->begin() + offset);
         return true;
     }
     // The text from `offset` up to (not including) the first NUL, or the

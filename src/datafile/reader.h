@@ -44,9 +44,10 @@ public:
     // Word i of the last data line in the letter case it was typed in.
     [[nodiscard]] std::string_view typedToken(std::size_t i) const {
         if (!hasToken(i)) return {};
-        keepRawLine();
+        // The words stand at the same places in the line as typed as in upper_.
+        const char* const line = pendingRaw_ != nullptr ? pendingRaw_ : raw_.data();
         const std::string_view word = tokens_[i];
-        return {raw_.data() + (word.data() - upper_.data()), word.size()};
+        return {line + (word.data() - upper_.data()), word.size()};
     }
     // From the start of word i to the end of word j (i <= j, both present), as typed.
     [[nodiscard]] std::string_view typedWords(std::size_t i, std::size_t j) const {
@@ -76,6 +77,10 @@ private:
     // end and no other CR or 1Ah, as readRaw() and tokenize() would; false, with nothing
     // read, for any other line.
     [[nodiscard]] bool readWholeLine();
+    // Passes over the comment line ahead when it stands whole in the chunk in the export's own
+    // form, "REM" and a tab first, counting it and keeping it as the last line read; false,
+    // with nothing read, for any other line.
+    [[nodiscard]] bool skipExportedComment();
     // Copies the last line read, where it still stands in the chunk, into raw_.
     void keepRawLine() const;
     // Reads the next line into raw_; false at the end of the data file.

@@ -114,6 +114,8 @@ ErrorCode storeFontGlyph(const Directory& dir, std::size_t font, std::uint32_t n
         return err::invalidDataFormat;
     // Offsets wrap at 64 KB, as every offset into the image does.
     const std::uint32_t at = dir.fontOffsets[font] + n * size;
+    if (at < kWindowSize && image.writeBytes(static_cast<std::uint16_t>(at), bytes)) return err::ok;
+    // Byte by byte where the glyph wraps or leaves the loaded bytes: those before it are stored.
     for (std::uint32_t k = 0; k < size; ++k)
         if (!image.writeByte(static_cast<std::uint16_t>(at + k), bytes[k])) return err::invalidDataFormat;
     return err::ok;

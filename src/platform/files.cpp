@@ -45,6 +45,15 @@ bool errorsGoToTerminal() {
 }
 
 constexpr std::size_t kChunk = 64 * 1024;
+
+// A buffer of `size` bytes that is read into before any of its bytes is looked at, and so
+// is not cleared first.
+struct ReadBuffer {
+    explicit ReadBuffer(std::size_t size)
+        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(size)), span(bytes.get(), size) {}
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::span<std::uint8_t> span;
+};
 // How often a name may turn out to name another file after its lock was
 // waited for before the open gives up.
 constexpr int kLockAttempts = 64;
@@ -189,9 +198,8 @@ bool readExactly(CauseSink& causes, FileSystem& files, const std::string& shown,
 // Whether `fd` holds exactly the new contents: the head as meant and passing
 // the check, the tail as the original's, the length the new length.
 bool readsBackAsMeant(FileSystem& files, const Replacement& r, int fd, bool tailFromOriginal) {
-    // Every byte of it is read before it is looked at.
-    const auto backBytes = std::make_unique_for_overwrite<std::uint8_t[]>(r.head.size());
-    const std::span<std::uint8_t> back(backBytes.get(), r.head.size());
+    const ReadBuffer backBuffer(r.head.size());
+    const std::span<std::uint8_t> back = backBuffer.span;
     if (!readExactly(r.causes, files, r.shown, fd, 0, back)) return false;
     if (!sameBytes(back, r.head)) {
         r.causes.cause(r.shown, "What was written reads back differently");
@@ -211,13 +219,13 @@ bool readsBackAsMeant(FileSystem& files, const Replacement& r, int fd, bool tail
         return false;
     }
     if (!tailFromOriginal) return true;
-    std::vector<std::uint8_t> mine(kChunk), theirs(kChunk);
+    const ReadBuffer mine(kChunk), theirs(kChunk);
     for (auto at = static_cast<std::int64_t>(r.head.size()); at < r.newSize();) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, r.newSize() - at));
-        if (!readExactly(r.causes, files, r.shown, fd, at, std::span(mine).first(n)) ||
-            !readExactly(r.causes, files, r.shown, r.fd, at, std::span(theirs).first(n)))
+        if (!readExactly(r.causes, files, r.shown, fd, at, mine.span.first(n)) ||
+            !readExactly(r.causes, files, r.shown, r.fd, at, theirs.span.first(n)))
             return false;
-        if (!sameBytes(std::span(mine).first(n), std::span(theirs).first(n))) {
+        if (!sameBytes(mine.span.first(n), theirs.span.first(n))) {
             r.causes.cause(r.shown, "What was written reads back differently");
             return false;
         }
@@ -258,7 +266,8 @@ bool replaceByRename(FileSystem& files, Replacement& r, Temporary& temporary, bo
     if (SystemError error = files.writeAt(temporary.fd, 0, r.head); error != 0) return fail(error);
     if (r.keepTail) {
         // The bytes after the head are the file's own, copied as they are.
-        std::vector<std::uint8_t> chunk(kChunk);
+        const ReadBuffer buffer(kChunk);
+        const std::span<std::uint8_t> chunk = buffer.span;
         for (auto at = static_cast<std::int64_t>(r.head.size()); at < r.original.size;) {
             std::size_t got = 0;
             if (SystemError error = files.readAt(r.fd, at, chunk, got); error != 0) return fail(error);
@@ -593,7 +602,7 @@ std::unique_ptr<TextInput> TextInput::open(const std::string& path, CauseSink& c
     input->causes_ = &causes;
     input->fd_ = fd;
     input->shown_ = path;
-    input->buffer_.resize(kBufferSize);
+    input->buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);  // read into before use
     return input;
 }
 
@@ -605,7 +614,7 @@ bool TextInput::fill() {
     if (ended_) return false;
     std::size_t got = 0;
     FileSystem& files = fileSystem();
-    const std::span<std::uint8_t> room(reinterpret_cast<std::uint8_t*>(buffer_.data()), buffer_.size());
+    const std::span<std::uint8_t> room(reinterpret_cast<std::uint8_t*>(buffer_.get()), kBufferSize);
     if (SystemError error = files.readNext(fd_, room, got); error != 0) {
         report(*causes_, files, shown_, error);
         got = 0;

@@ -184,7 +184,7 @@ private:
     int fd_ = -1;
     bool ended_ = false;
     std::string shown_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
 };
