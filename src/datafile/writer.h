@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -25,12 +26,12 @@ public:
     static constexpr std::size_t kMaxRoom = 1024;
     static constexpr std::size_t kBlockSize = 64 * 1024;
 
-    // When each text is handed over at once, the sink sees the text line by line as it is
-    // written (a sink that counts the lines, for a report of each value's line).
-    enum class Handover { fullBlocks, eachText };
+    // A writer that counts its lines can say on which line the next text begins (for a
+    // report of each value's line); counting costs nothing until it is asked for.
+    enum class Lines { uncounted, counted };
 
-    explicit DataFileWriter(TextSink& sink, Handover handover = Handover::fullBlocks)
-        : sink_(sink), crLf_(sink.lineEnd() == "\r\n"), eachText_(handover == Handover::eachText),
+    explicit DataFileWriter(TextSink& sink, Lines lines = Lines::uncounted)
+        : sink_(sink), crLf_(sink.lineEnd() == "\r\n"), counted_(lines == Lines::counted),
           block_(std::make_unique_for_overwrite<char[]>(kBlockSize + kMaxRoom)) {}
     DataFileWriter(const DataFileWriter&) = delete;
     DataFileWriter& operator=(const DataFileWriter&) = delete;
@@ -69,8 +70,15 @@ public:
 
     // Hands what the block holds to the sink.
     void flush() {
+        if (counted_) countLines();
         if (!failed_ && used_ != 0 && !sink_.writeAsStored({block_.get(), used_})) failed_ = true;
         used_ = 0;
+        countedUpTo_ = 0;
+    }
+    // The line that the next text begins on (1 = first), for a counting writer.
+    [[nodiscard]] std::uint32_t nextLine() {
+        countLines();
+        return lines_ + 1;
     }
     // The whole text is written: the sink completes it (a file takes its name).
     void finish() {
@@ -81,7 +89,23 @@ public:
 
 private:
     void handOver() {
-        if (used_ >= kBlockSize || eachText_) flush();
+        if (used_ >= kBlockSize) flush();
+    }
+    // Counts the line ends that the block holds beyond those counted, eight bytes at a time:
+    // each LF becomes a zero byte, and the zero bytes are counted exactly.
+    void countLines() {
+        constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Au, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+        const char* text = block_.get();
+        std::size_t i = countedUpTo_;
+        for (; i + 8 <= used_; i += 8) {
+            std::uint64_t chunk = 0;
+            std::memcpy(&chunk, text + i, 8);
+            const std::uint64_t x = chunk ^ kLf;
+            const std::uint64_t flags = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;  // 1 per LF byte
+            lines_ += static_cast<std::uint32_t>((flags * 0x0101010101010101u) >> 56);
+        }
+        for (; i < used_; ++i) lines_ += text[i] == '\n' ? 1u : 0u;
+        countedUpTo_ = used_;
     }
     // Copies text into the block, each LF as the sink's line end, handing full blocks over.
     void append(std::string_view text) {
@@ -114,7 +138,9 @@ private:
 
     TextSink& sink_;
     const bool crLf_;
-    const bool eachText_;
+    const bool counted_;
+    std::uint32_t lines_ = 0;        // line ends handed over or counted in the block
+    std::size_t countedUpTo_ = 0;    // how much of the block they cover
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
     bool failed_ = false;
