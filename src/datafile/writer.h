@@ -19,6 +19,23 @@
 
 namespace kesta {
 
+// The LF bytes of a text, eight bytes at a time: each LF becomes a zero byte, and the zero
+// bytes are counted exactly.
+[[nodiscard]] inline std::uint32_t countLineEnds(std::string_view text) {
+    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Au, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    std::uint32_t lines = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, text.data() + i, 8);
+        const std::uint64_t x = chunk ^ kLf;
+        const std::uint64_t flags = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;  // 1 per LF byte
+        lines += static_cast<std::uint32_t>((flags * 0x0101010101010101u) >> 56);
+    }
+    for (; i < text.size(); ++i) lines += text[i] == '\n' ? 1u : 0u;
+    return lines;
+}
+
 class DataFileWriter {
 public:
     // Room that a caller may ask for at once (room()); a block is handed over once it holds
@@ -91,20 +108,9 @@ private:
     void handOver() {
         if (used_ >= kBlockSize) flush();
     }
-    // Counts the line ends that the block holds beyond those counted, eight bytes at a time:
-    // each LF becomes a zero byte, and the zero bytes are counted exactly.
+    // Counts the line ends that the block holds beyond those counted.
     void countLines() {
-        constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Au, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-        const char* text = block_.get();
-        std::size_t i = countedUpTo_;
-        for (; i + 8 <= used_; i += 8) {
-            std::uint64_t chunk = 0;
-            std::memcpy(&chunk, text + i, 8);
-            const std::uint64_t x = chunk ^ kLf;
-            const std::uint64_t flags = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;  // 1 per LF byte
-            lines_ += static_cast<std::uint32_t>((flags * 0x0101010101010101u) >> 56);
-        }
-        for (; i < used_; ++i) lines_ += text[i] == '\n' ? 1u : 0u;
+        lines_ += countLineEnds({block_.get() + countedUpTo_, used_ - countedUpTo_});
         countedUpTo_ = used_;
     }
     // Copies text into the block, each LF as the sink's line end, handing full blocks over.

@@ -8,7 +8,10 @@
 
 #include "core/line_source.h"
 #include "core/progress.h"
+#include "bios/catalogue.h"
+#include "datafile/grammar.h"
 #include "datafile/reader.h"
+#include "datafile/writer.h"
 #include "datafile/value_notes.h"
 #include "datafile/value_report.h"
 #include "datafile/values.h"
@@ -63,30 +66,12 @@ struct Pending {
     std::uint32_t firstLine = 0, lastLine = 0;  // in the edited text
 };
 
-// The lines of the export, found as far as they are asked for.
-class Lines {
-public:
-    explicit Lines(std::string_view whole) : text(whole) { starts_.push_back(0); }
-    // Line n (1 = first), its line end included.
-    [[nodiscard]] std::string_view line(std::uint32_t n) {
-        const std::size_t from = start(n);
-        const std::size_t to = start(n + 1);
-        return text.substr(from, to - from);
-    }
-    // Where line n begins (the text's end for a line past it).
-    [[nodiscard]] std::size_t start(std::uint32_t n) {
-        if (n == 0) return text.size();
-        while (starts_.size() < n && starts_.back() < text.size()) {
-            const void* end = std::memchr(text.data() + starts_.back(), '\n', text.size() - starts_.back());
-            starts_.push_back(end == nullptr ? text.size()
-                                             : static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1);
-        }
-        return n <= starts_.size() ? starts_[n - 1] : text.size();
-    }
+// The export's lines, as the listing finds them.
+struct Lines {
+    const SettingsListing& listing;
     std::string_view text;
-
-private:
-    std::vector<std::size_t> starts_;
+    [[nodiscard]] std::string_view line(std::uint32_t n) const { return listing.line(n); }
+    [[nodiscard]] std::size_t start(std::uint32_t n) const { return listing.lineStart(n); }
 };
 
 SettingRefusal refusal(std::span<const SettingEdit> edits, std::size_t i, Refusal kind, std::string reason) {
@@ -245,32 +230,95 @@ bool prepareText(const Setting& s, Lines& lines, std::string_view typed, Pending
     return true;
 }
 
-// The export with every pending edit in place, handed out piece by piece without a copy;
-// each pending learns its lines there.
+// A section of the export: from its heading line up to the next heading.
+struct Section {
+    std::size_t begin = 0, end = 0;
+    std::uint32_t line = 0;   // of its heading
+    std::uint32_t lines = 0;  // it takes
+    std::string_view keyword;
+    bool items = false;  // an OEM item section (of an item type)
+};
+
+// The sections, found by their heading lines, each beginning with the heading marker.
+std::vector<Section> sectionsOf(std::string_view text) {
+    std::vector<std::size_t> headings;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.substr(at).starts_with(grammar::kHeadingMarker)) headings.push_back(at);
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) break;
+        // Only a line's first character can begin a heading: the next LF followed by '%'.
+        const std::size_t next = text.find("\n%", end);
+        at = next == std::string_view::npos ? text.size() : next + 1;
+    }
+    std::vector<Section> sections;
+    std::uint32_t line = 1 + countLineEnds(text.substr(0, headings.empty() ? 0 : headings.front()));
+    for (std::size_t k = 0; k < headings.size(); ++k) {
+        Section s;
+        s.begin = headings[k];
+        s.end = k + 1 < headings.size() ? headings[k + 1] : text.size();
+        s.line = line;
+        s.lines = countLineEnds(text.substr(s.begin, s.end - s.begin));
+        std::string_view heading = text.substr(s.begin + grammar::kHeadingMarker.size());
+        heading.remove_prefix(std::min(heading.find_first_not_of(" \t"), heading.size()));
+        s.keyword = heading.substr(0, heading.find_first_of(" \t\n"));
+        int row = 0;
+        s.items = findItemTypeByKeyword(s.keyword, row);
+        line += s.lines;
+        sections.push_back(s);
+    }
+    return sections;
+}
+
+// The export with every pending edit in place, handed out piece by piece without a copy:
+// only the sections that hold an edit, and the end line, for the import takes any subset of
+// sections. The OEM item sections go together (a type's k-th section fills its k-th entry,
+// and further strings may follow another type's section). Each pending learns its lines there.
 class EditedText final : public ByteSource {
 public:
-    EditedText(std::string_view text, std::vector<Pending*>& pending) {
+    EditedText(std::string_view text, const std::vector<Section>& sections, std::vector<Pending*>& pending) {
         std::vector<std::pair<const Splice*, Pending*>> splices;
         for (Pending* p : pending)
             for (const Splice& s : p->splices) splices.emplace_back(&s, p);
         std::sort(splices.begin(), splices.end(),
                   [](const auto& a, const auto& b) { return a.first->at < b.first->at; });
-        std::size_t done = 0;
-        std::int64_t shift = 0;  // lines added so far
-        for (auto& [splice, p] : splices) {
-            pieces_.push_back(text.substr(done, splice->at - done));
-            pieces_.push_back(splice->text);
-            const std::string_view old = text.substr(splice->at, splice->length);
-            const auto first = static_cast<std::uint32_t>(splice->line + shift);
-            const std::size_t added = countOf(splice->text, '\n');
-            // A string block's lines reach to its END line.
-            const auto last = static_cast<std::uint32_t>(first + added);
-            if (p->firstLine == 0 || first < p->firstLine) p->firstLine = first;
-            p->lastLine = std::max(p->lastLine, last);
-            shift += static_cast<std::int64_t>(added) - static_cast<std::int64_t>(countOf(old, '\n'));
-            done = splice->at + splice->length;
+        std::vector<bool> chosen(sections.size(), false);
+        bool items = false;
+        for (std::size_t k = 0, next = 0; k < sections.size(); ++k) {
+            while (next < splices.size() && splices[next].first->at < sections[k].end) {
+                if (splices[next].first->at >= sections[k].begin) chosen[k] = true;
+                ++next;
+            }
+            items = items || (chosen[k] && sections[k].items);
         }
-        pieces_.push_back(text.substr(done));
+        for (std::size_t k = 0; k < sections.size(); ++k)
+            chosen[k] = chosen[k] || (items && sections[k].items) || sections[k].keyword == grammar::kEndOfData;
+        std::int64_t base = 1;  // the edited text's line of the chosen section's heading
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < sections.size(); ++k) {
+            const Section& section = sections[k];
+            if (!chosen[k]) {
+                while (next < splices.size() && splices[next].first->at < section.end) ++next;
+                continue;
+            }
+            std::size_t done = section.begin;
+            std::int64_t shift = 0;  // lines added in this section so far
+            for (; next < splices.size() && splices[next].first->at < section.end; ++next) {
+                const auto& [splice, p] = splices[next];
+                pieces_.push_back(text.substr(done, splice->at - done));
+                pieces_.push_back(splice->text);
+                const std::string_view old = text.substr(splice->at, splice->length);
+                const auto first = static_cast<std::uint32_t>(base + (splice->line - section.line) + shift);
+                const std::size_t added = countOf(splice->text, '\n');
+                // A string block's lines reach to its END line.
+                const auto last = static_cast<std::uint32_t>(first + added);
+                if (p->firstLine == 0 || first < p->firstLine) p->firstLine = first;
+                p->lastLine = std::max(p->lastLine, last);
+                shift += static_cast<std::int64_t>(added) - static_cast<std::int64_t>(countOf(old, '\n'));
+                done = splice->at + splice->length;
+            }
+            pieces_.push_back(text.substr(done, section.end - done));
+            base += section.lines + shift;
+        }
     }
     [[nodiscard]] std::string_view nextChunk() override {
         while (next_ < pieces_.size())
@@ -376,7 +424,7 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
     out.refusals.clear();
     out.leftOut.clear();
     out.trouble = err::ok;
-    Lines lines(listing.dataFile);
+    Lines lines {listing, listing.dataFile};
 
     // Each setting takes the last value given for it.
     std::vector<Pending> prepared;
@@ -435,9 +483,10 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
     };
 
     std::vector<std::string> newValues;
+    const std::vector<Section> sections = pending.empty() ? std::vector<Section> {} : sectionsOf(listing.dataFile);
     while (!pending.empty()) {
         for (Pending* p : pending) p->firstLine = p->lastLine = 0;
-        EditedText text(listing.dataFile, pending);
+        EditedText text(listing.dataFile, sections, pending);
         out.patched = image.copy();
         EditedLines edited(pending);
         const ImportOutcome outcome = importText(text, dir, out.patched, &edited);

@@ -234,14 +234,8 @@ std::string SettingsListing::valueOf(const Setting& s) const {
     if (!s.value.empty() || s.kind == SettingKind::text) return s.value;
     // The export's lines: a value between "=[" and the "]" that ends its line, a glyph's rows
     // after "\t\t\t[".
-    if (lineStarts_.empty()) {
-        lineStarts_.push_back(0);
-        for (const char* at = dataFile.data(), *end = at + dataFile.size();
-             (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;)
-            lineStarts_.push_back(static_cast<std::size_t>(++at - dataFile.data()));
-    }
-    if (s.line == 0 || s.line > lineStarts_.size()) return {};
-    std::size_t at = lineStarts_[s.line - 1];
+    if (s.line == 0) return {};
+    std::size_t at = lineStart(s.line);
     std::string value = "[";
     for (std::uint32_t r = 0; r < (s.kind == SettingKind::glyph ? s.lineCount : 1); ++r) {
         const std::size_t end = dataFile.find('\n', at);
@@ -254,6 +248,22 @@ std::string SettingsListing::valueOf(const Setting& s) const {
         at = end + 1;
     }
     return value + "]";
+}
+
+std::size_t SettingsListing::lineStart(std::uint32_t n) const {
+    if (n == 0) return dataFile.size();
+    if (lineStarts_.empty()) lineStarts_.push_back(0);
+    while (lineStarts_.size() < n && lineStarts_.back() < dataFile.size()) {
+        const void* end = std::memchr(dataFile.data() + lineStarts_.back(), '\n', dataFile.size() - lineStarts_.back());
+        lineStarts_.push_back(end == nullptr ? dataFile.size()
+                                             : static_cast<std::size_t>(static_cast<const char*>(end) - dataFile.data()) + 1);
+    }
+    return n <= lineStarts_.size() ? lineStarts_[n - 1] : dataFile.size();
+}
+
+std::string_view SettingsListing::line(std::uint32_t n) const {
+    const std::size_t from = lineStart(n), to = lineStart(n + 1);
+    return std::string_view(dataFile).substr(from, to - from);
 }
 
 std::string SettingsListing::nameOf(const Setting& s) const {

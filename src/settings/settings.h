@@ -86,8 +86,13 @@ struct SettingsListing {
     std::unordered_map<std::string, std::size_t> aloneByName;   // lower-cased names
     std::unordered_map<std::string, std::size_t> groupByPlace;  // lower-cased places
 
+    // Line n of dataFile (1 = first) with its line end, and where it begins (dataFile's end
+    // for a line past it); the lines are found as far as they are asked for.
+    [[nodiscard]] std::string_view line(std::uint32_t n) const;
+    [[nodiscard]] std::size_t lineStart(std::uint32_t n) const;
+
 private:
-    mutable std::vector<std::size_t> lineStarts_;  // of dataFile, made by the first valueOf
+    mutable std::vector<std::size_t> lineStarts_;
 };
 
 // What a listing is for: only read (kesta-get), or edited, which keeps the export's text and
