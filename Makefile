@@ -13,7 +13,7 @@ CI_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all configure test demo sanitize bench clean install
+.PHONY: all configure test demo sanitize bench clean install web web-serve web-test
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -47,5 +47,25 @@ RUNS ?= 7
 bench: all
 	python3 bench/run --build $(BUILD) --runs $(RUNS)
 
+# The browser page in build-web/, built with Debian's emscripten (apt-get install
+# emscripten), whose tools find their Node.js modules through NODE_PATH.
+WEB_BUILD ?= build-web-cmake
+WEB_PORT ?= 8000
+export NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs:/usr/lib/nodejs
+web:
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel $(CI_FLAGS) \
+	    -DKESTA_WEB_OUTPUT=$(abspath build-web) > /dev/null
+	cmake --build $(WEB_BUILD) -j $(JOBS) --target kesta_web
+	@echo "The page is build-web/index.html: make web-serve, or put build-web/ on any static host."
+
+# Serves build-web/ on this machine only, for trying the page.
+web-serve: web
+	@echo "Open http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C ends it)"
+	python3 web/serve.py --directory build-web --port $(WEB_PORT)
+
+# The page in headless Chromium against the programs of $(BUILD).
+web-test: web all
+	python3 web/tests/page_test.py --page build-web --build $(BUILD) --shots $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize $(WEB_BUILD) build-web

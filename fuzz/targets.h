@@ -40,6 +40,10 @@ using Finding = std::string;
 // kesta-info (fuzz/tool_targets.cpp): the input described as a BIOS binary file and as a data file.
 [[nodiscard]] Finding infoOfBoth(std::span<const std::uint8_t> input);
 
+// kesta-fonts (fuzz/font_targets.cpp): the input read as a font file for each font of the
+// sample image and laid over it.
+[[nodiscard]] Finding fontFiles(std::span<const std::uint8_t> input);
+
 struct Target {
     std::string_view name;
     Finding (*run)(std::span<const std::uint8_t>);
@@ -52,6 +56,7 @@ inline constexpr Target kTargets[] = {
     {"fuzz_values", valueParsers},
     {"fuzz_diff", diffDryRun},
     {"fuzz_info", infoOfBoth},
+    {"fuzz_fonts", fontFiles},
 };
 
 // The sample image that importIntoSample uses; read once from the path that

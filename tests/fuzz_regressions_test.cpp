@@ -13,6 +13,7 @@
 #define KESTA_SAMPLE_BIOS KESTA_BINARY_DIR "/VGABIOS.BIN"
 #include "../fuzz/targets.cpp"
 #include "../fuzz/tool_targets.cpp"
+#include "../fuzz/font_targets.cpp"
 
 namespace kesta {
 namespace {

@@ -234,6 +234,38 @@ TEST_F(Troubleshooting, DeletedItemLineIsReportedAtTheNextValidLine) {
     }
 }
 
+TEST_F(Troubleshooting, DeletedParameterLineIsReportedAtTheNextEntry) {
+    // An entry's lines are read by position: without CR0A, the next entry's
+    // first line is read as the entry's last, some 50 lines lower.
+    Lines lines = exported_;
+    const int slip = lineOf(lines, "\tCR0A=", lineOf(lines, "%%%\tPARM"));
+    eraseLine(lines, slip);
+    const Outcome run = import(lines);
+    EXPECT_EQ(run.status, 148) << run.console;
+    const Report r = reportOf(run.console);
+    EXPECT_EQ(r.message, "Unrecognized parameter data");
+    EXPECT_GE(r.line - slip, 40);
+    EXPECT_LE(r.line - slip, 80);
+}
+
+TEST_F(Troubleshooting, DeletedRegisterLineIsAMissingRegisterWithStatus1) {
+    // Code 257: a shell sees its low 8 bits, 1, the status of "Not a valid BIOS binary.".
+    Lines lines = exported_;
+    const int table = lineOf(lines, "PANEL_CONFIG_TABLE:");
+    eraseLine(lines, table + 2);
+    expectReport(lines, import(lines), 1, "Missing register.", lineOf(lines, "\tERXX=", table));
+}
+
+TEST_F(Troubleshooting, BinaryTypoIsAnEightOrSixteenBitsError) {
+    for (const char* typo : {"READ_DIP_SWITCH=[0000-0021]", "READ_DIP_SWITCH=[0000-001]"}) {
+        SCOPED_TRACE(typo);
+        Lines lines = exported_;
+        const int at = lineOf(lines, "READ_DIP_SWITCH=");
+        lines[static_cast<std::size_t>(at - 1)] = typo;
+        expectReport(lines, import(lines), 162, "Invalid input data: 8 or 16 bits.", at);
+    }
+}
+
 TEST_F(Troubleshooting, DeletedEndIsReportedAsTooManyCharacters) {
     // The lines after the text are taken for more text until the room is
     // used up; the line that no longer fits is reported.

@@ -12,7 +12,7 @@ if(NOT Python3_Interpreter_FOUND OR NOT TARGET sample_bios)
 endif()
 
 set(KESTA_UNTRUSTED_PROGRAMS --kesta $<TARGET_FILE:kesta>)
-foreach(pair diff:kesta-diff info:kesta-info fonts:kesta-fonts)
+foreach(pair diff:kesta-diff info:kesta-info fonts:kesta-fonts get:kesta-get set:kesta-set)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 option)
   list(GET pair 1 program)

@@ -30,9 +30,10 @@ constexpr std::uint64_t zeroBytes(std::uint64_t x) {
     return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
-// The offset of the first LF, CR or 1Ah among the first `limit` bytes, or `limit`: eight bytes
-// at a time while they last, for the lines of a data file are mostly short.
-std::size_t firstStop(std::string_view text, std::size_t limit) {
+}  // namespace
+
+// Eight bytes at a time while they last, for the lines of a data file are mostly short.
+std::size_t firstLineStop(std::string_view text, std::size_t limit) {
     std::size_t k = 0;
     if constexpr (std::endian::native == std::endian::little) for (; k + 8 <= limit; k += 8) {
         std::uint64_t word = 0;
@@ -45,8 +46,6 @@ std::size_t firstStop(std::string_view text, std::size_t limit) {
     while (k < limit && !kStops[static_cast<unsigned char>(text[k])]) ++k;
     return k;
 }
-
-}  // namespace
 
 std::string_view DosLineReader::firstChunk() {
     // The mark may be split over chunks of a pipe; bytes that only begin like one are text.
@@ -81,7 +80,7 @@ bool DosLineReader::next(Line& line, std::size_t maxChars) {
     if (ended_) return false;
     // The usual case, a whole line inside the chunk with an LF or a CR LF end, is a view into
     // the chunk; anything else is put together in assembled_.
-    const std::size_t k = firstStop(chunk_, std::min(chunk_.size(), maxChars));
+    const std::size_t k = firstLineStop(chunk_, std::min(chunk_.size(), maxChars));
     if (k < chunk_.size() && k < maxChars) {
         const char c = chunk_[k];
         if (c == '\n' || (c == '\r' && k + 1 < chunk_.size() && chunk_[k + 1] == '\n')) {
@@ -102,7 +101,7 @@ bool DosLineReader::assemble(Line& line, std::size_t maxChars) {
             if (chunk_.empty()) break;
         }
         const std::size_t run = std::min(chunk_.size(), maxChars - assembled_.size());
-        const std::size_t k = firstStop(chunk_, run);
+        const std::size_t k = firstLineStop(chunk_, run);
         assembled_.append(chunk_.data(), k);
         chunk_.remove_prefix(k);
         if (chunk_.empty() || assembled_.size() == maxChars) continue;

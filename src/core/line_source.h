@@ -42,6 +42,9 @@ private:
     EndOfTextMark mark_;
 };
 
+// The offset of the first LF, CR or 1Ah among the first `limit` bytes of text, or `limit`.
+[[nodiscard]] std::size_t firstLineStop(std::string_view text, std::size_t limit);
+
 class DosLineReader {
 public:
     // One line: its characters, and whether a line end closed it (a line cut at the length

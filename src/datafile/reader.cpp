@@ -1,5 +1,7 @@
 #include "datafile/reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "datafile/grammar.h"
@@ -22,32 +24,71 @@ constexpr std::array<char, 256> kUpperCaseTable = [] {
 
 char upperCaseChar(char c) { return kUpperCaseTable[static_cast<unsigned char>(c)]; }
 
+// What a byte is to a line read straight from the chunk: a character of a word, a separator,
+// or a byte that ends the line or needs the line reader's rules (LF, CR, 1Ah).
+enum class ByteClass : std::uint8_t { word, separator, stop };
+constexpr std::array<ByteClass, 256> kByteClass = [] {
+    std::array<ByteClass, 256> table {};
+    for (char c : grammar::kSeparators) table[static_cast<unsigned char>(c)] = ByteClass::separator;
+    for (char c : {'\n', '\r', '\x1A'}) table[static_cast<unsigned char>(c)] = ByteClass::stop;
+    return table;
+}();
+
+ByteClass byteClass(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
+
 // A glyph row as the export writes it, "\t\t\t[" eight binary digits "]" and a line end: the
 // most common line of a data file by far, so it is recognised without splitting the line. Its
 // only word is the digits, which upper case leaves as they are.
 constexpr std::string_view kRowOpen = grammar::kGlyphRowOpen;
 constexpr std::size_t kRowTextChars = kRowOpen.size() + kGlyphRowChars + 1;
 
-// The bytes that the row at the start of `ahead` takes with its line end (CR LF or LF), or 0
-// when `ahead` does not start with such a row.
-inline std::size_t exportedGlyphRow(std::string_view ahead) {
-    if (ahead.size() < kRowTextChars + 1 || !ahead.starts_with(kRowOpen) ||
-        ahead[kRowTextChars - 1] != ']')
+constexpr std::uint32_t kRowOpenWord =
+    std::endian::native == std::endian::little ? 0x5B090909u : 0x0909095Bu;  // "\t\t\t["
+
+// The bytes that the row at `p` takes with its line end (CR LF or LF), or 0 when the `size`
+// bytes at `p` do not start with such a row. `digits` receives its eight digits as they stand.
+inline std::size_t exportedGlyphRow(const char* p, std::size_t size, std::uint64_t& digits) {
+    if (size < kRowTextChars + 1) return 0;
+    std::uint32_t open = 0;
+    std::memcpy(&open, p, sizeof open);
+    std::memcpy(&digits, p + kRowOpen.size(), sizeof digits);
+    // Every digit '0' (30h) or '1' (31h).
+    if (open != kRowOpenWord || (digits | 0x0101010101010101u) != 0x3131313131313131u ||
+        p[kRowTextChars - 1] != ']')
         return 0;
-    std::uint64_t digits = 0;
-    std::memcpy(&digits, ahead.data() + kRowOpen.size(), sizeof digits);
-    // Every byte '0' (30h) or '1' (31h).
-    if ((digits | 0x0101010101010101u) != 0x3131313131313131u) return 0;
-    if (ahead[kRowTextChars] == '\n') return kRowTextChars + 1;
-    if (ahead[kRowTextChars] == '\r' && ahead.size() > kRowTextChars + 1 &&
-        ahead[kRowTextChars + 1] == '\n')
+    if (p[kRowTextChars] == '\r' && size > kRowTextChars + 1 && p[kRowTextChars + 1] == '\n')
         return kRowTextChars + 2;
-    return 0;
+    return p[kRowTextChars] == '\n' ? kRowTextChars + 1 : 0;
+}
+inline std::size_t exportedGlyphRow(std::string_view ahead) {
+    std::uint64_t digits = 0;
+    return exportedGlyphRow(ahead.data(), ahead.size(), digits);
+}
+
+// The value of eight digits that are each '0' or '1', the first as bit 7: their low bits
+// gathered by one multiplication.
+inline std::uint8_t rowDigitsValue(std::uint64_t digits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::uint8_t>(((digits & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
+    } else {
+        char text[sizeof digits];
+        std::memcpy(text, &digits, sizeof digits);
+        return bitRowValue(std::string_view(text, sizeof text));
+    }
 }
 
 }  // namespace
 
+void DataFileReader::keepRawLine() const {
+    if (pendingRaw_ == nullptr) return;
+    std::memcpy(raw_.data(), pendingRaw_, pendingSize_);
+    raw_[pendingSize_] = '\n';
+    rawSize_ = pendingSize_ + 1;
+    pendingRaw_ = nullptr;
+}
+
 void DataFileReader::takeGlyphRow(const char* row) {
+    pendingRaw_ = nullptr;
     std::memcpy(raw_.data(), row, kRowTextChars);
     raw_[kRowTextChars] = '\n';
     rawSize_ = kRowTextChars + 1;
@@ -65,12 +106,50 @@ bool DataFileReader::readRaw() {
         return true;
     }
     glyphRow_ = false;
+    // The line reader may move to the next chunk, where the last line's bytes are gone.
+    keepRawLine();
     DosLineReader::Line line;
     if (!lines_.next(line, kMaxLineChars)) return false;
     // The line and its end fit in raw_: the reader counts the end among the line's characters.
     std::memcpy(raw_.data(), line.text.data(), line.text.size());
     rawSize_ = line.text.size();
     if (line.lineEnd) raw_[rawSize_++] = '\n';
+    return true;
+}
+
+bool DataFileReader::readWholeLine() {
+    const std::string_view ahead = lines_.ahead();
+    const char* const line = ahead.data();
+    // A line end must come within the line's room, the end counted as one character.
+    const std::size_t limit = std::min(ahead.size(), kMaxLineChars);
+    char* const upper = upper_.data();
+    std::size_t pos = 0;
+    std::size_t count = 0;
+    for (;;) {
+        while (pos < limit && byteClass(line[pos]) == ByteClass::separator) ++pos;
+        if (pos == limit || byteClass(line[pos]) == ByteClass::stop) break;
+        const std::size_t start = pos;
+        for (; pos < limit && byteClass(line[pos]) == ByteClass::word; ++pos)
+            upper[pos] = upperCaseChar(line[pos]);
+        tokens_[count++] = std::string_view(upper + start, pos - start);
+        // A comment, or a line of more words than a data line may have, is split no further.
+        if ((count == 1 && tokens_[0] == "REM") || count == tokens_.size()) {
+            pos += firstLineStop(ahead.substr(pos), limit - pos);
+            break;
+        }
+    }
+    std::size_t taken = 0;
+    if (pos < limit && line[pos] == '\r' && pos + 1 < ahead.size() && line[pos + 1] == '\n')
+        taken = pos + 2;
+    else if (pos < limit && line[pos] == '\n')
+        taken = pos + 1;
+    else
+        return false;  // a lone CR, 1Ah, a long line or the chunk's end: the line reader's
+    tokenCount_ = count;
+    pendingRaw_ = line;  // copied only when asked for, or before the chunk is left
+    pendingSize_ = pos;
+    glyphRow_ = false;
+    lines_.skip(taken);
     return true;
 }
 
@@ -106,6 +185,12 @@ ErrorCode DataFileReader::readDataLine() {
         return err::ok;
     }
     for (;;) {
+        // The usual line, whole in the chunk, is split as it is read.
+        if (exportedGlyphRow(lines_.ahead()) == 0 && readWholeLine()) {
+            ++lineNumber_;
+            if (tokenCount_ == 0 || tokens_[0] == "REM") continue;
+            return tokenCount_ > kMaxTokens ? err::invalidInput : err::ok;
+        }
         // The line read becomes the raw line of the report; a read at the end of the file
         // leaves the last one there.
         const bool got = readRaw();
@@ -124,22 +209,30 @@ ErrorCode DataFileReader::readDataLine() {
 ErrorCode DataFileReader::readGlyphRows(std::span<std::uint8_t> rows) {
     // Rows in the exported form are read straight from the chunk; only the last of them needs
     // to become the line last read, before any other line is read and when the rows end.
-    const char* last = nullptr;
-    for (std::uint8_t& row : rows) {
+    std::size_t r = 0;
+    while (r < rows.size()) {
         const std::string_view ahead = held_ ? std::string_view {} : lines_.ahead();
-        const std::size_t taken = exportedGlyphRow(ahead);
-        if (taken == 0) {
-            if (last != nullptr) takeGlyphRow(last);
-            last = nullptr;
-            if (ErrorCode rc = readGlyphRow(*this, row); rc != err::ok) return rc;
-            continue;
+        const char* p = ahead.data();
+        const char* const end = p + ahead.size();
+        const char* last = nullptr;
+        const std::size_t first = r;
+        std::uint64_t digits = 0;
+        while (r < rows.size()) {
+            const std::size_t taken = exportedGlyphRow(p, static_cast<std::size_t>(end - p), digits);
+            if (taken == 0) break;
+            rows[r++] = rowDigitsValue(digits);
+            last = p;
+            p += taken;
         }
-        row = bitRowValue(ahead.substr(kRowOpen.size(), kGlyphRowChars));
-        last = ahead.data();
-        lines_.skip(taken);
-        ++lineNumber_;
+        if (last != nullptr) {
+            lineNumber_ = static_cast<std::uint16_t>(lineNumber_ + (r - first));
+            lines_.skip(static_cast<std::size_t>(p - ahead.data()));
+            takeGlyphRow(last);
+        }
+        if (r == rows.size()) break;
+        // A row in another form, or one across the chunk's end, as any data line.
+        if (ErrorCode rc = readGlyphRow(*this, rows[r++]); rc != err::ok) return rc;
     }
-    if (last != nullptr) takeGlyphRow(last);
     return err::ok;
 }
 

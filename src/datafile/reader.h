@@ -44,6 +44,7 @@ public:
     // Word i of the last data line in the letter case it was typed in.
     [[nodiscard]] std::string_view typedToken(std::size_t i) const {
         if (!hasToken(i)) return {};
+        keepRawLine();
         const std::string_view word = tokens_[i];
         return {raw_.data() + (word.data() - upper_.data()), word.size()};
     }
@@ -63,9 +64,18 @@ public:
     // Lines read so far (16 bits, as the report shows it), the attempt at the end counted too.
     [[nodiscard]] std::uint16_t importLineNumber() const { return lineNumber_; }
     // The last line read, case kept, with its line end.
-    [[nodiscard]] std::string_view importRawLine() const { return {raw_.data(), rawSize_}; }
+    [[nodiscard]] std::string_view importRawLine() const {
+        keepRawLine();
+        return {raw_.data(), rawSize_};
+    }
 
 private:
+    // Reads and splits the next line when it stands whole in the chunk with an LF or CR LF
+    // end and no other CR or 1Ah, as readRaw() and tokenize() would; false, with nothing
+    // read, for any other line.
+    [[nodiscard]] bool readWholeLine();
+    // Copies the last line read, where it still stands in the chunk, into raw_.
+    void keepRawLine() const;
     // Reads the next line into raw_; false at the end of the data file.
     [[nodiscard]] bool readRaw();
     // Makes the exported glyph row at `row` the line last read, as readDataLine() would.
@@ -74,8 +84,12 @@ private:
 
     DosLineReader lines_;
     std::uint16_t lineNumber_ = 0;
-    std::array<char, kMaxLineChars> raw_ {};
-    std::size_t rawSize_ = 0;
+    // The last line read, with an LF for its line end; a line read straight from the chunk
+    // stays there (pendingRaw_, its characters without the end) until it is asked for.
+    mutable std::array<char, kMaxLineChars> raw_ {};
+    mutable std::size_t rawSize_ = 0;
+    mutable const char* pendingRaw_ = nullptr;
+    std::size_t pendingSize_ = 0;
     // The last data line upper-cased at its words' places; only tokens_, which look into it,
     // are meaningful.
     std::array<char, kMaxLineChars> upper_ {};

@@ -49,7 +49,7 @@ public:
 
     explicit DataFileWriter(TextSink& sink, Lines lines = Lines::uncounted)
         : sink_(sink), crLf_(sink.lineEnd() == "\r\n"), counted_(lines == Lines::counted),
-          block_(std::make_unique_for_overwrite<char[]>(kBlockSize + kMaxRoom)) {}
+          block_(new char[kBlockSize + kMaxRoom]) {}
     DataFileWriter(const DataFileWriter&) = delete;
     DataFileWriter& operator=(const DataFileWriter&) = delete;
 
@@ -135,9 +135,11 @@ private:
             return out + text.size();
         }
         for (char c : text) {
-            *out = '\r';
-            out += c == '\n';  // a CR only before an LF
-            *out++ = c;
+            // A CR, kept only before an LF, and the character.
+            const bool lineEnd = c == '\n';
+            out[0] = '\r';
+            out[lineEnd] = c;
+            out += 1 + lineEnd;
         }
         return out;
     }

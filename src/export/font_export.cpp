@@ -24,7 +24,7 @@ constexpr RowLines rowLines(std::string_view lineEnd) {
         std::ranges::copy(grammar::kGlyphRowOpen, line.begin());
         for (std::size_t bit = 0; bit < 8; ++bit) line[4 + bit] = (value >> (7 - bit)) & 1 ? '1' : '0';
         line[12] = ']';
-        std::ranges::copy(lineEnd, line.begin() + 13);
+        std::copy(lineEnd.begin(), lineEnd.end(), line.begin() + 13);
     }
     return table;
 }
@@ -33,7 +33,8 @@ constexpr RowLines kRowLinesLf = rowLines("\n");
 constexpr std::size_t kRowChars = 13;  // without the line end
 
 constexpr std::size_t kLongestCharacter = 20 + 9 + 19 * 16;
-static_assert(std::ranges::all_of(FontInfoTable, [](const FontInfo& f) { return f.glyphBytes <= 19; }));
+static_assert(std::all_of(FontInfoTable.begin(), FontInfoTable.end(),
+                          [](const FontInfo& f) { return f.glyphBytes <= 19; }));
 static_assert(kLongestCharacter <= DataFileWriter::kMaxRoom);
 
 // Writes `end` (a line end) at `out`; the bytes after it.
@@ -89,8 +90,17 @@ void writeCharacter(const ExportContext& ex, const FontInfo& font, std::uint8_t 
     }
     const RowLines& lines = lineEnd.size() == 2 ? kRowLinesCrLf : kRowLinesLf;
     const std::size_t rowBytes = kRowChars + lineEnd.size();
-    for (int r = 0; r < rows; ++r, at += rowBytes)
-        std::memcpy(at, lines[image.readByte(static_cast<std::uint16_t>(glyph + r))].data(), 16);
+    const std::span<const std::uint8_t> loaded = image.loadedBytes();
+    if (glyph + static_cast<std::size_t>(rows) <= loaded.size()) {
+        // The usual glyph, whole within the loaded bytes.
+        for (std::uint8_t row : loaded.subspan(glyph, static_cast<std::size_t>(rows))) {
+            std::memcpy(at, lines[row].data(), 16);
+            at += rowBytes;
+        }
+    } else {
+        for (int r = 0; r < rows; ++r, at += rowBytes)
+            std::memcpy(at, lines[image.readByte(static_cast<std::uint16_t>(glyph + r))].data(), 16);
+    }
     out.used(static_cast<std::size_t>(at - start));
 }
 

@@ -34,6 +34,23 @@ class ValueObserver;
 [[nodiscard]] ErrorCode importFontSections(DataFileReader& in, const Directory& dir,
                                            BiosImage& image);
 
+// The glyphs of a FONT section as a data file holds them, read without a BIOS image.
+class FontSectionSink {
+public:
+    virtual ~FontSectionSink() = default;
+    // A block of the font at catalogue index `font` begins.
+    virtual void fontBlock(std::size_t font) = 0;
+    // The block's next glyph: a complete font's in code order, a supplement font's records as
+    // they stand; glyphBytes rows.
+    virtual void glyph(std::size_t font, std::uint8_t code, std::span<const std::uint8_t> rows) = 0;
+};
+
+// Every FONT section of a data file, read without a BIOS image: the font blocks of a section
+// come in catalogue order (any of them left out), and a supplement font runs to its [00] line.
+// The errors are the import's: 149, 150, 154, 156, 159, 160, and 161 for a file without its
+// end line.
+[[nodiscard]] ErrorCode readFontSectionsAlone(DataFileReader& in, FontSectionSink& out);
+
 // Stores glyph `n` of the font at catalogue index `font` into the image, the one way every
 // glyph gets there: for a complete font the glyph of code firstCode + n (glyphBytes rows),
 // for a supplement font its n-th record (the code byte, then the rows). 146, as for a

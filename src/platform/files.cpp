@@ -188,7 +188,9 @@ bool readExactly(FileSystem& files, const std::string& shown, int fd, std::int64
 // Whether `fd` holds exactly the new contents: the head as meant and passing
 // the check, the tail as the original's, the length the new length.
 bool readsBackAsMeant(FileSystem& files, const Replacement& r, int fd, bool tailFromOriginal) {
-    std::vector<std::uint8_t> back(r.head.size());
+    // Every byte of it is read before it is looked at.
+    const auto backBytes = std::make_unique_for_overwrite<std::uint8_t[]>(r.head.size());
+    const std::span<std::uint8_t> back(backBytes.get(), r.head.size());
     if (!readExactly(files, r.shown, fd, 0, back)) return false;
     if (!sameBytes(back, r.head)) {
         reportCause(r.shown, "What was written reads back differently");
@@ -496,7 +498,7 @@ bool TextOutput::writeTemporary(FileSystem& files, std::string_view bytes) {
     SystemError error = files.writeAt(temporary_.fd, written_, data);
     if (error == 0) {
         // flushBytes() gives no piece longer than kBufferSize bytes.
-        if (!check_) check_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+        if (!check_) check_ = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBufferSize]);
         const std::span<std::uint8_t> back(check_.get(), std::min(data.size(), kBufferSize));
         if (!readExactly(files, shown_, temporary_.fd, written_, back)) return false;
         if (!sameBytes(back, data)) {

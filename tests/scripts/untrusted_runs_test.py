@@ -99,6 +99,11 @@ class Files:
 
 def closed_descriptors(f, programs):
     """0, 1 and 2 closed, one at a time and together: the files get no console text."""
+    setter = next((argv(f)[0] for name, argv in programs if name == "kesta-set"), None)
+    if setter is not None:
+        f.fresh()
+        assert run([setter, "--write", f.bios, "MOVARA_SIGN_ON_ROW=3"]).returncode == 0
+        set_reference = read(f.bios)
     missing = os.path.join(f.work, "MISSING.BIN")
     for closed in ["0", "1", "2", "012"]:
         label = "descriptors %s closed" % closed
@@ -120,6 +125,11 @@ def closed_descriptors(f, programs):
         run([f.kesta, "-ba", f.data, missing], closed)
         check(read(f.data) == f.exported, label + ": a failed export leaves the old data file")
         check(not os.path.exists(missing), label + ": the missing BIOS stays missing")
+        if setter is not None:
+            f.fresh()
+            run([setter, "--write", f.bios, "MOVARA_SIGN_ON_ROW=3"], closed)
+            check(read(f.bios) == set_reference,
+                  label + ": kesta-set --write writes exactly the expected image")
         for name, argv in programs:
             f.fresh()
             run(argv(f), closed)
@@ -307,9 +317,11 @@ def main():
     parser.add_argument("--diff")
     parser.add_argument("--info")
     parser.add_argument("--fonts")
+    parser.add_argument("--get")
+    parser.add_argument("--set")
     parser.add_argument("sample")
     args = parser.parse_args()
-    for name in ("kesta", "diff", "info", "fonts", "sample"):
+    for name in ("kesta", "diff", "info", "fonts", "get", "set", "sample"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     programs = []
@@ -320,6 +332,10 @@ def main():
         programs.append(("kesta-info of a data file", lambda f: [args.info, f.data]))
     if args.fonts:
         programs.append(("kesta-fonts", lambda f: [args.fonts, "-o", f.work, f.bios]))
+    if args.get:
+        programs.append(("kesta-get", lambda f: [args.get, f.bios]))
+    if args.set:
+        programs.append(("kesta-set", lambda f: [args.set, f.bios, "MOVARA_SIGN_ON_ROW=3"]))
     work = tempfile.mkdtemp(prefix="kesta-untrusted-")
     try:
         f = Files(work, args.sample, args.kesta)

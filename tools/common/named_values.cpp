@@ -1,6 +1,7 @@
 #include "named_values.h"
 
 #include <array>
+#include <functional>
 #include <unordered_map>
 
 #include "bios/catalogue.h"
@@ -51,6 +52,8 @@ struct Walk {
     DataFileReader& in;
     StringEnd rule;
     std::vector<NamedValue>& out;
+    // Set: each value goes there as it is read, and `out` stays empty.
+    const std::function<void(NamedValue&&)>* take = nullptr;
 
     Kind kind = Kind::none;
     std::string section;
@@ -72,13 +75,15 @@ struct Walk {
 
     void add(std::string_view sectionName, std::string entryName, std::string_view name,
              std::string value, ValueForm form) {
-        NamedValue& v = out.emplace_back();
+        NamedValue one;
+        NamedValue& v = take != nullptr ? one : out.emplace_back();
         v.section = sectionName;
         v.entry = std::move(entryName);
         v.name = name;
         v.value = std::move(value);
         v.form = form;
         v.line = in.importLineNumber();
+        if (take != nullptr) (*take)(std::move(one));
     }
 
     // The words after the name, joined by one blank, in the letter case of
@@ -317,6 +322,14 @@ std::vector<std::string_view> lineWords(std::string_view line, std::size_t limit
 
 ErrorCode readNamedValues(DataFileReader& in, StringEnd rule, std::vector<NamedValue>& out) {
     Walk walk(in, rule, out);
+    return walk.run();
+}
+
+ErrorCode forEachNamedValue(DataFileReader& in, StringEnd rule,
+                            const std::function<void(NamedValue&&)>& take) {
+    std::vector<NamedValue> none;
+    Walk walk(in, rule, none);
+    walk.take = &take;
     return walk.run();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ enum class StringEnd { importRule, exportText };
 // for a line of ten or more words, with the reader at the line concerned.
 [[nodiscard]] ErrorCode readNamedValues(DataFileReader& in, StringEnd rule,
                                         std::vector<NamedValue>& out);
+
+// The same walk, each value handed to `take` as it is read: nothing of the file is held.
+[[nodiscard]] ErrorCode forEachNamedValue(DataFileReader& in, StringEnd rule,
+                                          const std::function<void(NamedValue&&)>& take);
 
 // Where a walk starts when it reads a piece of a file: the heading line of
 // a section whose occurrence is given, or, with `fontSection`, the inside of

@@ -48,10 +48,4 @@ std::optional<int> settleCommandLine(Platform& platform, ErrorCode parsed, Stand
     return std::nullopt;
 }
 
-std::optional<int> settleCommandLine(Platform& platform, ErrorCode parsed, bool help,
-                                     std::span<const std::string_view> usage, int trouble) {
-    return settleCommandLine(platform, parsed, help ? StandardRequest::help : StandardRequest::none, {},
-                             usage, trouble);
-}
-
 }  // namespace kesta::tools

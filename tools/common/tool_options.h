@@ -32,8 +32,5 @@ enum class StandardRequest { none, help, version };
 [[nodiscard]] std::optional<int> settleCommandLine(Platform& platform, ErrorCode parsed,
                                                    StandardRequest request, std::string_view program,
                                                    std::span<const std::string_view> usage, int trouble);
-// The same for a program that takes --help only.
-[[nodiscard]] std::optional<int> settleCommandLine(Platform& platform, ErrorCode parsed, bool help,
-                                                   std::span<const std::string_view> usage, int trouble);
 
 }  // namespace kesta::tools

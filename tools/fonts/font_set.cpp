@@ -25,69 +25,21 @@ Glyph glyphAt(const BiosImage& image, std::uint8_t code, std::uint16_t at, int r
     return g;
 }
 
-ErrorCode readGlyphRows(DataFileReader& in, Glyph& g, int rows) {
-    g.rows.assign(static_cast<std::size_t>(rows), 0);
-    return readGlyphRows(in, g.rows);
-}
+// The glyphs of a data file's FONT sections, each font's from its last block.
+class FontSetSink final : public FontSectionSink {
+public:
+    explicit FontSetSink(FontSet& fonts) : fonts_(fonts) {}
+    void fontBlock(std::size_t font) override {
+        fonts_[font].present = true;
+        fonts_[font].glyphs.clear();
+    }
+    void glyph(std::size_t font, std::uint8_t code, std::span<const std::uint8_t> rows) override {
+        fonts_[font].glyphs.push_back(Glyph {code, {rows.begin(), rows.end()}});
+    }
 
-ErrorCode readFullFontBlock(DataFileReader& in, const FontInfo& font, FontGlyphs& out) {
-    out.glyphs.clear();
-    for (int n = 0; n < font.glyphCount; ++n) {
-        Glyph g{ static_cast<std::uint8_t>(font.firstCode + n), {} };
-        if (ErrorCode rc = readGlyphRows(in, g, font.glyphBytes); rc != err::ok) return rc;
-        out.glyphs.push_back(std::move(g));
-    }
-    return err::ok;
-}
-
-ErrorCode readSupplementBlock(DataFileReader& in, const FontInfo& font, FontGlyphs& out) {
-    // No BIOS says how many records there are; no more fit in the 64 KB
-    // window than this, so a longer list cannot be a font's.
-    const std::size_t maxRecords = kWindowSize / static_cast<std::size_t>(font.glyphBytes + 1);
-    out.glyphs.clear();
-    for (;;) {
-        if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
-        std::string_view token = in.token(0);
-        if (token == grammar::kSupplementEnd) return err::ok;
-        std::uint16_t code = 0;
-        if (ErrorCode rc = parseValue(token, ItemType::HEX_BYTE, code); rc != err::ok) return rc;
-        // A code of 0 would end the font in the image: only "00" may say so.
-        if (static_cast<std::uint8_t>(code) == 0 || out.glyphs.size() == maxRecords)
-            return err::supplementEndExpected;
-        Glyph g{ static_cast<std::uint8_t>(code), {} };
-        if (ErrorCode rc = readGlyphRows(in, g, font.glyphBytes); rc != err::ok) return rc;
-        out.glyphs.push_back(std::move(g));
-    }
-}
-
-// One FONT section: font blocks until the next heading, which is left for
-// the caller to read again.
-ErrorCode readFontSection(DataFileReader& in, FontSet& fonts, bool& headerPending) {
-    if (headerPending) {
-        headerPending = false;
-        if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
-        if (!in.token(0).starts_with(grammar::kFontTableLead)) return err::fontConfigExpected;
-    }
-    std::size_t next = 0;
-    for (;;) {
-        if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
-        if (in.token(0) == grammar::kHeadingMarker) {
-            in.hold();
-            return err::ok;
-        }
-        std::size_t i = next;
-        while (i < kFontCount && in.token(0) != FontInfoTable[i].fontKeyword) ++i;
-        if (i == kFontCount) return err::fontName;
-        const FontInfo& font = FontInfoTable[i];
-        FontGlyphs& out = fonts[i];
-        ErrorCode rc = isFullFont(font)                  ? readFullFontBlock(in, font, out)
-                       : font.fontKind == FontKind::supplement ? readSupplementBlock(in, font, out)
-                                                         : err::ok;
-        if (rc != err::ok) return rc;
-        out.present = true;
-        next = i + 1;
-    }
-}
+private:
+    FontSet& fonts_;
+};
 
 }  // namespace
 
@@ -129,13 +81,8 @@ FontSet readImageFonts(const BiosImage& image, const Directory& dir) {
 }
 
 ErrorCode readDataFonts(DataFileReader& in, FontSet& fonts) {
-    bool headerPending = true;
-    for (;;) {
-        bool found = false;
-        if (ErrorCode rc = findFontSection(in, found); rc != err::ok) return rc;
-        if (!found) return err::ok;
-        if (ErrorCode rc = readFontSection(in, fonts, headerPending); rc != err::ok) return rc;
-    }
+    FontSetSink sink(fonts);
+    return readFontSectionsAlone(in, sink);
 }
 
 ErrorCode applyDataFonts(DataFileReader& in, const Directory& dir, BiosImage& image) {

@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 #include "output_file.h"
@@ -15,7 +17,7 @@ namespace {
 
 // Compression for pictures of large single-coloured areas: zlib's run-length
 // friendly middle level finds the repeats at a fraction of the default's cost.
-constexpr int kCompressionLevel = 6;
+constexpr int kCompressionLevel = 3;
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::string*>(png_get_io_ptr(png));
@@ -28,14 +30,46 @@ int bitsPerPixel(std::size_t colours) {
     return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
 }
 
-// Packs one row of palette indices into bytes of `bits` bits a pixel, the
-// leftmost pixel in the high bits.
+// Packs one row of palette indices into bytes of `Bits` bits a pixel, the
+// leftmost pixel in the high bits; a last byte not filled is padded with 0.
+template <int Bits>
+void packRowOf(const std::uint8_t* indices, int width, png_byte* out) {
+    constexpr int perByte = 8 / Bits;
+    int x = 0;
+    for (; x + perByte <= width; x += perByte) {
+        unsigned byte = 0;
+        for (int k = 0; k < perByte; ++k) byte = byte << Bits | indices[x + k];
+        *out++ = static_cast<png_byte>(byte);
+    }
+    if (x < width) {
+        unsigned byte = 0;
+        for (int k = 0; k < perByte; ++k) byte = byte << Bits | (x + k < width ? indices[x + k] : 0u);
+        *out = static_cast<png_byte>(byte);
+    }
+}
+
+// The same for 2 bits, four pixels at a time: the four index bytes read as
+// one little-endian word, each index (0 to 3) moved by one multiplication to
+// its place in the top byte of the product. The shifted copies land on
+// disjoint bit pairs, so no carry disturbs that byte.
+void packRowOf2(const std::uint8_t* indices, int width, png_byte* out) {
+    constexpr std::uint64_t kGather = (std::uint64_t {1} << 30) | (1u << 20) | (1u << 10) | 1u;
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        std::uint32_t four = 0;
+        std::memcpy(&four, indices + x, sizeof four);
+        if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
+        *out++ = static_cast<png_byte>((four * kGather) >> 24);
+    }
+    if (x < width) packRowOf<2>(indices + x, width - x, out);
+}
+
 void packRow(const std::uint8_t* indices, int width, int bits, std::vector<png_byte>& row) {
-    const int perByte = 8 / bits;
-    std::fill(row.begin(), row.end(), png_byte {0});
-    for (int x = 0; x < width; ++x) {
-        const int shift = 8 - bits * (x % perByte + 1);
-        row[static_cast<std::size_t>(x / perByte)] |= static_cast<png_byte>(indices[x] << shift);
+    switch (bits) {
+    case 1: packRowOf<1>(indices, width, row.data()); break;
+    case 2: packRowOf2(indices, width, row.data()); break;
+    case 4: packRowOf<4>(indices, width, row.data()); break;
+    default: packRowOf<8>(indices, width, row.data()); break;
     }
 }
 

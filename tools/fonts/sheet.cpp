@@ -48,14 +48,23 @@ void drawHeading(Canvas& canvas, const Metrics& m, std::string_view title,
     canvas.text(m.margin, m.subtitleY, subtitle, m.label, kLabelInk);
 }
 
-// The glyph's pixels from (x, y), with clear pixels in paper.
+// The glyph's pixels from (x, y), with clear pixels in paper: the cell is
+// paper first, then each run of set pixels of a row is one stroke of ink.
 void drawGlyph(Canvas& canvas, int x, int y, const Glyph& glyph, int scale) {
-    for (std::size_t r = 0; r < glyph.rows.size(); ++r)
-        for (int c = 0; c < kGlyphWidth; ++c) {
-            bool set = (glyph.rows[r] & (0x80 >> c)) != 0;
-            canvas.fill(x + c * scale, y + static_cast<int>(r) * scale, scale, scale,
-                        set ? kInk : kPaper);
+    canvas.fill(x, y, kGlyphWidth * scale, static_cast<int>(glyph.rows.size()) * scale, kPaper);
+    for (std::size_t r = 0; r < glyph.rows.size(); ++r) {
+        const unsigned row = glyph.rows[r];
+        for (int c = 0; c < kGlyphWidth;) {
+            if ((row & (0x80u >> c)) == 0) {
+                ++c;
+                continue;
+            }
+            int end = c + 1;
+            while (end < kGlyphWidth && (row & (0x80u >> end)) != 0) ++end;
+            canvas.fill(x + c * scale, y + static_cast<int>(r) * scale, (end - c) * scale, scale, kInk);
+            c = end;
         }
+    }
 }
 
 // A one-pixel frame around a w x h area whose top left pixel is (x, y).
@@ -92,12 +101,13 @@ Canvas::Canvas(int width, int height, Rgb background)
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0) {}
 
 std::uint8_t Canvas::indexOf(Rgb colour) {
+    if (colour == palette_[lastIndex_]) return lastIndex_;
     const auto found = std::find(palette_.begin(), palette_.end(), colour);
-    if (found != palette_.end()) return static_cast<std::uint8_t>(found - palette_.begin());
+    if (found != palette_.end()) return lastIndex_ = static_cast<std::uint8_t>(found - palette_.begin());
     // The sheets draw six colours; a further one past the palette's room takes the last.
     if (palette_.size() == kMaxColours) return static_cast<std::uint8_t>(kMaxColours - 1);
     palette_.push_back(colour);
-    return static_cast<std::uint8_t>(palette_.size() - 1);
+    return lastIndex_ = static_cast<std::uint8_t>(palette_.size() - 1);
 }
 
 Rgb Canvas::at(int x, int y) const {
@@ -111,10 +121,9 @@ void Canvas::fill(int x, int y, int w, int h, Rgb colour) {
     const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
     if (x0 >= x1 || y0 >= y1) return;
     const std::uint8_t index = indexOf(colour);
-    for (int yy = y0; yy < y1; ++yy) {
-        auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(yy) * static_cast<std::size_t>(width_));
-        std::fill(row + x0, row + x1, index);
-    }
+    std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(width_);
+    for (int yy = y0; yy < y1; ++yy, row += width_)
+        for (int xx = x0; xx < x1; ++xx) row[xx] = index;
 }
 
 void Canvas::text(int x, int y, std::string_view text, int scale, Rgb colour) {

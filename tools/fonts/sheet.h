@@ -51,6 +51,7 @@ private:
     int width_;
     int height_;
     std::vector<Rgb> palette_;
+    std::uint8_t lastIndex_ = 0;  // the colour drawn last, most often drawn next
     std::vector<std::uint8_t> pixels_;
 };
 

@@ -182,19 +182,18 @@ ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& repo
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         d.identification.push_back(std::move(text));
     }
-    std::vector<tools::NamedValue> values;
-    const ErrorCode rc = tools::readNamedValues(in, tools::StringEnd::importRule, values);
-    d.complete = rc == err::ok;
+    // The values are counted as they are read: a file of any length is described in the
+    // memory its sections' names and its strings take.
     std::map<std::string, std::size_t> index;
     std::map<std::string, std::string> lastEntry;
-    for (const tools::NamedValue& v : values) {
+    const ErrorCode rc = tools::forEachNamedValue(in, tools::StringEnd::importRule, [&](tools::NamedValue&& v) {
         if (v.form == tools::ValueForm::string) {
             StringRoom s;
             s.name = v.name;
-            s.storedText = v.value;
             s.maxLines = v.value.empty() ? 0 : 1 + static_cast<int>(std::count(v.value.begin(), v.value.end(), '\n'));
+            s.storedText = std::move(v.value);
             d.strings.push_back(std::move(s));
-            continue;
+            return;
         }
         if (v.form == tools::ValueForm::glyph) ++d.glyphs;
         const std::string key = v.form == tools::ValueForm::glyph ? v.entry : v.section;
@@ -203,10 +202,11 @@ ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& repo
         DataSection& s = d.sections[it->second];
         ++s.values;
         if (lastEntry[key] != v.entry || s.entries == 0) {
-            lastEntry[key] = v.entry;
+            lastEntry[key] = std::move(v.entry);
             ++s.entries;
         }
-    }
+    });
+    d.complete = rc == err::ok;
     if (!d.complete) report.refusals.push_back({rc, "kesta -i", "the data file cannot be read through: " + messageOf(rc)});
     return rc;
 }

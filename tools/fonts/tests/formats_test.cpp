@@ -300,6 +300,28 @@ TEST_F(FontFiles, WriteChangesOnlyTheFontsGlyphsTheMarkAndTheChecksum) {
     EXPECT_EQ(run({"--load", dir.file("pattern.f16"), "--font", "8X16N", bios}, &console), 0) << console;
 }
 
+// A BDF of another character set is taken by position (its encodings as codes), and a font
+// narrower than 8 pixels stands at the left of each glyph.
+TEST_F(FontFiles, NarrowBdfByPositionStandsAtTheLeft) {
+    std::string bdf = "STARTFONT 2.1\nFONTBOUNDINGBOX 6 16 0 -4\nSTARTPROPERTIES 2\n"
+                      "CHARSET_REGISTRY \"FontSpecific\"\nCHARSET_ENCODING \"0\"\nENDPROPERTIES\nCHARS 2\n"
+                      "STARTCHAR a\nENCODING 65\nBBX 6 16 0 -4\nBITMAP\n";
+    for (int r = 0; r < 16; ++r) bdf += r % 2 ? "FC\n" : "84\n";
+    // A glyph of its own box: 2 rows from the top of the cell, 1 pixel in.
+    bdf += "ENDCHAR\nSTARTCHAR b\nENCODING 66\nBBX 2 2 1 8\nBITMAP\nC0\n40\nENDCHAR\nENDFONT\n";
+    test::writeFile(dir.file("narrow.bdf"), bdf);
+    std::string console;
+    ASSERT_EQ(run({"--load", dir.file("narrow.bdf"), "--font", "8X16N", "--write", bios}, &console), 0) << console;
+    EXPECT_NE(console.find("(BDF, 2 glyphs of 6 x 16, by position)"), std::string::npos) << console;
+    EXPECT_NE(console.find("254 codes keep the BIOS's glyph"), std::string::npos) << console;
+    std::vector<std::uint8_t> a(16), b(16, 0);
+    for (int r = 0; r < 16; ++r) a[static_cast<std::size_t>(r)] = r % 2 ? 0xFC : 0x84;
+    b[2] = 0x60;  // the top of a 2-row box whose bottom is 8 above the baseline, 4 below it
+    b[3] = 0x20;
+    EXPECT_EQ(imageGlyph(bios, "8X16N", 0x41), a);
+    EXPECT_EQ(imageGlyph(bios, "8X16N", 0x42), b);
+}
+
 TEST_F(FontFiles, RefusalsWriteNothingAndSayWhy) {
     test::writeBytes(dir.file("short.f14"), patternFont(14));
     test::writeFile(dir.file("text.txt"), "hello, no font here\n");
@@ -359,8 +381,25 @@ TEST_F(FontFiles, EndlessAndOddInputsEndAtOnce) {
     EXPECT_NE(run({dir.file("zeros")}, &console, &errors), 0);
 }
 
-TEST_F(FontFiles, ScaleAndFontNamesTellWhatTheyMayBe) {
+TEST_F(FontFiles, CommandLineTellsWhatItTakes) {
     std::string console, errors;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--as", "png", bios}, 10, "--as png: the formats are psf, bdf and raw"},
+        {{"--write", bios}, 10, "--write: writes what --load stores"},
+        {{"--as", "psf", "--compare", bios, bios}, 10, "one of them at a time"},
+        {{"--load", "F.PSF", bios}, 2, "--load: needs --font"},
+        {{"--load", "F.PSF", "--font", "8X16N"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args, &console, &errors), c.status) << c.reason;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_NE(console.find("Usage: kesta-fonts"), std::string::npos) << console;
+    }
     EXPECT_EQ(run({"--scale", "10", bios}, &console, &errors), 10);
     EXPECT_NE(errors.find("--scale 10: the scale is a number from 1 to 8"), std::string::npos) << errors;
     EXPECT_EQ(run({"--font", "9X9", bios}, &console, &errors), codeNumber(err::fontName));
