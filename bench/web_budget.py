@@ -27,25 +27,29 @@ def budget(page, sample, rounds=5):
     size = browser.page_bytes(page)
     server = browser.Server(page)
     chromium = browser.Browser()
-    times = []
+    times, in_page = [], []
     try:
         driver = chromium.driver
-        shown = "#settings [data-setting], #settings-count:not(:empty)"
+        body = driver.find_element
         for _ in range(rounds):
             chromium.open_page(server.origin + "/index.html")
             start = time.perf_counter()
             driver.find_element(By.ID, "bios-file").send_keys(os.path.abspath(sample))
-            while not driver.find_elements(By.CSS_SELECTOR, shown):
+            # The page notes the time from the choice to the settings drawn once they are.
+            while not body(By.TAG_NAME, "body").get_attribute("data-open-ms"):
                 if time.perf_counter() - start > 30:
                     break
                 time.sleep(0.005)
             times.append(time.perf_counter() - start)
+            in_page.append(float(body(By.TAG_NAME, "body").get_attribute("data-open-ms") or "nan"))
+            settings = len(driver.find_elements(By.CSS_SELECTOR, "[data-setting]"))
     finally:
         chromium.close()
         server.close()
     took = statistics.median(times)
-    print(f"browser page: {size:,} bytes in its files; sample to settings shown {took * 1000:.0f} ms "
-          f"(median of {rounds})\n")
+    print(f"browser page: {size:,} bytes in its files; sample to its {settings:,} settings shown "
+          f"{took * 1000:.0f} ms through the browser's driver, {statistics.median(in_page):.0f} ms in the page "
+          f"(medians of {rounds})\n")
     return [(size <= WEB_PAGE_LIMIT, f"browser page files {size:,} bytes <= {WEB_PAGE_LIMIT:,}"),
             (took <= WEB_SHOWN_LIMIT,
              f"browser page: sample to settings shown {took * 1000:.0f} ms <= {WEB_SHOWN_LIMIT * 1000:.0f} ms")]

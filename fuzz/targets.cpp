@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "datafile/grammar.h"
 #include "bios/directory.h"
 #include "bios/image.h"

@@ -113,7 +113,7 @@ Finding diffDryRun(std::span<const std::uint8_t> input) {
     DataFileReader reader(source);
     BiosImage patched;
     diff::DiffReport report;
-    rc = diff::dryRun(bios, reader, data, patched, report);
+    rc = diff::dryRun(bios, reader, patched, report);
     if (Finding f = knownStatus(rc, "the dry run"); !f.empty()) return f;
     if (rc != err::ok) return {};
     if (!report.differs() && report.unnamed.count != 0) return "bytes beyond the seal change unreported";

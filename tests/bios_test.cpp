@@ -68,7 +68,7 @@ protected:
         cmd.dataFileName = dataPath;
         cmd.biosFileName = biosPath;
         cmd.romSegment = build::kRomSegment;
-        return loadBiosImage(platform, cmd, *ctx);
+        return loadBiosImage(platform, cmd, *ctx, test::causes());
     }
     [[nodiscard]] ErrorCode writeBackImage() {
         return kesta::writeBackImage(ctx->image, *ctx->biosFile, platform, progress);

@@ -207,9 +207,9 @@ TEST(DiskSpace, IsMeasuredWhereTheDataFileGoes) {
         run.runMode = mode;
         FakePlatform platform;
         platform.free = 330001;
-        EXPECT_EQ(checkDiskSpace(platform, run), err::ok);
+        EXPECT_EQ(checkDiskSpace(platform, run, test::causes()), err::ok);
         platform.free = 330000;
-        EXPECT_EQ(checkDiskSpace(platform, run), mode == RunMode::importToFile ? err::ok : err::diskForAll);
+        EXPECT_EQ(checkDiskSpace(platform, run, test::causes()), mode == RunMode::importToFile ? err::ok : err::diskForAll);
         EXPECT_EQ(platform.freeQueried,
                   (std::vector<std::string> {run.dataFileName, run.dataFileName}));
     }

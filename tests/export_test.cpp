@@ -519,7 +519,7 @@ TEST_F(ExportItems, UnknownTypeCodeWithValuesIsRefused) {
         LoadedExport run(image);
         run.poke(entries + 15, 0x42);
         std::unique_ptr<TextOutput> file;
-        ASSERT_EQ(TextOutput::open(kData, kBios, file), TextOutput::OpenResult::ok);
+        ASSERT_EQ(TextOutput::open(kData, kBios, file, test::causes()), TextOutput::OpenResult::ok);
         const ExportRequest request {ExportBits::all, kBios, platform.localTime()};
         EXPECT_EQ(runExport(run.image, run.dir, request, *file, run.progress), err::badOemData);
     }

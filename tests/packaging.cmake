@@ -19,7 +19,7 @@ endforeach()
 
 add_test(NAME man_page
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/scripts/man_page_test.py
-          ${PROJECT_SOURCE_DIR}/docs/kesta.1 ${PROJECT_SOURCE_DIR}/src/app/messages.cpp
+          ${PROJECT_SOURCE_DIR}/docs/kesta.1 ${PROJECT_SOURCE_DIR}/src/core/messages.cpp
           ${KESTA_COMPANION_PAGES})
 set_tests_properties(man_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 

@@ -15,7 +15,7 @@ TEST(TextOutput, TurnsLfIntoCrLfAndAppearsOnlyOnCommit) {
     TempDir dir;
     const std::string path = dir.file("DATA.TXT");
     std::unique_ptr<TextOutput> out;
-    ASSERT_EQ(TextOutput::open(path, "", out), TextOutput::OpenResult::ok);
+    ASSERT_EQ(TextOutput::open(path, "", out, test::causes()), TextOutput::OpenResult::ok);
     ASSERT_TRUE(out->write("REM\n\nA=[1]\n"));
     EXPECT_FALSE(test::exists(path));
     ASSERT_TRUE(out->commit());
@@ -29,7 +29,7 @@ TEST(TextOutput, UncommittedOutputLeavesTheOldFile) {
     const std::string path = dir.file("DATA.TXT");
     writeFile(path, "old");
     std::unique_ptr<TextOutput> out;
-    ASSERT_EQ(TextOutput::open(path, "", out), TextOutput::OpenResult::ok);
+    ASSERT_EQ(TextOutput::open(path, "", out, test::causes()), TextOutput::OpenResult::ok);
     ASSERT_TRUE(out->write("new\n"));
     out.reset();
     EXPECT_EQ(readFile(path), "old");
@@ -39,18 +39,18 @@ TEST(TextOutput, UncommittedOutputLeavesTheOldFile) {
 TEST(TextOutput, RefusesADirectoryAndTheOtherFile) {
     TempDir dir;
     std::unique_ptr<TextOutput> out;
-    EXPECT_EQ(TextOutput::open(dir.path().string(), "", out), TextOutput::OpenResult::failed);
-    EXPECT_EQ(TextOutput::open(dir.file("no/such/dir/D.TXT"), "", out),
+    EXPECT_EQ(TextOutput::open(dir.path().string(), "", out, test::causes()), TextOutput::OpenResult::failed);
+    EXPECT_EQ(TextOutput::open(dir.file("no/such/dir/D.TXT"), "", out, test::causes()),
               TextOutput::OpenResult::failed);
     writeFile(dir.file("B.BIN"), "bios");
-    EXPECT_EQ(TextOutput::open(dir.file("B.BIN"), dir.file("./B.BIN"), out),
+    EXPECT_EQ(TextOutput::open(dir.file("B.BIN"), dir.file("./B.BIN"), out, test::causes()),
               TextOutput::OpenResult::sameAsOther);
     EXPECT_EQ(readFile(dir.file("B.BIN")), "bios");
 }
 
 TEST(TextOutput, AFullDeviceFailsTheWrite) {
     std::unique_ptr<TextOutput> out;
-    ASSERT_EQ(TextOutput::open("/dev/full", "", out), TextOutput::OpenResult::ok);
+    ASSERT_EQ(TextOutput::open("/dev/full", "", out, test::causes()), TextOutput::OpenResult::ok);
     bool ok = true;
     for (int i = 0; i < 10000 && ok; ++i) ok = out->write("0123456789012345678901234567890\n");
     EXPECT_FALSE(ok && out->commit());
@@ -60,7 +60,7 @@ TEST(TextInput, DropsCrEndsAt1AhAndSplitsLongLines) {
     TempDir dir;
     const std::string path = dir.file("IN.TXT");
     writeFile(path, "AB\r\nC\rD\n" + std::string(250, 'x') + "\nlast\x1A" "after\n");
-    auto in = TextInput::open(path);
+    auto in = TextInput::open(path, test::causes());
     ASSERT_TRUE(in);
     DosLineReader reader(*in);
     std::string line;
@@ -80,13 +80,13 @@ TEST(BinaryFile, ReadsWholeBlocksOnly) {
     TempDir dir;
     const std::string path = dir.file("B.BIN");
     writeFile(path, std::string(2500, 'b'));
-    auto file = BinaryFile::open(path, false);
+    auto file = BinaryFile::open(path, false, test::causes());
     ASSERT_TRUE(file);
     EXPECT_EQ(file->size(), 2500);
     std::vector<std::uint8_t> buffer(4096);
     EXPECT_EQ(file->readBlocks(buffer, 1024, 4), 2u);
-    EXPECT_FALSE(BinaryFile::open(dir.file("missing"), false));
-    EXPECT_FALSE(BinaryFile::open(dir.path().string(), false));
+    EXPECT_FALSE(BinaryFile::open(dir.file("missing"), false, test::causes()));
+    EXPECT_FALSE(BinaryFile::open(dir.path().string(), false, test::causes()));
 }
 
 }  // namespace

@@ -167,9 +167,8 @@ protected:
     // Runs kesta in-process; its standard error goes to `errors`.
     ErrorCode run(std::initializer_list<std::string> args) {
         FakePlatform platform;
-        testing::internal::CaptureStderr();
         const ErrorCode rc = runKesta(platform, args);
-        errors = testing::internal::GetCapturedStderr();
+        errors = platform.errors;
         return rc;
     }
 
@@ -417,7 +416,7 @@ TEST_F(Replace, SignalsRemoveANamedTemporaryFile) {
         if (pid == 0) {
             useFileSystem(&systemFileSystemWithNamedTemporaries());
             std::unique_ptr<TextOutput> output;
-            if (TextOutput::open(out, "", output) != TextOutput::OpenResult::ok) ::_exit(3);
+            if (TextOutput::open(out, "", output, test::causes()) != TextOutput::OpenResult::ok) ::_exit(3);
             if (dir.entries().size() != 4) ::_exit(4);  // the named temporary file beside the three
             (void)output->write(std::string(3 * TextOutput::kBufferSize, 'x'));
             ::raise(signal);

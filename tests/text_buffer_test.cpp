@@ -34,7 +34,7 @@ TEST(TextOutputBuffer, LineEndsAroundEveryFlushBecomeCrLf) {
         TempDir dir;
         const std::string path = dir.file("DATA.TXT");
         std::unique_ptr<TextOutput> out;
-        ASSERT_EQ(TextOutput::open(path, "", out), TextOutput::OpenResult::ok);
+        ASSERT_EQ(TextOutput::open(path, "", out, test::causes()), TextOutput::OpenResult::ok);
         if (onePiece) {
             ASSERT_TRUE(out->write(text));
         } else {
@@ -56,7 +56,7 @@ TEST(TextInputBuffer, LinesSplitAcrossARefillReadWhole) {
     const std::string longLine(250, 'c');
     writeFile(path, first + "\r\n" + std::string(kBuffer - 100, 'z') + "\n" + across + "\n" + longLine +
                         "\r\nend\x1A" + "after\n");
-    auto in = TextInput::open(path);
+    auto in = TextInput::open(path, test::causes());
     ASSERT_TRUE(in);
     DosLineReader reader(*in);
     std::string line;
@@ -77,7 +77,7 @@ TEST(TextInputBuffer, ALongLineSplitsAtTheLimitOnEitherSideOfARefill) {
     const std::string path = dir.file("IN.TXT");
     const std::string text(kBuffer + 1000, 'x');
     writeFile(path, text + "\n");
-    auto in = TextInput::open(path);
+    auto in = TextInput::open(path, test::causes());
     ASSERT_TRUE(in);
     DosLineReader reader(*in);
     std::string line;

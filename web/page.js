@@ -125,9 +125,16 @@
 
     // ------------------------------------------------------------ opening
 
+    // Opens a chosen file; the page notes in data-open-ms how long it took from
+    // the choice until the settings were drawn (the benchmark reads it).
     async function openBios(file) {
+        const started = performance.now();
+        delete document.body.dataset.openMs;
         const bytes = new Uint8Array(await file.arrayBuffer());
         openBytes(fileNameOf(file, 'BIOS.BIN'), bytes);
+        requestAnimationFrame(() => setTimeout(() => {
+            document.body.dataset.openMs = (performance.now() - started).toFixed(0);
+        }, 0));
     }
 
     function openBytes(name, bytes) {
@@ -154,14 +161,15 @@
         $('import-report').textContent = '';
         $('compare-report').textContent = '';
         buildSettings();
-        refresh();
+        refresh({listed: true});
     }
 
-    // Everything shown of the current image, after it changed.
-    function refresh() {
+    // Everything shown of the current image, after it changed (`listed`: the
+    // settings shown are the current image's already).
+    function refresh({listed = false} = {}) {
         putFile(state.name, current());
         $('summary').textContent = run(['kesta-info', state.name]).out;
-        updateSettings();
+        if (!listed) updateSettings();
         drawFonts();
         showChanges();
     }
@@ -196,7 +204,8 @@
             if (!group) {
                 group = document.createElement('details');
                 group.className = 'setting-section';
-                group.open = key !== 'FONT';
+                // The long tables start closed; the filter opens what it finds.
+                group.open = key !== 'FONT' && key !== 'PARM';
                 const title = document.createElement('summary');
                 title.textContent = key;
                 group.append(title);
@@ -322,7 +331,10 @@
     }
 
     const kScale = 2;
+    const kColumns = 16;
 
+    // One canvas per font, the glyphs in rows of 16 as the font sheets draw
+    // them; arrow keys move the marked character, Enter opens it.
     function drawFonts() {
         const box = $('fonts');
         box.replaceChildren();
@@ -335,52 +347,71 @@
             option.value = font;
             option.textContent = font;
             target.append(option);
-            const figure = document.createElement('figure');
-            const caption = document.createElement('figcaption');
-            caption.textContent = font + ', ' + glyphs.length + ' characters';
-            const canvas = document.createElement('canvas');
-            canvas.dataset.font = font;
-            canvas.tabIndex = 0;
-            canvas.setAttribute('role', 'img');
-            canvas.setAttribute('aria-label', font + ': choose a character with the mouse, or press Enter');
-            const height = Math.max(1, ...glyphs.map((g) => rowsOf(g.value).length));
-            const columns = 16;
-            const lines = Math.ceil(glyphs.length / columns);
-            const cellW = 8 + 1, cellH = height + 1;
-            canvas.width = columns * cellW * kScale;
-            canvas.height = lines * cellH * kScale;
+            box.append(fontSheet(font, glyphs));
+        }
+        if (chosen && fonts.has(chosen)) target.value = chosen;
+        $('font-load').hidden = fonts.size === 0;
+    }
+
+    function fontSheet(font, glyphs) {
+        const figure = document.createElement('figure');
+        const caption = document.createElement('figcaption');
+        caption.textContent = font + ', ' + glyphs.length + ' characters';
+        const canvas = document.createElement('canvas');
+        canvas.dataset.font = font;
+        canvas.tabIndex = 0;
+        canvas.setAttribute('role', 'img');
+        const height = Math.max(1, ...glyphs.map((g) => rowsOf(g.value).length));
+        const lines = Math.ceil(glyphs.length / kColumns);
+        const cellW = 8 + 1, cellH = height + 1;
+        canvas.width = kColumns * cellW * kScale + kScale;
+        canvas.height = lines * cellH * kScale + kScale;
+        let marked = -1;
+        const draw = () => {
             const context = canvas.getContext('2d');
             context.fillStyle = '#fff';
             context.fillRect(0, 0, canvas.width, canvas.height);
-            context.fillStyle = '#000';
             glyphs.forEach((g, i) => {
-                const x0 = (i % columns) * cellW, y0 = Math.floor(i / columns) * cellH;
+                const x0 = (i % kColumns) * cellW, y0 = Math.floor(i / kColumns) * cellH;
+                if (i === marked) {
+                    context.fillStyle = '#0b57a4';
+                    context.fillRect(x0 * kScale, y0 * kScale, (cellW + 1) * kScale, (cellH + 1) * kScale);
+                }
+                context.fillStyle = i === marked ? '#fff' : '#000';
                 rowsOf(g.value).forEach((bits, y) => {
                     for (let x = 0; x < 8; ++x)
                         if (bits & (0x80 >> x))
-                            context.fillRect((x0 + x) * kScale, (y0 + y) * kScale, kScale, kScale);
+                            context.fillRect((x0 + x + 1) * kScale, (y0 + y + 1) * kScale, kScale, kScale);
                 });
             });
-            const pick = (i) => { if (glyphs[i]) openGlyph(glyphs[i]); };
-            canvas.addEventListener('click', (e) => {
-                const rect = canvas.getBoundingClientRect();
-                const x = Math.floor((e.clientX - rect.left) / rect.width * columns);
-                const y = Math.floor((e.clientY - rect.top) / rect.height * lines);
-                pick(y * columns + x);
-            });
-            canvas.addEventListener('keydown', (e) => {
-                if (e.key !== 'Enter') return;
-                const code = window.prompt('Character code of ' + font + ' (hexadecimal, as 41)');
-                if (code === null) return;
-                const name = code.trim().toLowerCase().replace(/h$/, '') ;
-                const i = glyphs.findIndex((g) => g.name.toLowerCase().replace(/h$/, '') === name.padStart(2, '0'));
-                pick(i);
-            });
-            figure.append(canvas, caption);
-            box.append(figure);
-        }
-        if (chosen) target.value = chosen;
-        $('font-load').hidden = fonts.size === 0;
+            const label = marked >= 0 ? glyphs[marked].name : 'none';
+            canvas.setAttribute('aria-label', font + ' font sheet; marked character ' + label +
+                                '; arrow keys move, Enter opens it');
+        };
+        canvas.addEventListener('click', (e) => {
+            const rect = canvas.getBoundingClientRect();
+            const x = Math.floor((e.clientX - rect.left) / rect.width * kColumns);
+            const y = Math.floor((e.clientY - rect.top) / rect.height * lines);
+            const i = y * kColumns + x;
+            if (!glyphs[i]) return;
+            marked = i;
+            draw();
+            openGlyph(glyphs[i]);
+        });
+        canvas.addEventListener('keydown', (e) => {
+            const step = {ArrowLeft: -1, ArrowRight: 1, ArrowUp: -kColumns, ArrowDown: kColumns}[e.key];
+            if (step !== undefined) {
+                e.preventDefault();
+                marked = Math.min(glyphs.length - 1, Math.max(0, (marked < 0 ? 0 : marked + step)));
+                draw();
+            } else if (e.key === 'Enter' && marked >= 0) {
+                e.preventDefault();
+                openGlyph(glyphs[marked]);
+            }
+        });
+        draw();
+        figure.append(canvas, caption);
+        return figure;
     }
 
     const editor = {glyph: null, rows: []};
@@ -452,24 +483,49 @@
             $('glyph-editor').hidden = true;
     }
 
+    // A gzip-compressed console font (.psf.gz) is unpacked by the browser first.
+    async function fontBytes(file) {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        if (bytes[0] !== 0x1f || bytes[1] !== 0x8b || typeof DecompressionStream === 'undefined') return bytes;
+        const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+        return new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+
+    // The glyphs of a font file into a BIOS font: planned as kesta-fonts --load
+    // plans them, stored as kesta-set stores glyphs.
     async function loadFont(file) {
         const font = $('font-target').value;
-        const bytes = new Uint8Array(await file.arrayBuffer());
-        const input = 'fonts/' + fileNameOf(file, 'FONT');
-        putFile(input, bytes);
+        const name = fileNameOf(file, 'FONT');
+        putFile(name, await fontBytes(file));
         putFile(state.name, current());
-        const result = run(['kesta-fonts', 'load', state.name, font, input]);
-        removeFile(input);
-        if (!result.available) {
-            showMessage('Loading font files is not part of this build.');
+        const plan = run(['font-load', state.name, font, name]);
+        removeFile(name);
+        if (plan.status !== 0) {
+            showMessage([reportOf(plan.out), plan.err].filter(Boolean).join('\n'));
             return;
         }
-        if (result.status !== 0) {
-            showMessage([reportOf(result.out), result.err].filter(Boolean).join('\n'));
+        const lines = plan.out.split('\n');
+        const count = parseInt(lines[0], 10);
+        const glyphs = fontsOf(state.settings).get(font) || [];
+        const edits = [];
+        for (const line of lines.slice(1, 1 + count)) {
+            const [index, hex] = line.split(' ');
+            const rows = (hex.match(/../g) || []).map((h) => parseInt(h, 16));
+            const glyph = glyphs[parseInt(index, 10)];
+            if (glyph) edits.push(glyph.setting + '=' + glyphValue(glyph, rows));
+        }
+        const report = lines.slice(1 + count).join('\n').trim();
+        if (edits.length === 0) {
+            showMessage(report, 'warning');
             return;
         }
-        showMessage(result.err, 'warning');
-        pushChange('Font ' + fileNameOf(file, 'FONT') + ' into ' + font, getFile(state.name));
+        const result = run(['kesta-set', '--write', state.name, ...edits]);
+        if (result.status > 1) {
+            showMessage([report, reportOf(result.out), result.err].filter(Boolean).join('\n'));
+            return;
+        }
+        showMessage(report, 'warning');
+        pushChange('Font ' + name + ' into ' + font, getFile(state.name));
     }
 
     // ------------------------------------------------------------ changes

@@ -24,8 +24,8 @@ ErrorCode diskSpaceVerdict(std::optional<std::uint64_t> freeBytes, RunMode runMo
     }
 }
 
-ErrorCode checkDiskSpace(Platform& platform, const RunState& run) {
-    return diskSpaceVerdict(platform.freeBytes(run.dataFileName), run.runMode, run.exportSelection);
+ErrorCode checkDiskSpace(Platform& platform, const RunState& run, CauseSink& causes) {
+    return diskSpaceVerdict(platform.freeBytes(run.dataFileName, causes), run.runMode, run.exportSelection);
 }
 
 }  // namespace kesta

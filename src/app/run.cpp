@@ -28,14 +28,15 @@ constexpr std::string_view kTitle = "KESTA, KESTA Utility, Version ";
 constexpr std::string_view kNotice = "Copyright (C) the KESTA developers. For Movara VGA BIOS images.";
 
 struct Run {
-    Run(Platform& p, const RunState& c) : platform(p), cmd(c) {}
+    Run(Platform& p, const RunState& c, CauseSink& s) : platform(p), cmd(c), causes(s) {}
     Platform& platform;
     const RunState& cmd;
+    CauseSink& causes;
     ConsoleProgress progress {platform};
     RunFiles files;
 };
 
-ErrorCode openDataFile(Platform& platform, const RunState& cmd, RunFiles& files) {
+ErrorCode openDataFile(const RunState& cmd, RunFiles& files, CauseSink& causes) {
     if (cmd.runMode == RunMode::importToFile) {
         // An import never reads its data from the BIOS binary file it rewrites.
         FileSystem& fs = fileSystem();
@@ -43,13 +44,13 @@ ErrorCode openDataFile(Platform& platform, const RunState& cmd, RunFiles& files)
         if (fs.status(cmd.dataFileName, data) == 0 && fs.status(cmd.biosFileName, bios) == 0 &&
             data.sameFile(bios))
             return err::dataFileOpen;
-        files.dataIn = TextInput::open(cmd.dataFileName);
+        files.dataIn = TextInput::open(cmd.dataFileName, causes);
         return files.dataIn ? err::ok : err::dataFileOpen;
     }
     // An export never writes over the BIOS binary file it reads.
     std::string other = cmd.runMode == RunMode::exportFromFile ? cmd.biosFileName : std::string();
-    auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut);
-    if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(platform, cmd);
+    auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut, causes);
+    if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(cmd, causes);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
@@ -107,16 +108,16 @@ void finishRun(Run& r) {
 
 }  // namespace
 
-ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files) {
+ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files, CauseSink& causes) {
     const RunMode mode = cmd.runMode;
     if (mode != RunMode::exportFromFile && mode != RunMode::importToFile && mode != RunMode::exportFromRom)
         return err::unrecognized;
-    if (ErrorCode rc = openDataFile(platform, cmd, files); rc != err::ok) return rc;
+    if (ErrorCode rc = openDataFile(cmd, files, causes); rc != err::ok) return rc;
     BiosImage& image = files.image;
     if (mode == RunMode::exportFromRom) {
-        if (ErrorCode rc = loadImageRom(platform, cmd.romSegment, image); rc != err::ok) return rc;
+        if (ErrorCode rc = loadImageRom(platform, cmd.romSegment, image, causes); rc != err::ok) return rc;
     } else {
-        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == RunMode::importToFile);
+        files.biosFile = BinaryFile::open(cmd.biosFileName, mode == RunMode::importToFile, causes);
         if (!files.biosFile) return err::biosFileOpen;
         if (ErrorCode rc = loadImageFile(*files.biosFile, image); rc != err::ok) return rc;
     }
@@ -159,14 +160,15 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
         printUsage(platform);
         return rc;
     }
-    Run r(platform, cmd);
+    CauseLog causes = standardErrorLog(platform, "kesta");
+    Run r(platform, cmd, causes);
     auto fail = [&](ErrorCode rc, LineReport line = {}) {
         reportError(platform, r.progress.origin(), rc, line);
-        explainFailedRun(platform, cmd, rc);
+        explainFailedRun(cmd, rc, causes);
         return rc;
     };
-    if (ErrorCode rc = loadBiosImage(platform, cmd, r.files); rc != err::ok) return fail(rc);
-    if (ErrorCode rc = checkDiskSpace(platform, cmd); rc != err::ok) return fail(rc);
+    if (ErrorCode rc = loadBiosImage(platform, cmd, r.files, causes); rc != err::ok) return fail(rc);
+    if (ErrorCode rc = checkDiskSpace(platform, cmd, causes); rc != err::ok) return fail(rc);
     if (cmd.runMode == RunMode::importToFile) {
         DataFileReader reader(*r.files.dataIn);
         ImportWarnings warnings(cmd.dataFileName);

@@ -23,13 +23,16 @@ struct RunFiles {
 
 // Opens the data file, brings the image of the run mode into reach (the BIOS
 // binary file, or the ROM) and reads its directory.
-[[nodiscard]] ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files);
+// The causes of failures go to `causes`, and so do those of the files' later use.
+[[nodiscard]] ErrorCode loadBiosImage(Platform& platform, const RunState& cmd, RunFiles& files,
+                                      CauseSink& causes);
 
 void printBanner(Platform& platform);
 void printUsage(Platform& platform);
 
 // One whole run of the program: banner, command line, image, disk space,
-// export or import, and the final line. Returns the error code.
+// export or import, and the final line. Returns the error code; the causes of
+// failures go to standard error, each once, as "kesta: NAME: REASON".
 [[nodiscard]] ErrorCode runProgram(Platform& platform, int argc, const char* const* argv);
 
 // The process exit status of a code, on a system that passes the whole status to the caller

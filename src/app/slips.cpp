@@ -26,47 +26,40 @@ Holds whatIsIn(const std::string& name) {
     return Holds::text;
 }
 
-// One line on standard error: "kesta: NAME: REASON".
-void tell(Platform& platform, std::string_view name, std::string_view reason) {
-    std::string line = "kesta: ";
-    line.append(name).append(": ").append(reason).append("\n");
-    platform.errorWrite(line);
-}
-
 std::string orderOf(std::string_view option) {
     return "; the order is kesta " + std::string(option) + " DATA-FILE BIOS-FILE";
 }
 
-void explainUtf16(Platform& platform, const std::string& name, Holds holds) {
+void explainUtf16(const std::string& name, Holds holds, CauseSink& causes) {
     if (holds == Holds::utf16Text)
-        tell(platform, name, kUtf16Advice);
+        causes.cause(name, kUtf16Advice);
 }
 
 // The BIOS binary file's name names a data file.
-void explainBiosName(Platform& platform, const RunState& cmd) {
+void explainBiosName(const RunState& cmd, CauseSink& causes) {
     const Holds holds = whatIsIn(cmd.biosFileName);
     if (holds != Holds::text && holds != Holds::utf16Text) return;
-    tell(platform, cmd.biosFileName, "a data file, named where the BIOS binary file goes" + orderOf(cmd.option));
-    explainUtf16(platform, cmd.biosFileName, holds);
+    causes.cause(cmd.biosFileName, "a data file, named where the BIOS binary file goes" + orderOf(cmd.option));
+    explainUtf16(cmd.biosFileName, holds, causes);
 }
 
 }  // namespace
 
-void explainKeptDataFile(Platform& platform, const RunState& cmd) {
-    tell(platform, cmd.dataFileName,
+void explainKeptDataFile(const RunState& cmd, CauseSink& causes) {
+    causes.cause(cmd.dataFileName,
                 "holds binary data, likely a BIOS image; not replaced \u2014 remove it or choose another name");
-    if (cmd.runMode == RunMode::exportFromFile) explainBiosName(platform, cmd);
+    if (cmd.runMode == RunMode::exportFromFile) explainBiosName(cmd, causes);
 }
 
-void explainFailedRun(Platform& platform, const RunState& cmd, ErrorCode code) {
+void explainFailedRun(const RunState& cmd, ErrorCode code, CauseSink& causes) {
     // An export stops at its data file before it opens the BIOS binary file.
-    if (cmd.runMode == RunMode::exportFromFile && code != err::dataFileOpen) explainBiosName(platform, cmd);
+    if (cmd.runMode == RunMode::exportFromFile && code != err::dataFileOpen) explainBiosName(cmd, causes);
     if (cmd.runMode != RunMode::importToFile) return;
     const Holds data = whatIsIn(cmd.dataFileName);
     if (data == Holds::bios)
-        tell(platform, cmd.dataFileName, "a BIOS binary file, named where the data file goes" + orderOf(cmd.option));
-    explainUtf16(platform, cmd.dataFileName, data);
-    explainBiosName(platform, cmd);
+        causes.cause(cmd.dataFileName, "a BIOS binary file, named where the data file goes" + orderOf(cmd.option));
+    explainUtf16(cmd.dataFileName, data, causes);
+    explainBiosName(cmd, causes);
 }
 
 }  // namespace kesta

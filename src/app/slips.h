@@ -8,14 +8,15 @@
 
 namespace kesta {
 
+class CauseSink;
 struct RunState;
 class Platform;
 
 // Why an export did not replace the file named as its data file.
-void explainKeptDataFile(Platform& platform, const RunState& cmd);
+void explainKeptDataFile(const RunState& cmd, CauseSink& causes);
 
 // After a run that failed with `code` (other than the refusal above): what
 // the files named hold, where that explains the failure.
-void explainFailedRun(Platform& platform, const RunState& cmd, ErrorCode code);
+void explainFailedRun(const RunState& cmd, ErrorCode code, CauseSink& causes);
 
 }  // namespace kesta

@@ -63,10 +63,10 @@ ErrorCode loadImageBytes(std::span<const std::uint8_t> file, BiosImage& image) {
     return checkLoaded(image, wanted, wanted);
 }
 
-ErrorCode loadImageRom(Platform& platform, std::uint16_t segment, BiosImage& image) {
+ErrorCode loadImageRom(Platform& platform, std::uint16_t segment, BiosImage& image, CauseSink& causes) {
     bool read = false;
     image.load([&](std::span<std::uint8_t> window) {
-        read = platform.readRom(segment, window);
+        read = platform.readRom(segment, window, causes);
         return read ? window.size() : 0;
     });
     return read ? err::ok : err::biosFileRead;

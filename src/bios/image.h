@@ -3,6 +3,7 @@
 // written, so no access ever leaves the buffer, whatever an image holds.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 namespace kesta {
 
 class BinaryFile;
+class CauseSink;
 class Platform;
 struct Directory;
 
@@ -78,6 +80,13 @@ struct BiosImage {
         (*bytes_)[high] = static_cast<std::uint8_t>(value >> 8);
         return true;
     }
+    // Stores a run of bytes from `offset` on; false (and nothing stored) unless
+    // every one of them lies in the loaded bytes, without wrapping at 64 KB.
+    [[nodiscard]] bool writeBytes(std::uint16_t offset, std::span<const std::uint8_t> from) {
+        if (offset + from.size() > loaded_) return false;
+        std::copy(from.begin(), from.end(), bytes_->begin() + offset);
+        return true;
+    }
     // The text from `offset` up to (not including) the first NUL, or the
     // first CR or LF as well when `stopAtLineEnd`, at most `maxChars`
     // characters, and never past the end of the window.
@@ -97,7 +106,8 @@ private:
 // The same from a BIOS binary file's bytes in memory.
 [[nodiscard]] ErrorCode loadImageBytes(std::span<const std::uint8_t> file, BiosImage& image);
 // The image of the video ROM at `segment`, read in place: 14 when it cannot be read.
-[[nodiscard]] ErrorCode loadImageRom(Platform& platform, std::uint16_t segment, BiosImage& image);
+[[nodiscard]] ErrorCode loadImageRom(Platform& platform, std::uint16_t segment, BiosImage& image,
+                                     CauseSink& causes);
 
 // What the image is read for: an import rewrites the checksum byte, so it
 // must lie among the loaded bytes.

@@ -77,7 +77,22 @@ inline std::uint8_t rowDigitsValue(std::uint64_t digits) {
     }
 }
 
+// The bytes that the line at the start of `ahead` takes with its end when its first LF, CR or
+// 1Ah, at `stop`, is an LF or a CR LF within the line's room (`limit`); else 0.
+std::size_t lineWithEnd(std::string_view ahead, std::size_t stop, std::size_t limit) {
+    if (stop < limit && ahead[stop] == '\r' && stop + 1 < ahead.size() && ahead[stop + 1] == '\n')
+        return stop + 2;
+    return stop < limit && ahead[stop] == '\n' ? stop + 1 : 0;
+}
+
 }  // namespace
+
+void DataFileReader::noteOddRow(std::size_t row, std::string_view bits) {
+    if (oddRows_.line == 0) oddRows_.line = lineNumber_;
+    if (row >= oddRows_.text.size()) return;
+    oddRows_.rows |= 1u << row;
+    bits.copy(oddRows_.text[row].data(), kGlyphRowChars);
+}
 
 void DataFileReader::keepRawLine() const {
     if (pendingRaw_ == nullptr) return;
@@ -117,6 +132,22 @@ bool DataFileReader::readRaw() {
     return true;
 }
 
+bool DataFileReader::skipExportedComment() {
+    const std::string_view ahead = lines_.ahead();
+    constexpr std::string_view kOpen = "REM\t";
+    if (!ahead.starts_with(kOpen)) return false;
+    const std::size_t limit = std::min(ahead.size(), kMaxLineChars);
+    const std::size_t stop = kOpen.size() + firstLineStop(ahead.substr(kOpen.size()), limit - kOpen.size());
+    const std::size_t taken = lineWithEnd(ahead, stop, limit);
+    if (taken == 0) return false;
+    pendingRaw_ = ahead.data();
+    pendingSize_ = stop;
+    glyphRow_ = false;
+    ++lineNumber_;
+    lines_.skip(taken);
+    return true;
+}
+
 bool DataFileReader::readWholeLine() {
     const std::string_view ahead = lines_.ahead();
     const char* const line = ahead.data();
@@ -138,13 +169,8 @@ bool DataFileReader::readWholeLine() {
             break;
         }
     }
-    std::size_t taken = 0;
-    if (pos < limit && line[pos] == '\r' && pos + 1 < ahead.size() && line[pos + 1] == '\n')
-        taken = pos + 2;
-    else if (pos < limit && line[pos] == '\n')
-        taken = pos + 1;
-    else
-        return false;  // a lone CR, 1Ah, a long line or the chunk's end: the line reader's
+    const std::size_t taken = lineWithEnd(ahead, pos, limit);
+    if (taken == 0) return false;  // a lone CR, 1Ah, a long line or the chunk's end: the line reader's
     tokenCount_ = count;
     pendingRaw_ = line;  // copied only when asked for, or before the chunk is left
     pendingSize_ = pos;
@@ -185,7 +211,9 @@ ErrorCode DataFileReader::readDataLine() {
         return err::ok;
     }
     for (;;) {
-        // The usual line, whole in the chunk, is split as it is read.
+        // The usual line, whole in the chunk, is split as it is read; a comment as the export
+        // writes it is only passed over.
+        if (skipExportedComment()) continue;
         if (exportedGlyphRow(lines_.ahead()) == 0 && readWholeLine()) {
             ++lineNumber_;
             if (tokenCount_ == 0 || tokens_[0] == "REM") continue;
@@ -230,8 +258,12 @@ ErrorCode DataFileReader::readGlyphRows(std::span<std::uint8_t> rows) {
             takeGlyphRow(last);
         }
         if (r == rows.size()) break;
+        // The comment line of the next character, as the export writes it.
+        if (!held_ && skipExportedComment()) continue;
         // A row in another form, or one across the chunk's end, as any data line.
-        if (ErrorCode rc = readGlyphRow(*this, rows[r++]); rc != err::ok) return rc;
+        if (ErrorCode rc = readGlyphRow(*this, rows[r]); rc != err::ok) return rc;
+        if (const std::string_view bits = tokens_[0]; !isBinaryRow(bits)) noteOddRow(r, bits);
+        ++r;
     }
     return err::ok;
 }
@@ -240,7 +272,6 @@ ErrorCode readGlyphRow(DataFileReader& reader, std::uint8_t& row) {
     if (ErrorCode rc = reader.readDataLine(); rc != err::ok) return rc;
     std::string_view bits = reader.token(0);
     if (bits.size() != kGlyphRowChars) return err::fontBits;
-    if (!isBinaryRow(bits)) reader.noteOddRow();
     row = bitRowValue(bits);
     return err::ok;
 }

@@ -44,21 +44,24 @@ public:
     // Word i of the last data line in the letter case it was typed in.
     [[nodiscard]] std::string_view typedToken(std::size_t i) const {
         if (!hasToken(i)) return {};
-        keepRawLine();
+        // The words stand at the same places in the line as typed as in upper_.
+        const char* const line = pendingRaw_ != nullptr ? pendingRaw_ : raw_.data();
         const std::string_view word = tokens_[i];
-        return {raw_.data() + (word.data() - upper_.data()), word.size()};
+        return {line + (word.data() - upper_.data()), word.size()};
     }
     // From the start of word i to the end of word j (i <= j, both present), as typed.
     [[nodiscard]] std::string_view typedWords(std::size_t i, std::size_t j) const {
         const std::string_view first = typedToken(i), last = typedToken(j);
         return {first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data())};
     }
-    // The line of the first glyph row since the last call that holds characters other than
-    // 0 and 1 (0: none); asking clears it.
-    [[nodiscard]] std::uint16_t takeOddRowLine() { return std::exchange(oddRowLine_, 0); }
-    void noteOddRow() {
-        if (oddRowLine_ == 0) oddRowLine_ = lineNumber_;
-    }
+    // The glyph rows read by readGlyphRows that hold characters other than 0 and 1, as typed:
+    // the line of the first (0: none) and each such row by its place. Asking clears them.
+    struct OddRows {
+        std::uint16_t line = 0;
+        std::uint32_t rows = 0;  // bit r: row r is odd
+        std::array<std::array<char, 8>, 32> text {};
+    };
+    [[nodiscard]] OddRows takeOddRows() { return std::exchange(oddRows_, {}); }
     [[nodiscard]] std::size_t tokenCount() const { return tokenCount_; }
 
     // Lines read so far (16 bits, as the report shows it), the attempt at the end counted too.
@@ -74,12 +77,18 @@ private:
     // end and no other CR or 1Ah, as readRaw() and tokenize() would; false, with nothing
     // read, for any other line.
     [[nodiscard]] bool readWholeLine();
+    // Passes over the comment line ahead when it stands whole in the chunk in the export's own
+    // form, "REM" and a tab first, counting it and keeping it as the last line read; false,
+    // with nothing read, for any other line.
+    [[nodiscard]] bool skipExportedComment();
     // Copies the last line read, where it still stands in the chunk, into raw_.
     void keepRawLine() const;
     // Reads the next line into raw_; false at the end of the data file.
     [[nodiscard]] bool readRaw();
     // Makes the exported glyph row at `row` the line last read, as readDataLine() would.
     void takeGlyphRow(const char* row);
+    // Keeps row `row` of the rows being read, whose eight characters are not all 0 and 1.
+    void noteOddRow(std::size_t row, std::string_view bits);
     void tokenize();
 
     DosLineReader lines_;
@@ -98,7 +107,7 @@ private:
     std::size_t tokenCount_ = 0;
     bool glyphRow_ = false;  // raw_ holds a glyph row in the form the export writes
     bool held_ = false;
-    std::uint16_t oddRowLine_ = 0;
+    OddRows oddRows_ {};
 };
 
 // A glyph row: the next data line's first word, eight binary digits. 149 for

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bios/catalogue.h"
+#include "core/visible_text.h"
 #include "datafile/values.h"
 
 namespace kesta {
@@ -85,15 +86,17 @@ std::uint16_t storedValue(const ReportedValue& v) {
     return static_cast<std::uint16_t>(v.bytes[0] | v.bytes[1] << 8);
 }
 
+// What was typed, in brackets: a glyph's typed text is its rows, its code the label.
 std::string typedValue(const ReportedValue& v) {
     std::string text = "[";
-    text.append(v.text).append("]");
+    text.append(v.type == ItemType {} ? v.label : v.text).append("]");
     return text;
 }
 
 std::string valueText(const ReportedValue& v) {
-    const std::string stored =
-        v.type == ItemType {} ? formatNumber(storedValue(v), 16) : storedText(v.type, storedValue(v), 0);
+    // A glyph's note on its code: the code is its name.
+    const std::string stored = v.type == ItemType {} ? std::string(v.name.substr(0, 2))
+                                                     : storedText(v.type, storedValue(v), 0);
     switch (v.note) {
     case ValueNote::notDecimal:
         return typedValue(v) + " in a decimal field is stored as " + stored;
@@ -196,10 +199,11 @@ bool labelOff(const ReportedValue& v) { return !sameLetters(v.label, v.name); }
 
 ValueWarnings warningsOf(const ReportedValue& v) {
     ValueWarnings w;
+    // What the file holds is shown as a terminal is to show it: no control byte goes out raw.
     if (v.byPosition && labelOff(v))
-        w.items[w.count++] = {v.line, std::string(v.label) + ": the value goes to " +
-                                          std::string(v.name) + ": lines are read by position"};
-    if (v.note != ValueNote::none) w.items[w.count++] = {valueLine(v), valueText(v)};
+        w.items[w.count++] = {v.line, visibleLine(std::string(v.label) + ": the value goes to " +
+                                                  std::string(v.name) + ": lines are read by position")};
+    if (v.note != ValueNote::none) w.items[w.count++] = {valueLine(v), visibleLine(valueText(v))};
     return w;
 }
 

@@ -13,30 +13,47 @@ namespace kesta {
 
 namespace {
 
-// Tells the observer of glyph n of font i (or supplement record n, its code first), whose rows
-// end at the line just read.
-void reportGlyph(ImportContext& im, std::size_t i, std::uint32_t n, unsigned code,
-                 std::string_view typedCode, ValueNote codeNote, std::span<const std::uint8_t> bytes) {
+// Tells the observer of glyph n of font i (or supplement record n), whose rows end at the line
+// just read: `rows` as stored, from `offset`.
+void reportGlyph(ImportContext& im, std::size_t i, unsigned code, std::string_view typedCode,
+                 ValueNote codeNote, std::uint32_t codeLine, std::span<const std::uint8_t> rows,
+                 std::uint16_t offset) {
     const FontInfo& font = FontInfoTable[i];
     ShortName name;
     static constexpr char kDigits[] = "0123456789abcdef";
     const std::array<char, 2> hex = {kDigits[(code >> 4) & 0x0F], kDigits[code & 0x0F]};
     name.add({hex.data(), hex.size()}).add("h");
+    // The rows as typed, where any of them is not eight binary digits: the stored rows with
+    // those in their place.
+    const DataFileReader::OddRows odd = im.in.takeOddRows();
+    std::array<char, 32 * 9> typed {};
+    std::size_t typedSize = 0;
+    if (odd.line != 0) {
+        for (std::size_t r = 0; r < rows.size() && r < odd.text.size(); ++r) {
+            if (r != 0) typed[typedSize++] = ' ';
+            std::array<char, 8> bits {};
+            if ((odd.rows >> r & 1u) != 0)
+                bits = odd.text[r];
+            else
+                formatBitRow(rows[r], bits);
+            std::copy(bits.begin(), bits.end(), typed.begin() + static_cast<std::ptrdiff_t>(typedSize));
+            typedSize += bits.size();
+        }
+    }
     ReportedValue v;
     v.section = grammar::kFontSection;
     v.entry = font.fontKeyword;
     v.name = name.view();
     v.label = typedCode.empty() ? name.view() : typedCode;
-    v.text = typedCode;
-    v.bytes = bytes;
-    v.offset = static_cast<std::uint16_t>(im.dir.fontOffsets[i] + n * bytes.size());
-    const auto rows = static_cast<std::uint32_t>(font.glyphBytes);
-    const std::uint32_t codeLine = typedCode.empty() ? 0u : 1u;
-    v.line = im.in.importLineNumber() + 1u - rows - codeLine;
-    v.lineCount = rows + codeLine;
-    v.noteLine = im.in.takeOddRowLine();
+    v.text = {typed.data(), typedSize};
+    v.bytes = rows;
+    v.offset = offset;
+    const auto count = static_cast<std::uint32_t>(rows.size());
+    v.line = im.in.importLineNumber() + 1u - count;
+    v.lineCount = count;
+    v.noteLine = codeNote != ValueNote::none ? codeLine : odd.line;
     v.note = codeNote != ValueNote::none ? codeNote
-             : v.noteLine != 0           ? ValueNote::glyphRowChars
+             : odd.line != 0             ? ValueNote::glyphRowChars
                                          : ValueNote::none;
     im.observer->value(v);
 }
@@ -53,7 +70,8 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
             const auto n = static_cast<std::uint32_t>(g);
             if (ErrorCode rc = storeFontGlyph(im.dir, i, n, glyph, im.image); rc != err::ok) return rc;
             if (im.observer != nullptr)
-                reportGlyph(im, i, n, static_cast<unsigned>(font.firstCode + g), {}, ValueNote::none, glyph);
+                reportGlyph(im, i, static_cast<unsigned>(font.firstCode + g), {}, ValueNote::none, 0, glyph,
+                            static_cast<std::uint16_t>(im.dir.fontOffsets[i] + n * rows));
         }
         return err::ok;
     }
@@ -69,12 +87,14 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
         // The code as typed, kept for the report: the rows' lines replace it.
         ShortName typedCode;
         if (im.observer != nullptr) typedCode.add(im.in.typedToken(0));
+        const std::uint32_t codeLine = im.in.importLineNumber();
         if (ErrorCode rc = readGlyphRows(im.in, std::span(record).subspan(1)); rc != err::ok)
             return rc;
         if (ErrorCode rc = storeFontGlyph(im.dir, i, e, record, im.image); rc != err::ok) return rc;
         if (im.observer != nullptr)
-            reportGlyph(im, i, e, record[0], typedCode.view(),
-                        code > 0xFF ? ValueNote::beyondField : ValueNote::none, record);
+            reportGlyph(im, i, record[0], typedCode.view(), code > 0xFF ? ValueNote::beyondField : ValueNote::none,
+                        codeLine, std::span(record).subspan(1),
+                        static_cast<std::uint16_t>(im.dir.fontOffsets[i] + e * (rows + 1) + 1));
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     return im.in.token(0) == grammar::kSupplementEnd ? err::ok : err::supplementEndExpected;
@@ -94,6 +114,8 @@ ErrorCode storeFontGlyph(const Directory& dir, std::size_t font, std::uint32_t n
         return err::invalidDataFormat;
     // Offsets wrap at 64 KB, as every offset into the image does.
     const std::uint32_t at = dir.fontOffsets[font] + n * size;
+    if (at < kWindowSize && image.writeBytes(static_cast<std::uint16_t>(at), bytes)) return err::ok;
+    // Byte by byte where the glyph wraps or leaves the loaded bytes: those before it are stored.
     for (std::uint32_t k = 0; k < size; ++k)
         if (!image.writeByte(static_cast<std::uint16_t>(at + k), bytes[k])) return err::invalidDataFormat;
     return err::ok;

@@ -135,7 +135,4 @@ FileSystem& systemFileSystemWithNamedTemporaries();
 // Why a file of this kind is refused where a regular file is wanted ("Is a named pipe").
 [[nodiscard]] const char* fileKindReason(FileKind kind);
 
-// One line on standard error: "kesta: NAME: REASON".
-void reportCause(std::string_view name, std::string_view reason);
-
 }  // namespace kesta

@@ -45,6 +45,15 @@ bool errorsGoToTerminal() {
 }
 
 constexpr std::size_t kChunk = 64 * 1024;
+
+// A buffer of `size` bytes that is read into before any of its bytes is looked at, and so
+// is not cleared first.
+struct ReadBuffer {
+    explicit ReadBuffer(std::size_t size)
+        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(size)), span(bytes.get(), size) {}
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::span<std::uint8_t> span;
+};
 // How often a name may turn out to name another file after its lock was
 // waited for before the open gives up.
 constexpr int kLockAttempts = 64;
@@ -57,8 +66,8 @@ bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
-void report(FileSystem& files, const std::string& name, SystemError error) {
-    reportCause(name, files.reason(error));
+void report(CauseSink& causes, FileSystem& files, const std::string& name, SystemError error) {
+    causes.cause(name, files.reason(error));
 }
 
 // Opens the regular file that `shown` names. With `lock`, the file is locked
@@ -66,7 +75,7 @@ void report(FileSystem& files, const std::string& name, SystemError error) {
 // that held it has put a new file in place), that file is opened instead.
 // With `mayReadOnly`, a file that cannot be opened for writing is opened for
 // reading (it can still be replaced by rename). Reports every failure.
-SystemError openRegular(FileSystem& files, const std::string& shown, bool forWrite, bool lock,
+SystemError openRegular(CauseSink& causes, FileSystem& files, const std::string& shown, bool forWrite, bool lock,
                         bool mayReadOnly, std::string& final, int& fd, FileStatus& st,
                         bool& writable) {
     bool toldWaiting = false;
@@ -79,17 +88,17 @@ SystemError openRegular(FileSystem& files, const std::string& shown, bool forWri
             error = files.open(final, OpenMode::read, fd);
         }
         if (error != 0) {
-            report(files, shown, error);
+            report(causes, files, shown, error);
             return error;
         }
         if (error = files.status(fd, st); error != 0) {
-            report(files, shown, error);
+            report(causes, files, shown, error);
             (void)files.close(fd);
             fd = -1;
             return error;
         }
         if (st.kind != FileKind::regular) {
-            reportCause(shown, fileKindReason(st.kind));
+            causes.cause(shown, fileKindReason(st.kind));
             (void)files.close(fd);
             fd = -1;
             return -1;
@@ -99,12 +108,12 @@ SystemError openRegular(FileSystem& files, const std::string& shown, bool forWri
         error = files.tryLock(fd, busy);
         if (error == 0 && busy) {
             // Said once, however often the name turns out to name a newer file.
-            if (!toldWaiting) reportCause(shown, "Waiting for another program that holds its lock");
+            if (!toldWaiting) causes.cause(shown, "Waiting for another program that holds its lock");
             toldWaiting = true;
             error = files.lock(fd);
         }
         if (error != 0) {
-            report(files, shown, error);
+            report(causes, files, shown, error);
             (void)files.close(fd);
             fd = -1;
             return error;
@@ -117,13 +126,14 @@ SystemError openRegular(FileSystem& files, const std::string& shown, bool forWri
         (void)files.close(fd);
         fd = -1;
     }
-    reportCause(shown, "Replaced again and again while waiting for it");
+    causes.cause(shown, "Replaced again and again while waiting for it");
     return -1;
 }
 
 // The file being replaced and what it is to hold: `head`, then, with
 // `keepTail`, the file's own bytes from head.size() to its end.
 struct Replacement {
+    CauseSink& causes;
     const std::string& shown;
     const std::string& path;
     int& fd;  // the original, open; -1 for a new file
@@ -149,7 +159,7 @@ enum class Route { rename, inPlace, none };
 Route chooseRoute(FileSystem& files, const Replacement& r, Temporary& temporary) {
     if (r.exists() && r.original.links > 1) {
         if (r.writable) return Route::inPlace;
-        reportCause(r.shown, "Has other names and cannot be written");
+        r.causes.cause(r.shown, "Has other names and cannot be written");
         return Route::none;
     }
     const SystemError error = files.createTemporary(r.path, r.exists() ? &r.original : nullptr, temporary);
@@ -160,26 +170,26 @@ Route chooseRoute(FileSystem& files, const Replacement& r, Temporary& temporary)
         if (copied == 0) return Route::rename;
         files.discard(temporary);
         if (r.writable) return Route::inPlace;
-        report(files, r.shown, copied);
+        report(r.causes, files, r.shown, copied);
         return Route::none;
     }
     if (error == 0) return Route::rename;
     if (r.exists() && r.writable && (files.notAllowed(error) || files.noRoom(error)))
         return Route::inPlace;
-    report(files, r.shown, error);
+    report(r.causes, files, r.shown, error);
     return Route::none;
 }
 
 // The whole of `out` from `offset`; false when it cannot be read.
-bool readExactly(FileSystem& files, const std::string& shown, int fd, std::int64_t offset,
+bool readExactly(CauseSink& causes, FileSystem& files, const std::string& shown, int fd, std::int64_t offset,
                  std::span<std::uint8_t> out) {
     std::size_t got = 0;
     if (SystemError error = files.readAt(fd, offset, out, got); error != 0) {
-        report(files, shown, error);
+        report(causes, files, shown, error);
         return false;
     }
     if (got != out.size()) {
-        reportCause(shown, "Ended before its end");
+        causes.cause(shown, "Ended before its end");
         return false;
     }
     return true;
@@ -188,36 +198,35 @@ bool readExactly(FileSystem& files, const std::string& shown, int fd, std::int64
 // Whether `fd` holds exactly the new contents: the head as meant and passing
 // the check, the tail as the original's, the length the new length.
 bool readsBackAsMeant(FileSystem& files, const Replacement& r, int fd, bool tailFromOriginal) {
-    // Every byte of it is read before it is looked at.
-    const auto backBytes = std::make_unique_for_overwrite<std::uint8_t[]>(r.head.size());
-    const std::span<std::uint8_t> back(backBytes.get(), r.head.size());
-    if (!readExactly(files, r.shown, fd, 0, back)) return false;
+    const ReadBuffer backBuffer(r.head.size());
+    const std::span<std::uint8_t> back = backBuffer.span;
+    if (!readExactly(r.causes, files, r.shown, fd, 0, back)) return false;
     if (!sameBytes(back, r.head)) {
-        reportCause(r.shown, "What was written reads back differently");
+        r.causes.cause(r.shown, "What was written reads back differently");
         return false;
     }
     if (r.verify != nullptr && !r.verify(back, r.context)) {
-        reportCause(r.shown, "What was written fails its check");
+        r.causes.cause(r.shown, "What was written fails its check");
         return false;
     }
     FileStatus written;
     if (SystemError error = files.status(fd, written); error != 0) {
-        report(files, r.shown, error);
+        report(r.causes, files, r.shown, error);
         return false;
     }
     if (written.size != r.newSize()) {
-        reportCause(r.shown, "What was written reads back with another length");
+        r.causes.cause(r.shown, "What was written reads back with another length");
         return false;
     }
     if (!tailFromOriginal) return true;
-    std::vector<std::uint8_t> mine(kChunk), theirs(kChunk);
+    const ReadBuffer mine(kChunk), theirs(kChunk);
     for (auto at = static_cast<std::int64_t>(r.head.size()); at < r.newSize();) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, r.newSize() - at));
-        if (!readExactly(files, r.shown, fd, at, std::span(mine).first(n)) ||
-            !readExactly(files, r.shown, r.fd, at, std::span(theirs).first(n)))
+        if (!readExactly(r.causes, files, r.shown, fd, at, mine.span.first(n)) ||
+            !readExactly(r.causes, files, r.shown, r.fd, at, theirs.span.first(n)))
             return false;
-        if (!sameBytes(std::span(mine).first(n), std::span(theirs).first(n))) {
-            reportCause(r.shown, "What was written reads back differently");
+        if (!sameBytes(mine.span.first(n), theirs.span.first(n))) {
+            r.causes.cause(r.shown, "What was written reads back differently");
             return false;
         }
         at += static_cast<std::int64_t>(n);
@@ -228,15 +237,15 @@ bool readsBackAsMeant(FileSystem& files, const Replacement& r, int fd, bool tail
 // Renames the complete, checked temporary file over `path` and flushes the
 // folder. The new file is in place even when the folder cannot be flushed,
 // but a power cut may still take it away then, so that is a failure too.
-bool putInPlace(FileSystem& files, const std::string& shown, const std::string& path,
+bool putInPlace(CauseSink& causes, FileSystem& files, const std::string& shown, const std::string& path,
                 Temporary& temporary, int& originalFd) {
     if (SystemError error = files.install(temporary, path, originalFd); error != 0) {
-        report(files, shown, error);
+        report(causes, files, shown, error);
         files.discard(temporary);
         return false;
     }
     if (SystemError error = files.syncFolder(path); error != 0) {
-        report(files, shown, error);
+        report(causes, files, shown, error);
         return false;
     }
     return true;
@@ -249,7 +258,7 @@ bool replaceByRename(FileSystem& files, Replacement& r, Temporary& temporary, bo
         if (error != 0 && r.exists() && r.writable && files.noRoom(error)) {
             fallBack = true;
         } else if (error != 0) {
-            report(files, r.shown, error);
+            report(r.causes, files, r.shown, error);
         }
         files.discard(temporary);
         return false;
@@ -257,7 +266,8 @@ bool replaceByRename(FileSystem& files, Replacement& r, Temporary& temporary, bo
     if (SystemError error = files.writeAt(temporary.fd, 0, r.head); error != 0) return fail(error);
     if (r.keepTail) {
         // The bytes after the head are the file's own, copied as they are.
-        std::vector<std::uint8_t> chunk(kChunk);
+        const ReadBuffer buffer(kChunk);
+        const std::span<std::uint8_t> chunk = buffer.span;
         for (auto at = static_cast<std::int64_t>(r.head.size()); at < r.original.size;) {
             std::size_t got = 0;
             if (SystemError error = files.readAt(r.fd, at, chunk, got); error != 0) return fail(error);
@@ -270,7 +280,7 @@ bool replaceByRename(FileSystem& files, Replacement& r, Temporary& temporary, bo
     if (SystemError error = files.flush(temporary.fd); error != 0) return fail(error);
     if (r.platform != nullptr) r.platform->temporaryFileWritten(files.temporaryPath(temporary));
     if (!readsBackAsMeant(files, r, temporary.fd, r.keepTail)) return fail(0);
-    return putInPlace(files, r.shown, r.path, temporary, r.fd);
+    return putInPlace(r.causes, files, r.shown, r.path, temporary, r.fd);
 }
 
 // Writes `bytes` from offset 0 and gives the file `size` bytes; false, with
@@ -280,7 +290,7 @@ bool writeThrough(FileSystem& files, const Replacement& r, std::span<const std::
     SystemError error = files.writeAt(r.fd, 0, bytes);
     if (error == 0 && setSize) error = files.resize(r.fd, size);
     if (error == 0) error = files.flush(r.fd);
-    if (error != 0) report(files, r.shown, error);
+    if (error != 0) report(r.causes, files, r.shown, error);
     return error == 0;
 }
 
@@ -327,7 +337,7 @@ std::string keepCopy(FileSystem& files, const Replacement& r, std::span<const st
 // The careful write through the file's own name.
 bool replaceInPlace(FileSystem& files, Replacement& r) {
     std::vector<std::uint8_t> saved(static_cast<std::size_t>(std::max<std::int64_t>(r.original.size, 0)));
-    if (!readExactly(files, r.shown, r.fd, 0, saved)) return false;
+    if (!readExactly(r.causes, files, r.shown, r.fd, 0, saved)) return false;
     // The head the file has now; only that part changes when the tail is kept.
     const std::span<const std::uint8_t> savedHead =
         r.keepTail ? std::span<const std::uint8_t>(saved).first(std::min(saved.size(), r.head.size()))
@@ -341,13 +351,13 @@ bool replaceInPlace(FileSystem& files, Replacement& r) {
         bool restored = writeThrough(files, r, savedHead, r.original.size, !r.keepTail);
         if (restored) {
             std::vector<std::uint8_t> back(saved.size());
-            restored = readExactly(files, r.shown, r.fd, 0, back) && sameBytes(back, saved);
+            restored = readExactly(r.causes, files, r.shown, r.fd, 0, back) && sameBytes(back, saved);
             FileStatus now;
             restored = restored && files.status(r.fd, now) == 0 && now.size == r.original.size;
         }
         if (!restored) {
             const std::string copy = keepCopy(files, r, saved);
-            reportCause(r.shown, copy.empty()
+            r.causes.cause(r.shown, copy.empty()
                                      ? "Could not be written back as it was, and no copy of it could be kept"
                                      : "Could not be written back as it was; its old contents are in " + copy);
         }
@@ -381,12 +391,10 @@ const char* fileKindReason(FileKind kind) {
 FileSystem& fileSystem() { return chosen != nullptr ? *chosen : systemFileSystem(); }
 void useFileSystem(FileSystem* files) { chosen = files; }
 
-void reportCause(std::string_view name, std::string_view reason) {
-    std::string line = "kesta: ";
-    line.append(name).append(": ").append(reason).append("\n");
+void writeStandardError(std::string_view text) {
     // A name may hold any byte; a terminal is not to act on it.
-    if (errorsGoToTerminal()) line = visibleLine(line);
-    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+    const std::string shown = errorsGoToTerminal() ? visibleLine(text) : std::string(text);
+    (void)std::fwrite(shown.data(), 1, shown.size(), stderr);
     (void)std::fflush(stderr);
 }
 
@@ -408,15 +416,16 @@ std::optional<std::vector<std::uint8_t>> readFileHead(const std::string& path, s
 // ---------------------------------------------------------------- TextOutput
 
 TextOutput::OpenResult TextOutput::open(const std::string& path, const std::string& mustDiffer,
-                                        std::unique_ptr<TextOutput>& out) {
+                                        std::unique_ptr<TextOutput>& out, CauseSink& causes) {
     if (path.empty()) return OpenResult::failed;
     FileSystem& files = fileSystem();
     std::unique_ptr<TextOutput> output(new TextOutput());
+    output->causes_ = &causes;
     output->shown_ = path;
     output->target_ = files.finalName(path);
     FileStatus target;
     if (SystemError error = files.status(output->target_, target); error != 0) {
-        report(files, path, error);
+        report(causes, files, path, error);
         return OpenResult::failed;
     }
     if (target.kind != FileKind::missing && !mustDiffer.empty()) {
@@ -424,19 +433,19 @@ TextOutput::OpenResult TextOutput::open(const std::string& path, const std::stri
         if (files.status(mustDiffer, other) == 0 && other.sameFile(target)) return OpenResult::sameAsOther;
     }
     if (target.kind == FileKind::directory || target.kind == FileKind::socket) {
-        reportCause(path, fileKindReason(target.kind));
+        causes.cause(path, fileKindReason(target.kind));
         return OpenResult::failed;
     }
     if (target.kind == FileKind::fifo || target.kind == FileKind::device) {
         // Written as it goes; a pipe that nobody reads is refused at once.
         output->device_ = true;
         if (SystemError error = files.open(output->target_, OpenMode::write, output->fd_); error != 0) {
-            report(files, path, error);
+            report(causes, files, path, error);
             return OpenResult::failed;
         }
     } else {
         if (target.kind == FileKind::regular) {
-            if (openRegular(files, path, true, true, true, output->target_, output->fd_, output->original_,
+            if (openRegular(causes, files, path, true, true, true, output->target_, output->fd_, output->original_,
                             output->writable_) != 0)
                 return OpenResult::failed;
             // Tested under the lock, on the file that would be replaced.
@@ -447,7 +456,7 @@ TextOutput::OpenResult TextOutput::open(const std::string& path, const std::stri
                 return OpenResult::holdsBinaryData;
         }
         const std::span<const std::uint8_t> nothing;
-        Replacement r {path, output->target_, output->fd_, output->writable_, output->original_,
+        Replacement r {causes, path, output->target_, output->fd_, output->writable_, output->original_,
                        nothing, false, nullptr, nullptr, nullptr};
         const Route route = chooseRoute(files, r, output->temporary_);
         if (route == Route::none) return OpenResult::failed;
@@ -478,7 +487,7 @@ bool TextOutput::flushBytes(std::string_view bytes) {
         FileSystem& files = fileSystem();
         if (device_) {
             if (SystemError error = files.writeNext(fd_, bytesOf(bytes)); error != 0) {
-                report(files, shown_, error);
+                report(*causes_, files, shown_, error);
                 failed_ = true;
             }
         } else if (inPlace_) {
@@ -500,16 +509,16 @@ bool TextOutput::writeTemporary(FileSystem& files, std::string_view bytes) {
         // flushBytes() gives no piece longer than kBufferSize bytes.
         if (!check_) check_ = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBufferSize]);
         const std::span<std::uint8_t> back(check_.get(), std::min(data.size(), kBufferSize));
-        if (!readExactly(files, shown_, temporary_.fd, written_, back)) return false;
+        if (!readExactly(*causes_, files, shown_, temporary_.fd, written_, back)) return false;
         if (!sameBytes(back, data)) {
-            reportCause(shown_, "What was written reads back differently");
+            causes_->cause(shown_, "What was written reads back differently");
             return false;
         }
         written_ += static_cast<std::int64_t>(data.size());
         return true;
     }
     if (!files.noRoom(error) || original_.kind != FileKind::regular || !writable_) {
-        report(files, shown_, error);
+        report(*causes_, files, shown_, error);
         return false;
     }
     if (!takeInPlace(files)) return false;
@@ -519,7 +528,7 @@ bool TextOutput::writeTemporary(FileSystem& files, std::string_view bytes) {
 
 bool TextOutput::takeInPlace(FileSystem& files) {
     std::vector<std::uint8_t> held(static_cast<std::size_t>(written_));
-    if (!readExactly(files, shown_, temporary_.fd, 0, held)) return false;
+    if (!readExactly(*causes_, files, shown_, temporary_.fd, 0, held)) return false;
     files.discard(temporary_);
     contents_.assign(held.begin(), held.end());
     inPlace_ = true;
@@ -540,18 +549,18 @@ bool TextOutput::commit() {
         FileStatus st;
         if (error == 0) error = files.status(temporary_.fd, st);
         if (error == 0 && st.size != written_) {
-            reportCause(shown_, "What was written reads back with another length");
+            causes_->cause(shown_, "What was written reads back with another length");
             files.discard(temporary_);
             failed_ = true;
             return false;
         }
         if (error == 0) {
-            committed_ = putInPlace(files, shown_, target_, temporary_, fd_);
+            committed_ = putInPlace(*causes_, files, shown_, target_, temporary_, fd_);
             failed_ = !committed_;
             return committed_;
         }
         if (!files.noRoom(error) || original_.kind != FileKind::regular || !writable_) {
-            report(files, shown_, error);
+            report(*causes_, files, shown_, error);
             files.discard(temporary_);
             failed_ = true;
             return false;
@@ -561,7 +570,7 @@ bool TextOutput::commit() {
             return false;
         }
     }
-    Replacement r {shown_, target_, fd_, writable_, original_, bytesOf(contents_), false,
+    Replacement r {*causes_, shown_, target_, fd_, writable_, original_, bytesOf(contents_), false,
                    nullptr, nullptr, nullptr};
     committed_ = replaceInPlace(files, r);
     failed_ = !committed_;
@@ -570,12 +579,12 @@ bool TextOutput::commit() {
 
 // ----------------------------------------------------------------- TextInput
 
-std::unique_ptr<TextInput> TextInput::open(const std::string& path) {
+std::unique_ptr<TextInput> TextInput::open(const std::string& path, CauseSink& causes) {
     if (path.empty()) return nullptr;
     FileSystem& files = fileSystem();
     int fd = -1;
     if (SystemError error = files.open(path, OpenMode::read, fd); error != 0) {
-        report(files, path, error);
+        report(causes, files, path, error);
         return nullptr;
     }
     // A pipe is read as it comes (one with no writer reads as empty).
@@ -583,16 +592,17 @@ std::unique_ptr<TextInput> TextInput::open(const std::string& path) {
     SystemError error = files.status(fd, st);
     if (error != 0 || st.kind == FileKind::directory || st.kind == FileKind::socket) {
         if (error != 0)
-            report(files, path, error);
+            report(causes, files, path, error);
         else
-            reportCause(path, fileKindReason(st.kind));
+            causes.cause(path, fileKindReason(st.kind));
         (void)files.close(fd);
         return nullptr;
     }
     std::unique_ptr<TextInput> input(new TextInput());
+    input->causes_ = &causes;
     input->fd_ = fd;
     input->shown_ = path;
-    input->buffer_.resize(kBufferSize);
+    input->buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);  // read into before use
     return input;
 }
 
@@ -604,9 +614,9 @@ bool TextInput::fill() {
     if (ended_) return false;
     std::size_t got = 0;
     FileSystem& files = fileSystem();
-    const std::span<std::uint8_t> room(reinterpret_cast<std::uint8_t*>(buffer_.data()), buffer_.size());
+    const std::span<std::uint8_t> room(reinterpret_cast<std::uint8_t*>(buffer_.get()), kBufferSize);
     if (SystemError error = files.readNext(fd_, room, got); error != 0) {
-        report(files, shown_, error);
+        report(*causes_, files, shown_, error);
         got = 0;
     }
     if (got == 0) {
@@ -620,7 +630,7 @@ bool TextInput::fill() {
 
 // ---------------------------------------------------------------- BinaryFile
 
-std::unique_ptr<BinaryFile> BinaryFile::open(const std::string& path, bool forUpdate) {
+std::unique_ptr<BinaryFile> BinaryFile::open(const std::string& path, bool forUpdate, CauseSink& causes) {
     if (path.empty()) return nullptr;
     FileSystem& files = fileSystem();
     std::unique_ptr<BinaryFile> file(new BinaryFile());
@@ -628,8 +638,9 @@ std::unique_ptr<BinaryFile> BinaryFile::open(const std::string& path, bool forUp
     bool writable = false;
     // An import holds the file's lock until its new contents are in place,
     // so that two imports into one file both keep their edits.
-    if (openRegular(files, path, forUpdate, forUpdate, false, file->path_, file->fd_, st, writable) != 0)
+    if (openRegular(causes, files, path, forUpdate, forUpdate, false, file->path_, file->fd_, st, writable) != 0)
         return nullptr;
+    file->causes_ = &causes;
     file->shown_ = path;
     return file;
 }
@@ -651,7 +662,7 @@ std::size_t BinaryFile::readBlocks(std::span<std::uint8_t> out, std::size_t bloc
     std::size_t got = 0;
     FileSystem& files = fileSystem();
     if (SystemError error = files.readAt(fd_, 0, out.first(want), got); error != 0) {
-        report(files, shown_, error);
+        report(*causes_, files, shown_, error);
         return 0;
     }
     return got / blockSize;
@@ -664,14 +675,14 @@ bool BinaryFile::replaceContents(std::span<const std::uint8_t> head, Platform& p
     if (fd_ < 0) return false;
     FileStatus original;
     if (SystemError error = files.status(fd_, original); error != 0) {
-        report(files, shown_, error);
+        report(*causes_, files, shown_, error);
         return false;
     }
     if (static_cast<std::int64_t>(head.size()) > original.size) {
-        reportCause(shown_, "Is shorter than what was read from it");
+        causes_->cause(shown_, "Is shorter than what was read from it");
         return false;
     }
-    Replacement r {shown_, path_, fd_, true, original, head, true, &platform, verify, context};
+    Replacement r {*causes_, shown_, path_, fd_, true, original, head, true, &platform, verify, context};
     Temporary temporary;
     const Route route = chooseRoute(files, r, temporary);
     if (route == Route::none) return false;

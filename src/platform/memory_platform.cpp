@@ -164,7 +164,7 @@ std::string MemoryFileSystem::reason(SystemError error) {
 
 bool MemoryFileSystem::noRoom(SystemError error) { return error == kTooLarge; }
 
-std::optional<std::uint64_t> MemoryPlatform::freeBytes(const std::string&) {
+std::optional<std::uint64_t> MemoryPlatform::freeBytes(const std::string&, CauseSink&) {
     return std::numeric_limits<std::uint64_t>::max();
 }
 

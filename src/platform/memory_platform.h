@@ -83,9 +83,9 @@ public:
     bool consoleIsTerminal() override { return false; }
     CursorPos cursorPosition() override { return {}; }
     void moveCursor(CursorPos) override {}
-    std::optional<std::uint64_t> freeBytes(const std::string&) override;
+    std::optional<std::uint64_t> freeBytes(const std::string&, CauseSink&) override;
     LocalTime localTime() override;
-    bool readRom(std::uint16_t, std::span<std::uint8_t>) override { return false; }
+    bool readRom(std::uint16_t, std::span<std::uint8_t>, CauseSink&) override { return false; }
 
     // What the console received so far; taking it empties it.
     [[nodiscard]] std::string takeOutput() { return std::exchange(output_, {}); }

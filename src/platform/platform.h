@@ -12,12 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/causes.h"
 #include "core/line_source.h"
 #include "core/local_time.h"
 #include "core/text_sink.h"
 #include "platform/file_system.h"
 
 namespace kesta {
+
+// Writes text to the process's standard error as it is.
+void writeStandardError(std::string_view text);
 
 // A cursor position on the console, counted from 1. {0, 0} means "unknown"
 // and is ignored by cursor moves.
@@ -56,20 +60,25 @@ public:
     // Free bytes on the file system of the folder that receives a file of
     // this name (on a system with symbolic links, the folder of the file the
     // name leads to); the largest value for a device or a pipe, which takes
-    // the data where it stands; nothing when the query failed.
-    virtual std::optional<std::uint64_t> freeBytes(const std::string& fileName) = 0;
+    // the data where it stands; nothing, with the cause given to `causes`, when the query failed.
+    virtual std::optional<std::uint64_t> freeBytes(const std::string& fileName, CauseSink& causes) = 0;
 
     virtual LocalTime localTime() = 0;
 
     // The 64 KB of the video ROM at the given segment (C000h or E000h).
     // Bytes past the end of the source read as 0. False when the source
-    // cannot be opened or holds no byte at the segment's address.
-    virtual bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) = 0;
+    // cannot be opened or holds no byte at the segment's address; the cause goes to `causes`.
+    virtual bool readRom(std::uint16_t segment, std::span<std::uint8_t> out, CauseSink& causes) = 0;
 
     // Called with the path of a freshly written temporary file just before
     // it is verified and put in place. Tests use it to damage the file.
     virtual void temporaryFileWritten(const std::string& /*path*/) {}
 };
+
+// The causes of a program's run on the platform's standard error, under the program's name.
+[[nodiscard]] inline CauseLog standardErrorLog(Platform& platform, std::string_view program) {
+    return CauseLog(program, [&platform](std::string_view line) { platform.errorWrite(line); });
+}
 
 // The system's platform. Every program makes it first, before it opens any file: on a POSIX
 // system it opens the null device on each of the descriptors 0, 1 and 2 that the program was
@@ -97,7 +106,7 @@ inline constexpr bool kWholeExitStatusKept = false;
 // from open() on, so that exports over one data file follow each other. A
 // target that is a device or a pipe with a reader (/dev/full, /dev/stdout) is
 // written as it goes. Writing turns each LF into CR LF. Every failing system
-// call is reported on standard error with the file's name.
+// call is given to the output's cause sink with the file's name.
 class TextOutput final : public TextSink {
 public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -108,7 +117,7 @@ public:
     // data file holds a NUL byte) is never replaced: holdsBinaryData, nothing
     // written and nothing reported.
     static OpenResult open(const std::string& path, const std::string& mustDiffer,
-                           std::unique_ptr<TextOutput>& out);
+                           std::unique_ptr<TextOutput>& out, CauseSink& causes);
 
     ~TextOutput() override;
     TextOutput(const TextOutput&) = delete;
@@ -131,6 +140,7 @@ private:
     [[nodiscard]] bool writeTemporary(FileSystem& files, std::string_view bytes);
     [[nodiscard]] bool takeInPlace(FileSystem& files);
 
+    CauseSink* causes_ = nullptr;
     int fd_ = -1;  // the device, or the existing file that is replaced
     bool device_ = false;
     bool inPlace_ = false;
@@ -157,7 +167,7 @@ private:
 class TextInput final : public ByteSource {
 public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
-    static std::unique_ptr<TextInput> open(const std::string& path);
+    static std::unique_ptr<TextInput> open(const std::string& path, CauseSink& causes);
     ~TextInput() override;
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
@@ -170,10 +180,11 @@ private:
     // Refills the buffer; false once the file has ended.
     [[nodiscard]] bool fill();
 
+    CauseSink* causes_ = nullptr;
     int fd_ = -1;
     bool ended_ = false;
     std::string shown_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
 };
@@ -183,7 +194,7 @@ private:
 // the file that its name names once the lock is had is the one opened.
 class BinaryFile {
 public:
-    static std::unique_ptr<BinaryFile> open(const std::string& path, bool forUpdate);
+    static std::unique_ptr<BinaryFile> open(const std::string& path, bool forUpdate, CauseSink& causes);
     ~BinaryFile();
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
@@ -202,7 +213,7 @@ public:
     // temporary file renamed over the file with its permissions, owner and
     // group, or, where a rename cannot keep those or the file's other names,
     // through the file's own name with the old bytes put back on a failure.
-    // False, with the reasons on standard error, when the file keeps its old
+    // False, with the reasons given to the file's cause sink, when the file keeps its old
     // contents, or when the new ones are in place but their folder could not
     // be flushed.
     [[nodiscard]] bool replaceContents(std::span<const std::uint8_t> head, Platform& platform,
@@ -212,6 +223,7 @@ public:
 
 private:
     BinaryFile() = default;
+    CauseSink* causes_ = nullptr;
     int fd_ = -1;
     std::string shown_;
     std::string path_;

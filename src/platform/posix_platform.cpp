@@ -180,7 +180,7 @@ public:
         if (n > 0) write(std::string_view(seq, static_cast<std::size_t>(n)));
     }
 
-    std::optional<std::uint64_t> freeBytes(const std::string& fileName) override {
+    std::optional<std::uint64_t> freeBytes(const std::string& fileName, CauseSink& causes) override {
         // A data file written through a symbolic link lands beside the file the link names.
         std::string target = fileName;
         if (char* real = ::realpath(fileName.c_str(), nullptr); real != nullptr) {
@@ -198,7 +198,7 @@ public:
                                                               : target.substr(0, slash);
         struct statvfs fs {};
         if (::statvfs(folder.c_str(), &fs) != 0) {
-            reportCause(folder, std::strerror(errno));
+            causes.cause(folder, std::strerror(errno));
             return std::nullopt;
         }
         return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
@@ -212,7 +212,7 @@ public:
                 tm.tm_year + 1900};
     }
 
-    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) override {
+    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out, CauseSink& causes) override {
         const char* source = std::getenv("KESTA_ROM_SOURCE");
         std::string path = source != nullptr ? source : "/dev/mem";
         // Opened without waiting: a FIFO, socket or directory is refused at
@@ -220,14 +220,14 @@ public:
         int fd = -1;
         FileSystem& files = systemFileSystem();
         if (SystemError error = files.open(path, OpenMode::read, fd); error != 0) {
-            reportCause(path, files.reason(error));
+            causes.cause(path, files.reason(error));
             return false;
         }
         FileStatus st;
         if (SystemError error = files.status(fd, st); error != 0 || st.kind == FileKind::fifo ||
                                                        st.kind == FileKind::socket ||
                                                        st.kind == FileKind::directory) {
-            reportCause(path, error != 0 ? files.reason(error)
+            causes.cause(path, error != 0 ? files.reason(error)
                               : st.kind == FileKind::fifo ? "Is a named pipe"
                               : st.kind == FileKind::socket ? "Is a socket"
                                                             : "Is a directory");
@@ -240,7 +240,7 @@ public:
             ssize_t n = ::pread(fd, out.data() + got, out.size() - got,
                                 base + static_cast<off_t>(got));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) reportCause(path, std::strerror(errno));
+            if (n < 0) causes.cause(path, std::strerror(errno));
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }

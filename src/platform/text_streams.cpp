@@ -60,7 +60,7 @@ bool TextOutput::writeAsStored(std::string_view text) {
 std::string_view TextInput::nextChunk() {
     if (!fill()) return {};
     pos_ = len_;
-    return {buffer_.data(), len_};
+    return {buffer_.get(), len_};
 }
 
 }  // namespace kesta

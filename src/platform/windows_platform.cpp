@@ -107,7 +107,7 @@ public:
 
     // The name comes in the ANSI code page, as the command line gives it, which is what the
     // ANSI form of the query takes. The data file is written beside its name.
-    std::optional<std::uint64_t> freeBytes(const std::string& fileName) override {
+    std::optional<std::uint64_t> freeBytes(const std::string& fileName, CauseSink&) override {
         std::string folder = fileName.substr(0, fileName.find_last_of("\\/") + 1);
         if (folder.empty() && fileName.size() >= 2 && fileName[1] == ':')
             folder = fileName.substr(0, 2);  // relative to that drive's current directory
@@ -127,14 +127,14 @@ public:
 
     // There is no physical memory to map on Windows: the ROM comes only from
     // a dump file named by KESTA_ROM_SOURCE, addressed like memory from 0.
-    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) override {
+    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out, CauseSink& causes) override {
         std::wstring source = environmentValue(L"KESTA_ROM_SOURCE");
         if (source.empty()) return false;
         HANDLE file = ::CreateFileW(source.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            reportCause(narrowName(source), systemFileSystem().reason(static_cast<SystemError>(::GetLastError())));
+            causes.cause(narrowName(source), systemFileSystem().reason(static_cast<SystemError>(::GetLastError())));
             return false;
         }
         // A pipe or a directory is no ROM dump.
@@ -142,7 +142,7 @@ public:
         if (::GetFileType(file) == FILE_TYPE_PIPE ||
             (::GetFileInformationByHandle(file, &info) &&
              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
-            reportCause(narrowName(source), ::GetFileType(file) == FILE_TYPE_PIPE ? "Is a named pipe" : "Is a directory");
+            causes.cause(narrowName(source), ::GetFileType(file) == FILE_TYPE_PIPE ? "Is a named pipe" : "Is a directory");
             ::CloseHandle(file);
             return false;
         }

@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 
 class Checks:
@@ -98,9 +99,26 @@ def check_export_keeps_binary_files(c, kesta, work, bios):
     # A pipe with a reader is written as it goes.
     fifo = os.path.join(work, "PIPE.TXT")
     os.mkfifo(fifo)
-    reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
-    done = run([kesta, "-bo", "PIPE.TXT", "VGABIOS.BIN"], cwd=work)
-    piped = reader.communicate(timeout=60)[0]
+    # The reader is there before the export starts (a pipe that nobody reads is refused), and
+    # reads while it runs: the export's end is an empty read once kesta has ended.
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    export = subprocess.Popen([kesta, "-bo", "PIPE.TXT", "VGABIOS.BIN"], cwd=work,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    piped = b""
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        select.select([reader], [], [], 0.05)
+        ended = export.poll() is not None
+        try:
+            chunk = os.read(reader, 65536)
+        except BlockingIOError:
+            continue
+        piped += chunk
+        if not chunk and ended:
+            break
+    os.close(reader)
+    out, err = export.communicate(timeout=60)
+    done = subprocess.CompletedProcess(export.args, export.returncode, out, err)
     c.expect(done.returncode == 0 and piped.startswith(b"REM\r\n") and
              piped.endswith(b"END_OEM_DATA \r\n"), "an export to a named pipe", done)
     os.unlink(fifo)

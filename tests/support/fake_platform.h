@@ -33,12 +33,12 @@ public:
     void moveCursor(CursorPos pos) override {
         if (pos.column > 0 && pos.row > 0) moves.push_back(pos);
     }
-    std::optional<std::uint64_t> freeBytes(const std::string& fileName) override {
+    std::optional<std::uint64_t> freeBytes(const std::string& fileName, CauseSink&) override {
         freeQueried.push_back(fileName);
         return free;
     }
     LocalTime localTime() override { return time; }
-    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) override {
+    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out, CauseSink&) override {
         romSegmentRead = segment;
         if (!rom) return false;
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = i < rom->size() ? (*rom)[i] : 0;
@@ -48,5 +48,20 @@ public:
         if (onTemporaryFile) onTemporaryFile(path);
     }
 };
+
+// Where the causes of the files that a test opens itself go: standard error, as kesta
+// shows them, every time.
+class StandardErrorCauses final : public CauseSink {
+public:
+    void cause(std::string_view name, std::string_view reason) override {
+        std::string line = "kesta: ";
+        line.append(name).append(": ").append(reason).append("\n");
+        writeStandardError(line);
+    }
+};
+inline CauseSink& causes() {
+    static StandardErrorCauses sink;
+    return sink;
+}
 
 }  // namespace kesta::test

@@ -62,6 +62,9 @@ bool noTemporaryLeft() {
     return true;
 }
 
+// The causes of failures, kept: the checks look at the results.
+kesta::CauseList causes;
+
 class CheckPlatform : public kesta::Platform {
 public:
     void consoleWrite(std::string_view) override {}
@@ -69,9 +72,9 @@ public:
     kesta::CursorPos cursorPosition() override { return {}; }
     void moveCursor(kesta::CursorPos) override {}
     bool consoleIsTerminal() override { return false; }
-    std::optional<std::uint64_t> freeBytes(const std::string&) override { return std::nullopt; }
+    std::optional<std::uint64_t> freeBytes(const std::string&, kesta::CauseSink&) override { return std::nullopt; }
     kesta::LocalTime localTime() override { return {}; }
-    bool readRom(std::uint16_t, std::span<std::uint8_t>) override { return false; }
+    bool readRom(std::uint16_t, std::span<std::uint8_t>, kesta::CauseSink&) override { return false; }
     void temporaryFileWritten(const std::string& path) override {
         seen = path;
         if (damage) {
@@ -90,7 +93,7 @@ bool refuseAll(std::span<const std::uint8_t>, const void*) { return false; }
 void textFiles() {
     using kesta::TextOutput;
     std::unique_ptr<TextOutput> out;
-    CHECK(TextOutput::open("DATA.TXT", "", out) == TextOutput::OpenResult::ok);
+    CHECK(TextOutput::open("DATA.TXT", "", out, causes) == TextOutput::OpenResult::ok);
     CHECK(out->write("REM\n\nA=[1]\n"));
     CHECK(::GetFileAttributesA("DATA.TXT") == INVALID_FILE_ATTRIBUTES);
     CHECK(out->commit());
@@ -99,27 +102,27 @@ void textFiles() {
     CHECK(entries() == std::vector<std::string> {"DATA.TXT"});
 
     // Uncommitted: the older file stays, the temporary file goes.
-    CHECK(TextOutput::open("DATA.TXT", "", out) == TextOutput::OpenResult::ok);
+    CHECK(TextOutput::open("DATA.TXT", "", out, causes) == TextOutput::OpenResult::ok);
     CHECK(out->write("new\n"));
     out.reset();
     CHECK(readFile("DATA.TXT") == "REM\r\n\r\nA=[1]\r\n");
     CHECK(entries() == std::vector<std::string> {"DATA.TXT"});
 
     ::CreateDirectoryA("SUB", nullptr);
-    CHECK(TextOutput::open("SUB", "", out) == TextOutput::OpenResult::failed);
-    CHECK(TextOutput::open("NO\\SUCH\\D.TXT", "", out) == TextOutput::OpenResult::failed);
+    CHECK(TextOutput::open("SUB", "", out, causes) == TextOutput::OpenResult::failed);
+    CHECK(TextOutput::open("NO\\SUCH\\D.TXT", "", out, causes) == TextOutput::OpenResult::failed);
     writeFile("B.BIN", "bios");
-    CHECK(TextOutput::open("b.bin", ".\\B.BIN", out) == TextOutput::OpenResult::sameAsOther);
-    CHECK(TextOutput::open("SUB\\..\\B.BIN", "B.BIN", out) ==
+    CHECK(TextOutput::open("b.bin", ".\\B.BIN", out, causes) == TextOutput::OpenResult::sameAsOther);
+    CHECK(TextOutput::open("SUB\\..\\B.BIN", "B.BIN", out, causes) ==
           TextOutput::OpenResult::sameAsOther);
     CHECK(readFile("B.BIN") == "bios");
     // A device is written in place.
-    CHECK(TextOutput::open("NUL", "", out) == TextOutput::OpenResult::ok);
+    CHECK(TextOutput::open("NUL", "", out, causes) == TextOutput::OpenResult::ok);
     CHECK(out && out->write("text\n") && out->commit());
     out.reset();
 
     writeFile("IN.TXT", "AB\r\nC\rD\n" + std::string(250, 'x') + "\nlast\x1A" "after\n");
-    auto in = kesta::TextInput::open("IN.TXT");
+    auto in = kesta::TextInput::open("IN.TXT", causes);
     CHECK(in != nullptr);
     std::vector<std::string> lines;
     std::string line;
@@ -129,8 +132,8 @@ void textFiles() {
     }
     CHECK(lines == (std::vector<std::string> {"AB\n", "CD\n", std::string(199, 'x'),
                                               std::string(51, 'x') + "\n", "last"}));
-    CHECK(kesta::TextInput::open("SUB") == nullptr);
-    CHECK(kesta::TextInput::open("MISSING.TXT") == nullptr);
+    CHECK(kesta::TextInput::open("SUB", causes) == nullptr);
+    CHECK(kesta::TextInput::open("MISSING.TXT", causes) == nullptr);
     ::DeleteFileA("DATA.TXT");
     ::DeleteFileA("IN.TXT");
     ::DeleteFileA("B.BIN");
@@ -141,10 +144,10 @@ void binaryFiles() {
     std::string original(3000, '\0');
     for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<char>(i * 7);
     writeFile("BIOS.BIN", original);
-    CHECK(BinaryFile::open("SUB", false) == nullptr);
-    CHECK(BinaryFile::open("MISSING.BIN", false) == nullptr);
-    CHECK(BinaryFile::open("NUL", false) == nullptr);
-    auto file = BinaryFile::open("BIOS.BIN", true);
+    CHECK(BinaryFile::open("SUB", false, causes) == nullptr);
+    CHECK(BinaryFile::open("MISSING.BIN", false, causes) == nullptr);
+    CHECK(BinaryFile::open("NUL", false, causes) == nullptr);
+    auto file = BinaryFile::open("BIOS.BIN", true, causes);
     CHECK(file != nullptr);
     if (!file) return;
     CHECK(file->size() == 3000);
@@ -193,27 +196,27 @@ void platformServices() {
     CHECK(!platform->consoleIsTerminal());
     // The free space of the folder that would receive a file of each name.
     for (const char* name : {"DATA.TXT", ".\\DATA.TXT", "C:DATA.TXT", "C:\\DATA.TXT", "C:/"}) {
-        auto free = platform->freeBytes(name);
+        auto free = platform->freeBytes(name, causes);
         CHECK(free.has_value() && *free > 0);
     }
-    CHECK(!platform->freeBytes("NO_SUCH_FOLDER\\DATA.TXT").has_value());
+    CHECK(!platform->freeBytes("NO_SUCH_FOLDER\\DATA.TXT", causes).has_value());
     kesta::LocalTime now = platform->localTime();
     CHECK(now.year >= 2000 && now.month >= 0 && now.month <= 11 && now.weekday >= 0 &&
           now.weekday <= 6 && now.day >= 1);
 
     std::vector<std::uint8_t> rom(0x10000, 0xCC);
     ::SetEnvironmentVariableA("KESTA_ROM_SOURCE", nullptr);
-    CHECK(!platform->readRom(0xC000, rom));
+    CHECK(!platform->readRom(0xC000, rom, causes));
     // A dump of memory from 0: the segment's bytes, zeros past the dump's end.
     std::string dump(0xC0000, '\0');
     dump += "\x55\xAA\x40ROM";
     writeFile("ROM.DMP", dump);
     ::SetEnvironmentVariableA("KESTA_ROM_SOURCE", "ROM.DMP");
-    CHECK(platform->readRom(0xC000, rom));
+    CHECK(platform->readRom(0xC000, rom, causes));
     CHECK(rom[0] == 0x55 && rom[1] == 0xAA && rom[5] == 'M' && rom[6] == 0 && rom[0xFFFF] == 0);
-    CHECK(!platform->readRom(0xE000, rom));
+    CHECK(!platform->readRom(0xE000, rom, causes));
     ::SetEnvironmentVariableA("KESTA_ROM_SOURCE", "MISSING.DMP");
-    CHECK(!platform->readRom(0xC000, rom));
+    CHECK(!platform->readRom(0xC000, rom, causes));
     ::SetEnvironmentVariableA("KESTA_ROM_SOURCE", nullptr);
     ::DeleteFileA("ROM.DMP");
 }

@@ -71,7 +71,7 @@ private:
             if (at_ >= text_.size() || text_[at_] != '"' || !string(name) || !take(':')) return false;
             JsonValue member;
             if (!value(member, depth + 1)) return false;
-            out.members.emplace_back(std::move(name), std::move(member));
+            out.members.push_back(JsonMember {std::move(name), std::move(member)});
         } while (take(','));
         return take('}');
     }

@@ -11,16 +11,25 @@
 
 namespace kesta::tools {
 
+struct JsonMember;
+
 struct JsonValue {
     enum class Kind { null, boolean, number, string, array, object };
     Kind kind = Kind::null;
     bool flag = false;
     std::string text;  // a string's bytes (\u00XX as the byte XX), a number as written
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    // An object's members in order; a vector of a type completed below, as `items` is, since a
+    // std::pair of an incomplete type cannot be named here.
+    std::vector<JsonMember> members;
 
     // The member called `name` of an object, or none.
     [[nodiscard]] const JsonValue* member(std::string_view name) const;
+};
+
+struct JsonMember {
+    std::string name;
+    JsonValue value;
 };
 
 // False, with `where` the byte offset of the fault, for a text that is not one JSON value.

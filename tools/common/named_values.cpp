@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "bios/catalogue.h"
+#include "datafile/grammar.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
 
@@ -12,12 +13,7 @@ namespace kesta::tools {
 
 namespace {
 
-// The characters at which the import's reader splits a line into words.
-constexpr std::array<bool, 256> kSeparatorTable = [] {
-    std::array<bool, 256> table {};
-    for (char c : std::string_view(" \t=:[]\n")) table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
+using grammar::isSeparator;
 
 constexpr std::string_view kEndOfData = "END_OEM_DATA";
 constexpr std::string_view kStringSection = "STRING";
@@ -294,31 +290,7 @@ struct Walk {
     }
 };
 
-std::string binaryDigits(const std::string& text) {
-    std::string digits;
-    for (char c : text)
-        if (c == '0' || c == '1' || c == 'X' || c == 'x') digits.push_back(c == 'x' ? 'X' : c);
-    return digits;
-}
-
 }  // namespace
-
-bool isSeparator(char c) { return kSeparatorTable[static_cast<unsigned char>(c)]; }
-
-std::vector<std::string_view> lineWords(std::string_view line, std::size_t limit) {
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    const std::size_t size = line.size();
-    while (words.size() < limit) {
-        while (at < size && isSeparator(line[at])) ++at;
-        if (at == size) break;
-        std::size_t end = at;
-        while (end < size && !isSeparator(line[end])) ++end;
-        words.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return words;
-}
 
 ErrorCode readNamedValues(DataFileReader& in, StringEnd rule, std::vector<NamedValue>& out) {
     Walk walk(in, rule, out);
@@ -341,50 +313,6 @@ ErrorCode readPieceValues(DataFileReader& in, StringEnd rule, WalkStart start,
     walk.pieceOccurrence = start.occurrence;
     if (start.fontSection) walk.startSection("FONT");
     return walk.run();
-}
-
-bool sameText(std::string_view a, std::string_view b, ValueForm form) {
-    if (form == ValueForm::string) return a == b;
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && upperCase(a.substr(i, 1)) != upperCase(b.substr(i, 1))) return false;
-    return true;
-}
-
-bool sameValue(const std::string& a, const std::string& b, ValueForm form) {
-    if (form == ValueForm::binary) return binaryDigits(a) == binaryDigits(b);
-    return sameText(a, b, form);
-}
-
-std::vector<std::string_view> glyphRows(std::string_view value) {
-    std::vector<std::string_view> rows;
-    while (!value.empty()) {
-        const std::size_t blank = value.find(' ');
-        rows.push_back(value.substr(0, blank));
-        if (blank == std::string_view::npos) break;
-        value.remove_prefix(blank + 1);
-    }
-    return rows;
-}
-
-std::vector<std::string> valueKeys(const std::vector<NamedValue>& values) {
-    std::vector<std::string> keys;
-    keys.reserve(values.size());
-    std::unordered_map<std::string, int> repeats;
-    for (const NamedValue& v : values) {
-        std::string key = v.section;
-        key.push_back('\x1f');
-        key += v.entry;
-        key.push_back('\x1f');
-        key += v.name;
-        const int n = repeats[key]++;
-        if (n > 0) {
-            key.push_back('\x1f');
-            key += std::to_string(n);
-        }
-        keys.push_back(std::move(key));
-    }
-    return keys;
 }
 
 }  // namespace kesta::tools

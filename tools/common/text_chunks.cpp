@@ -59,7 +59,7 @@ std::vector<TextChunk> splitChunks(std::string_view text) {
         const std::size_t newline = p == 0 ? std::string_view::npos : text.rfind('\n', p - 1);
         const std::size_t at = newline == std::string_view::npos ? 0 : newline + 1;
         bool first = true;
-        for (std::size_t k = at; k < p && first; ++k) first = isSeparator(text[k]);
+        for (std::size_t k = at; k < p && first; ++k) first = grammar::isSeparator(text[k]);
         if (!first) {
             p = nextCandidate(p + 1);
             continue;

@@ -15,30 +15,30 @@ FileKind kindOfBytes(std::span<const std::uint8_t> head) {
     return contentKindOf(head) == ContentKind::binary ? FileKind::bios : FileKind::data;
 }
 
-bool refusedKind(const std::string& path) {
+bool refusedKind(const std::string& path, CauseSink& causes) {
     kesta::FileStatus st;
     FileSystem& files = fileSystem();
     if (files.status(path, st) != 0 || st.kind == kesta::FileKind::missing ||
         st.kind == kesta::FileKind::regular)
         return false;
-    reportCause(path, fileKindReason(st.kind));
+    causes.cause(path, fileKindReason(st.kind));
     return true;
 }
 
-FileKind kindOfFile(const std::string& path) {
-    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
-    if (!file) return FileKind::data;
-    std::uint8_t head[kKindProbeBytes] = {};
-    const std::size_t got = file->readBlocks(head, 1, sizeof head);
-    return kindOfBytes(std::span<const std::uint8_t>(head, got));
+FileKind kindOfFile(const std::string& path, CauseSink& causes) {
+    NamedFile named;
+    (void)openNamedFile(path, causes, named);
+    return named.kind;
 }
 
-void noteUtf16(Platform& platform, std::string_view program, const std::string& path) {
-    const std::optional<std::vector<std::uint8_t>> head = readFileHead(path, kContentProbeBytes);
-    if (!head || contentKindOf(*head) != ContentKind::utf16Text) return;
-    std::string line(program);
-    line.append(": ").append(path).append(": ").append(kUtf16Advice).append("\n");
-    platform.errorWrite(line);
+ErrorCode openNamedFile(const std::string& path, CauseSink& causes, NamedFile& out) {
+    out.file = BinaryFile::open(path, false, causes);
+    if (!out.file) return err::dataFileOpen;
+    std::uint8_t head[kKindProbeBytes] = {};
+    const std::span<const std::uint8_t> first(head, out.file->readBlocks(head, 1, sizeof head));
+    out.kind = kindOfBytes(first);
+    if (contentKindOf(first) == ContentKind::utf16Text) causes.cause(path, kUtf16Advice);
+    return err::ok;
 }
 
 namespace {
@@ -50,31 +50,22 @@ ErrorCode readDirectory(ErrorCode loaded, ImageUse use, LoadedBios& out) {
 
 }  // namespace
 
-ErrorCode loadBiosFile(const std::string& path, ImageUse use, LoadedBios& out) {
-    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
-    if (!file) return err::biosFileOpen;
-    return readDirectory(loadImageFile(*file, out.image), use, out);
+ErrorCode loadBiosFile(BinaryFile& file, ImageUse use, LoadedBios& out) {
+    return readDirectory(loadImageFile(file, out.image), use, out);
 }
 
 ErrorCode loadBiosBytes(std::span<const std::uint8_t> bytes, ImageUse use, LoadedBios& out) {
     return readDirectory(loadImageBytes(bytes, out.image), use, out);
 }
 
-ErrorCode openDataFile(const std::string& path, std::unique_ptr<TextInput>& out) {
-    out = TextInput::open(path);
-    return out ? err::ok : err::dataFileOpen;
-}
-
-ErrorCode readDataBytes(const std::string& path, std::string& bytes) {
-    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
-    if (!file) return err::dataFileOpen;
-    const std::int64_t size = file->size();
+ErrorCode readDataBytes(BinaryFile& file, std::string& bytes) {
+    const std::int64_t size = file.size();
     if (size < 0) return err::dataFileOpen;
     if (size > kMaxDataFileBytes) return err::outOfMemory;
     bytes.resize(static_cast<std::size_t>(size));
     auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
     // Blocks of one byte: the whole file, however long.
-    if (file->readBlocks({data, bytes.size()}, 1, bytes.size()) != bytes.size()) return err::dataFileOpen;
+    if (file.readBlocks({data, bytes.size()}, 1, bytes.size()) != bytes.size()) return err::dataFileOpen;
     return err::ok;
 }
 

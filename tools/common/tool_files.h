@@ -25,19 +25,26 @@ enum class FileKind { bios, data };
 // does not count.
 inline constexpr std::size_t kKindProbeBytes = kContentProbeBytes;
 [[nodiscard]] FileKind kindOfBytes(std::span<const std::uint8_t> head);
-// The kind of a named file; one that cannot be opened counts as a data file,
-// whose opening then reports the failure.
-[[nodiscard]] FileKind kindOfFile(const std::string& path);
 
 // Whether `path` names something other than a regular file (a pipe, a device such as
-// /dev/zero, a folder), which the tools refuse at once with one line on standard error: a
-// stream without an end could keep them reading for ever. A name that names nothing is not
-// refused here; opening it reports that.
-[[nodiscard]] bool refusedKind(const std::string& path);
+// /dev/zero, a folder), which the tools refuse at once with its cause: a stream without an
+// end could keep them reading for ever. A name that names nothing is not refused here;
+// opening it gives that cause.
+[[nodiscard]] bool refusedKind(const std::string& path, CauseSink& causes);
 
-// Says on standard error, under the program's name, that the named file is a
-// data file saved as UTF-16, where it is.
-void noteUtf16(Platform& platform, std::string_view program, const std::string& path);
+// The kind of a named file, from a look at its first bytes; one that cannot be opened
+// counts as a data file, and the cause goes to `causes`.
+[[nodiscard]] FileKind kindOfFile(const std::string& path, CauseSink& causes);
+
+// A file named to a companion program, opened once and read from there on: its
+// kind is told by its first bytes.
+struct NamedFile {
+    std::unique_ptr<BinaryFile> file;
+    FileKind kind = FileKind::data;
+};
+// Opens the named file: 11, with the cause, when it cannot be opened. A data
+// file saved as UTF-16 is said to be one, where it is.
+[[nodiscard]] ErrorCode openNamedFile(const std::string& path, CauseSink& causes, NamedFile& out);
 
 // A BIOS image and its directory, loaded and read as kesta loads them for
 // the given use.
@@ -45,17 +52,15 @@ struct LoadedBios {
     BiosImage image;
     Directory dir;
 };
-[[nodiscard]] ErrorCode loadBiosFile(const std::string& path, ImageUse use, LoadedBios& out);
+[[nodiscard]] ErrorCode loadBiosFile(BinaryFile& file, ImageUse use, LoadedBios& out);
 [[nodiscard]] ErrorCode loadBiosBytes(std::span<const std::uint8_t> bytes, ImageUse use,
                                       LoadedBios& out);
 
-// A data file opened for reading, as the import reads it: 11 when it cannot be opened.
-[[nodiscard]] ErrorCode openDataFile(const std::string& path, std::unique_ptr<TextInput>& out);
-
-// A data file's bytes, whole: 11 when it cannot be opened or read, 4 when it
-// is larger than kMaxDataFileBytes, which a program holds in memory.
+// A data file's bytes, whole: 11 when they cannot be read, 4 when the file
+// is larger than kMaxDataFileBytes, which a program holds in memory. Read
+// through a StringSource, they give the lines the import reads.
 inline constexpr std::int64_t kMaxDataFileBytes = 256 << 20;
-[[nodiscard]] ErrorCode readDataBytes(const std::string& path, std::string& bytes);
+[[nodiscard]] ErrorCode readDataBytes(BinaryFile& file, std::string& bytes);
 
 // Turns a data file's bytes into its text as a DOS text stream reads it:
 // every line ended by an LF, CRs dropped, nothing after a byte 1Ah.

@@ -1,6 +1,5 @@
 #include "tool_options.h"
 
-#include "app/messages.h"
 #include "datafile/texts.h"
 #include "platform/platform.h"
 
@@ -8,6 +7,12 @@ namespace kesta::tools {
 
 void printLines(Platform& platform, std::span<const std::string_view> lines) {
     for (std::string_view line : lines) platform.consoleWrite(line);
+}
+
+void reportFailure(Platform& platform, ErrorCode code, LineReport line) {
+    const ErrorReport report = errorReport(code, line, messageIndexOf(code).lineReport && platform.consoleIsTerminal());
+    if (!report.message.empty()) platform.consoleWrite(report.message);
+    if (!report.line.empty()) platform.consoleWrite(report.line);
 }
 
 StandardRequest standardRequest(std::string_view arg) {
@@ -36,7 +41,7 @@ std::optional<int> settleCommandLine(Platform& platform, ErrorCode parsed, Stand
                                      int trouble) {
     if (parsed != err::ok) {
         // The tools draw no progress line: messages go where the console stands.
-        reportError(platform, {}, parsed);
+        reportFailure(platform, parsed);
         printLines(platform, usage);
         return trouble;
     }

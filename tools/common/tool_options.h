@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/error_code.h"
+#include "core/messages.h"
 
 namespace kesta {
 class Platform;
@@ -15,6 +16,10 @@ class Platform;
 namespace kesta::tools {
 
 void printLines(Platform& platform, std::span<const std::string_view> lines);
+
+// kesta's message of a code, and the data file line for the codes about the data file's
+// contents, where the console stands (the tools draw no progress line).
+void reportFailure(Platform& platform, ErrorCode code, LineReport line = {});
 
 // The words that every program takes besides its own options, as GNU
 // programs do: --help (or -h) prints the usage, --version the program's name

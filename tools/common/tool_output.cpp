@@ -5,10 +5,10 @@
 
 namespace kesta::tools {
 
-int finishOutput(Platform& platform, int status, int trouble) {
+int finishOutput(Platform& platform, CauseSink& causes, int status, int trouble) {
     const std::optional<std::string> failure = platform.finishConsole();
     if (!failure) return status;
-    reportCause("standard output", *failure);
+    causes.cause("standard output", *failure);
     return trouble;
 }
 

@@ -9,9 +9,9 @@
 namespace kesta::tools {
 
 // The run's status, unless its output was lost: a write to standard output or its closing
-// that failed gives `trouble`, with the reason on standard error, so that a truncated report
+// that failed gives `trouble`, with the reason given to `causes`, so that a truncated report
 // never counts as a result.
-[[nodiscard]] int finishOutput(Platform& platform, int status, int trouble);
+[[nodiscard]] int finishOutput(Platform& platform, CauseSink& causes, int status, int trouble);
 
 // The platform, with what is written to a terminal made visible as cat -v shows it: for a
 // program whose own text holds no control byte but line ends and tabs, so that the names and
@@ -28,12 +28,12 @@ public:
     bool consoleIsTerminal() override { return inner_.consoleIsTerminal(); }
     CursorPos cursorPosition() override { return inner_.cursorPosition(); }
     void moveCursor(CursorPos pos) override { inner_.moveCursor(pos); }
-    std::optional<std::uint64_t> freeBytes(const std::string& fileName) override {
-        return inner_.freeBytes(fileName);
+    std::optional<std::uint64_t> freeBytes(const std::string& fileName, CauseSink& causes) override {
+        return inner_.freeBytes(fileName, causes);
     }
     LocalTime localTime() override { return inner_.localTime(); }
-    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out) override {
-        return inner_.readRom(segment, out);
+    bool readRom(std::uint16_t segment, std::span<std::uint8_t> out, CauseSink& causes) override {
+        return inner_.readRom(segment, out, causes);
     }
     void temporaryFileWritten(const std::string& path) override { inner_.temporaryFileWritten(path); }
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "datafile/grammar.h"
 #include "datafile/values.h"
 #include "hex_text.h"

@@ -13,6 +13,7 @@
 #include "core/progress.h"
 #include "core/text_sink.h"
 #include "datafile/reader.h"
+#include "datafile/value_notes.h"
 #include "export/export.h"
 #include "import/import.h"
 #include "text_chunks.h"
@@ -191,10 +192,23 @@ ErrorCode exportText(const BiosImage& image, const Directory& dir, std::string& 
     return err::ok;
 }
 
-ErrorCode exportValues(const std::string& text, std::vector<NamedValue>& values) {
-    tools::ExportLineSource source(text);
-    DataFileReader reader(source);
-    return tools::readNamedValues(reader, tools::StringEnd::exportText, values);
+namespace {
+
+// Takes an export's text and keeps none of it: only its report is wanted.
+class DiscardSink final : public TextSink {
+public:
+    [[nodiscard]] bool write(std::string_view) override { return true; }
+};
+
+}  // namespace
+
+ErrorCode exportValues(const BiosImage& image, const Directory& dir, std::vector<NamedValue>& values) {
+    DiscardSink sink;
+    NoProgress quiet;
+    tools::ValueList list(values);
+    ExportRequest request {ExportBits::all, {}, {}};
+    request.observer = &list;
+    return runExport(image, dir, request, sink, quiet);
 }
 
 namespace {
@@ -232,55 +246,6 @@ struct ChunkedText {
         return it == byKey.end() ? nullptr : it->second;
     }
 };
-
-// The differences, by name, in the chunks in which the texts differ: where
-// the old and the new text agree, and the data file (if any) agrees with the
-// new one, there is nothing to tell, and nothing is read. A chunk that a
-// partial old export leaves out is the new one's. Chunks are compared one by
-// one, in the order of the old text, then the new, then the data file.
-struct ChangedValues {
-    std::vector<Difference> differences;
-    std::set<std::string> sectionsWithEntries;
-};
-
-ErrorCode readChanged(const ChunkedText& a, const ChunkedText& b, const ChunkedText* d,
-                      tools::StringEnd typedRule, ChangedValues& out) {
-    std::set<std::string> done;
-    std::vector<NamedValue> before, after, typed;  // of one chunk; their room is kept
-    auto visit = [&](const tools::TextChunk& chunk) -> ErrorCode {
-        if (!done.insert(chunk.key).second) return err::ok;
-        if (chunk.occurrence > 1) out.sectionsWithEntries.insert(chunk.section);
-        const tools::TextChunk* cb = b.find(chunk.key);
-        const tools::TextChunk* ca = a.find(chunk.key);
-        if (ca == nullptr && a.partial) ca = cb;
-        const tools::TextChunk* cd = d != nullptr ? d->find(chunk.key) : nullptr;
-        const bool sameOld = ca != nullptr && cb != nullptr && ca->text == cb->text;
-        const bool sameTyped = cd == nullptr || (cb != nullptr && cd->text == cb->text);
-        if (sameOld && sameTyped) return err::ok;
-        before.clear();
-        after.clear();
-        typed.clear();
-        if (cb != nullptr)
-            if (ErrorCode rc = tools::readChunkValues(*cb, tools::StringEnd::exportText, after); rc != err::ok)
-                return rc;
-        // A text the same as the new one holds the same values: it is not read again.
-        if (!sameOld && ca != nullptr)
-            if (ErrorCode rc = tools::readChunkValues(*ca, tools::StringEnd::exportText, before); rc != err::ok)
-                return rc;
-        if (!sameTyped)
-            if (ErrorCode rc = tools::readChunkValues(*cd, typedRule, typed); rc != err::ok) return rc;
-        noteEntries(before, out.sectionsWithEntries);
-        noteEntries(after, out.sectionsWithEntries);
-        std::vector<Difference> found = compareValues(sameOld ? after : before, after, sameTyped ? nullptr : &typed);
-        std::move(found.begin(), found.end(), std::back_inserter(out.differences));
-        return err::ok;
-    };
-    for (const auto* text : {&a, &b, d})
-        if (text != nullptr)
-            for (const tools::TextChunk& chunk : text->chunks)
-                if (ErrorCode rc = visit(chunk); rc != err::ok) return rc;
-    return err::ok;
-}
 
 // Whether two directories put the OEM data at the same places, so that the
 // data of one image can be imported into the other.
@@ -361,10 +326,13 @@ ExportParts partsThatDiffer(const BiosImage& a, const BiosImage& b, const Direct
     return parts;
 }
 
+// The export of `selection`, cut into chunks; each value it writes goes to `values`.
 ErrorCode exportChunks(const BiosImage& image, const Directory& dir, ExportBits selection,
-                       bool partial, ChunkedText& out) {
+                       bool partial, ChunkedText& out, std::vector<NamedValue>& values) {
     NoProgress quiet;
-    const ExportRequest request {selection, {}, {}};
+    tools::ValueList list(values);
+    ExportRequest request {selection, {}, {}};
+    request.observer = &list;
     if (ErrorCode rc = runExport(image, dir, request, out.sink, quiet); rc != err::ok) return rc;
     out.partial = partial;
     out.split(out.sink.text());
@@ -389,31 +357,73 @@ std::string changedSections(const ChunkedText& a, const ChunkedText& b) {
 
 }  // namespace
 
-ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, std::string& dataBytes,
-                 BiosImage& patched, DiffReport& report) {
+namespace {
+
+// The dry run's view of the import's report: each value stored, against what the image held
+// there before. Only the values that differ, or whose typed text the stored value does not
+// give back, are kept.
+class DryRunValues final : public ValueObserver {
+public:
+    DryRunValues(const BiosImage& before, DiffReport& report) : before_(before), report_(report) {}
+
+    void value(const ReportedValue& v) override {
+        if (hasWarning(v)) {
+            const ValueWarnings w = warningsOf(v);
+            for (int i = 0; i < w.count; ++i) report_.notes.push_back(w.items[i]);
+        }
+        if (v.bytes.empty()) return;  // an empty string block stores nothing
+        const ValueForm form = tools::formOf(v);
+        const std::string now = shown(v, v.bytes);
+        std::string was;
+        if (form == ValueForm::string) {
+            was = tools::shownText(before_.readText(v.offset, false, grammar::kMaxStringBytes));
+        } else {
+            old_.resize(v.bytes.size());
+            for (std::size_t i = 0; i < old_.size(); ++i)
+                old_[i] = before_.readByte(static_cast<std::uint16_t>(v.offset + i));
+            was = shown(v, old_);
+        }
+        const bool typed = form != ValueForm::string && !v.text.empty() && !tools::sameValue(v.text, now, form);
+        if (!typed && tools::sameText(was, now, form)) return;
+        if (v.entry != "1" && v.section != grammar::kParameterSection && v.section != grammar::kFontSection)
+            report_.sectionsWithEntries.insert(std::string(v.section));
+        Difference d {std::string(v.section), std::string(v.entry), std::string(v.name), was, now,
+                      typed ? std::string(v.text) : std::string(), true, true, typed, form, {}};
+        if (form == ValueForm::glyph) d.rows = differingRows(d.oldValue, d.newValue);
+        report_.differences.push_back(std::move(d));
+    }
+
+private:
+    // A value's bytes as the export writes them.
+    static std::string shown(const ReportedValue& v, std::span<const std::uint8_t> bytes) {
+        switch (tools::formOf(v)) {
+        case ValueForm::glyph:
+            return tools::glyphText(bytes);
+        case ValueForm::string:
+            return tools::shownText({reinterpret_cast<const char*>(bytes.data()), bytes.empty() ? 0 : bytes.size() - 1});
+        default:
+            break;
+        }
+        const std::uint16_t value = bytes.size() > 1 ? static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8) : bytes[0];
+        return storedText(v.type, value, v.mask);
+    }
+
+    const BiosImage& before_;
+    DiffReport& report_;
+    std::vector<std::uint8_t> old_;
+};
+
+}  // namespace
+
+ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, BiosImage& patched,
+                 DiffReport& report) {
     report.mode = DiffMode::dryRun;
     patched = bios.image.copy();
     NoProgress quiet;
-    if (ErrorCode rc = runImport(importReader, bios.dir, patched, quiet); rc != err::ok)
+    DryRunValues values(bios.image, report);
+    if (ErrorCode rc = runImport(importReader, bios.dir, patched, quiet, &values); rc != err::ok)
         return rc;
     sealImage(patched);
-
-    // The image after the import is exported whole, for what the data file
-    // holds everywhere; the image before only where the import changed it.
-    ChunkedText before, after, typed;
-    const ExportParts parts = partsThatDiffer(bios.image, patched, bios.dir);
-    if (ErrorCode rc = exportChunks(bios.image, parts.dir, parts.selection, parts.partial, before); rc != err::ok)
-        return rc;
-    if (ErrorCode rc = exportChunks(patched, bios.dir, ExportBits::all, false, after); rc != err::ok) return rc;
-    // The import has read this file through; here it only tells what was typed.
-    tools::toDosText(dataBytes);
-    typed.split(dataBytes);
-    ChangedValues values;
-    if (ErrorCode rc = readChanged(before, after, &typed, tools::StringEnd::importRule, values);
-        rc != err::ok)
-        return rc;
-    report.differences = std::move(values.differences);
-    report.sectionsWithEntries = std::move(values.sectionsWithEntries);
     report.oldFacts = imageFacts(bios.image);
     report.newFacts = imageFacts(patched);
     report.bytes = compareBytes(bios.image, patched);
@@ -432,17 +442,18 @@ ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios
         afterParts = {beforeParts.selection, after.dir, false};
         afterParts.dir.fontOffsets = beforeParts.dir.fontOffsets;
     }
+    // Both leave out the same parts; the values come from the export's report.
     ChunkedText a, b;
-    if (ErrorCode rc = exportChunks(before.image, beforeParts.dir, beforeParts.selection, false, a); rc != err::ok)
+    std::vector<NamedValue> beforeValues, afterValues;
+    if (ErrorCode rc = exportChunks(before.image, beforeParts.dir, beforeParts.selection, false, a, beforeValues);
+        rc != err::ok)
         return rc;
-    if (ErrorCode rc = exportChunks(after.image, afterParts.dir, afterParts.selection, false, b); rc != err::ok)
+    if (ErrorCode rc = exportChunks(after.image, afterParts.dir, afterParts.selection, false, b, afterValues);
+        rc != err::ok)
         return rc;
-    // Both leave out the same parts, so neither stands in for the other.
-    ChangedValues values;
-    if (ErrorCode rc = readChanged(a, b, nullptr, tools::StringEnd::exportText, values); rc != err::ok)
-        return rc;
-    report.differences = std::move(values.differences);
-    report.sectionsWithEntries = std::move(values.sectionsWithEntries);
+    report.differences = compareValues(beforeValues, afterValues, nullptr);
+    noteEntries(beforeValues, report.sectionsWithEntries);
+    noteEntries(afterValues, report.sectionsWithEntries);
     report.oldFacts = imageFacts(before.image);
     report.newFacts = imageFacts(after.image);
 

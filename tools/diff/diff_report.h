@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error_code.h"
+#include "datafile/value_notes.h"
 #include "named_values.h"
 
 namespace kesta {
@@ -115,6 +116,8 @@ struct DiffReport {
     bool layoutsDiffer = false;
     // Dry run without a difference by name: the bytes that the import still changes.
     UnnamedChanges unnamed;
+    // Dry run: the import's warnings, each with its data file line, as kesta -i gives them.
+    std::vector<ValueWarning> notes;
     // Two data files: the sections that each holds, so that a section that
     // only one of them holds can be told in one line.
     SectionSizes oldSections;
@@ -126,17 +129,16 @@ struct DiffReport {
 
 // The whole export of an image, in memory.
 [[nodiscard]] ErrorCode exportText(const BiosImage& image, const Directory& dir, std::string& text);
-// The values of an export held in memory.
-[[nodiscard]] ErrorCode exportValues(const std::string& text, std::vector<NamedValue>& values);
+// The values of an image's whole export, by name, as the export reports them.
+[[nodiscard]] ErrorCode exportValues(const BiosImage& image, const Directory& dir, std::vector<NamedValue>& values);
 
-// The import's dry run: the data file read by `importReader` from `dataBytes`
-// is imported into a copy of the image, which is marked and given its
-// checksum as the import would write it. A refusal is the import's code, with
-// the reader at the line concerned. Once the import has gone through, the
-// bytes are turned into the file's text in place (the reader is done with
-// them) and read again for what the file holds by name.
+// The import's dry run: the data file read by `importReader` is imported into
+// a copy of the image, which is marked and given its checksum as the import
+// would write it. A refusal is the import's code, with the reader at the line
+// concerned. The differences and the warnings come from the import's report
+// of every value it stores, compared with the bytes the image held there.
 [[nodiscard]] ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader,
-                               std::string& dataBytes, BiosImage& patched, DiffReport& report);
+                               BiosImage& patched, DiffReport& report);
 
 // Two BIOS images.
 [[nodiscard]] ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after,

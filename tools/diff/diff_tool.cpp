@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "core/line_source.h"
 #include "datafile/reader.h"
 #include "diff_output.h"
@@ -74,9 +74,9 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
 // What the run has opened, whose line a refusal reports.
 struct Session {
     std::string dataBytes;
+    std::string otherBytes;
     std::unique_ptr<StringSource> dataSource;
-    std::unique_ptr<TextInput> importInput;
-    std::unique_ptr<TextInput> otherInput;
+    std::unique_ptr<StringSource> otherSource;
     std::unique_ptr<DataFileReader> reader;
     std::unique_ptr<DataFileReader> otherReader;
     DataFileReader* failedReader = nullptr;
@@ -88,7 +88,7 @@ struct Session {
 };
 
 // kesta -i DATA BIOS: the data file is opened first, then the BIOS is loaded for an import.
-ErrorCode runDryRun(Session& s, const std::string& bios, const std::string& data, DiffReport& report) {
+ErrorCode runDryRun(Session& s, BinaryFile& bios, BinaryFile& data, DiffReport& report) {
     if (ErrorCode rc = tools::readDataBytes(data, s.dataBytes); rc != err::ok) return rc;
     tools::LoadedBios loaded;
     if (ErrorCode rc = tools::loadBiosFile(bios, ImageUse::importData, loaded); rc != err::ok) return rc;
@@ -96,62 +96,76 @@ ErrorCode runDryRun(Session& s, const std::string& bios, const std::string& data
     s.reader = std::make_unique<DataFileReader>(*s.dataSource);
     s.failedReader = s.reader.get();
     BiosImage patched;
-    if (ErrorCode rc = dryRun(loaded, *s.reader, s.dataBytes, patched, report); rc != err::ok)
+    if (ErrorCode rc = dryRun(loaded, *s.reader, patched, report); rc != err::ok)
         return rc;
     s.failedReader = nullptr;
     return err::ok;
 }
 
-ErrorCode runBiosFiles(const std::string& oldPath, const std::string& newPath, DiffReport& report) {
+ErrorCode runBiosFiles(BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report) {
     tools::LoadedBios before, after;
-    if (ErrorCode rc = tools::loadBiosFile(oldPath, ImageUse::exportData, before); rc != err::ok) return rc;
-    if (ErrorCode rc = tools::loadBiosFile(newPath, ImageUse::exportData, after); rc != err::ok) return rc;
+    if (ErrorCode rc = tools::loadBiosFile(oldFile, ImageUse::exportData, before); rc != err::ok) return rc;
+    if (ErrorCode rc = tools::loadBiosFile(newFile, ImageUse::exportData, after); rc != err::ok) return rc;
     return compareImages(before, after, report);
 }
 
-ErrorCode runDataFiles(Session& s, const std::string& oldPath, const std::string& newPath,
-                       DiffReport& report) {
-    if (ErrorCode rc = tools::openDataFile(oldPath, s.importInput); rc != err::ok) return rc;
-    if (ErrorCode rc = tools::openDataFile(newPath, s.otherInput); rc != err::ok) return rc;
-    s.reader = std::make_unique<DataFileReader>(*s.importInput);
-    s.otherReader = std::make_unique<DataFileReader>(*s.otherInput);
+ErrorCode runDataFiles(Session& s, BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report) {
+    if (ErrorCode rc = tools::readDataBytes(oldFile, s.dataBytes); rc != err::ok) return rc;
+    if (ErrorCode rc = tools::readDataBytes(newFile, s.otherBytes); rc != err::ok) return rc;
+    s.dataSource = std::make_unique<StringSource>(s.dataBytes);
+    s.otherSource = std::make_unique<StringSource>(s.otherBytes);
+    s.reader = std::make_unique<DataFileReader>(*s.dataSource);
+    s.otherReader = std::make_unique<DataFileReader>(*s.otherSource);
     return compareDataFiles(*s.reader, *s.otherReader, report, s.failedReader);
+}
+
+// Two BIOS images, two data files, or a dry run of an import.
+ErrorCode compareFiles(Session& s, tools::NamedFile& oldFile, tools::NamedFile& newFile, DiffReport& report) {
+    if (oldFile.kind == tools::FileKind::bios && newFile.kind == tools::FileKind::bios)
+        return runBiosFiles(*oldFile.file, *newFile.file, report);
+    if (oldFile.kind == tools::FileKind::data && newFile.kind == tools::FileKind::data)
+        return runDataFiles(s, *oldFile.file, *newFile.file, report);
+    // Either way round, the BIOS is what the data file would be imported into.
+    const bool biosFirst = oldFile.kind == tools::FileKind::bios;
+    const ErrorCode rc = runDryRun(s, *(biosFirst ? oldFile : newFile).file, *(biosFirst ? newFile : oldFile).file,
+                                   report);
+    if (!biosFirst) std::swap(report.oldName, report.newName);
+    return rc;
 }
 
 }  // namespace
 
-int runDiffTool(Platform& platform, int argc, const char* const* argv, const tools::ColorSetting& console) {
+int runDiffTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv,
+                const tools::ColorSetting& console) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-diff", DiffUsageLines, kTrouble)) return *status;
     const std::string& oldPath = o.files[0];
     const std::string& newPath = o.files[1];
-    if (tools::refusedKind(oldPath) || tools::refusedKind(newPath)) return kTrouble;
-    const tools::FileKind oldKind = tools::kindOfFile(oldPath), newKind = tools::kindOfFile(newPath);
-    for (const std::string* path : {&oldPath, &newPath}) tools::noteUtf16(platform, "kesta-diff", *path);
+    if (tools::refusedKind(oldPath, causes) || tools::refusedKind(newPath, causes)) return kTrouble;
     DiffReport report;
     report.oldName = tools::baseName(oldPath);
     report.newName = tools::baseName(newPath);
     Session s;
-    ErrorCode rc = err::ok;
-    if (oldKind == tools::FileKind::bios && newKind == tools::FileKind::bios) {
-        rc = runBiosFiles(oldPath, newPath, report);
-    } else if (oldKind == tools::FileKind::data && newKind == tools::FileKind::data) {
-        rc = runDataFiles(s, oldPath, newPath, report);
-    } else {
-        // Either way round, the BIOS is what the data file would be imported into.
-        const bool biosFirst = oldKind == tools::FileKind::bios;
-        rc = runDryRun(s, biosFirst ? oldPath : newPath, biosFirst ? newPath : oldPath, report);
-        if (!biosFirst) std::swap(report.oldName, report.newName);
-    }
+    tools::NamedFile oldFile, newFile;
+    ErrorCode rc = tools::openNamedFile(oldPath, causes, oldFile);
+    if (rc == err::ok) rc = tools::openNamedFile(newPath, causes, newFile);
+    if (rc == err::ok) rc = compareFiles(s, oldFile, newFile, report);
+    // A dry run's warnings, as kesta -i gives them, also before a refusal.
+    const std::string& dataPath = oldFile.kind == tools::FileKind::bios ? newPath : oldPath;
+    std::string warnings;
+    for (const ValueWarning& w : report.notes)
+        warnings += "kesta-diff: " + dataPath + ":" + std::to_string(w.line) + ": warning: " + w.text + "\n";
     if (rc != err::ok) {
-        reportError(platform, {}, rc, s.line());
+        tools::reportFailure(platform, rc, s.line());
+        if (!warnings.empty()) platform.errorWrite(warnings);
         return kTrouble;
     }
     const tools::Palette palette = tools::paletteFor(tools::colorWanted(o.color, console));
     platform.consoleWrite(o.json             ? renderJson(report)
                           : console.terminal ? renderText(visibleReport(report), palette, o.verbose)
                                              : renderText(report, palette, o.verbose));
+    if (!warnings.empty()) platform.errorWrite(warnings);
     return report.differs() ? kDiffers : kSame;
 }
 

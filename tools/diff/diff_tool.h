@@ -8,6 +8,7 @@
 #include "color.h"
 
 namespace kesta {
+class CauseSink;
 class Platform;
 }
 
@@ -22,7 +23,7 @@ inline constexpr int kTrouble = 2;
 
 // One whole run. `console`: where standard output goes and what the
 // environment asks of colour (for --color=auto).
-[[nodiscard]] int runDiffTool(Platform& platform, int argc, const char* const* argv,
+[[nodiscard]] int runDiffTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv,
                               const tools::ColorSetting& console);
 
 }  // namespace kesta::diff

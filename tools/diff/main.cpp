@@ -28,8 +28,9 @@ bool outputIsTerminal() {
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
+    kesta::CauseLog causes = kesta::standardErrorLog(*platform, "kesta-diff");
     const kesta::tools::ColorSetting console =
         kesta::tools::colorSettingOf(outputIsTerminal(), std::getenv("NO_COLOR"), std::getenv("TERM"));
-    return kesta::tools::finishOutput(*platform, kesta::diff::runDiffTool(*platform, argc, argv, console),
+    return kesta::tools::finishOutput(*platform, causes, kesta::diff::runDiffTool(*platform, causes, argc, argv, console),
                                       kesta::diff::kTrouble);
 }

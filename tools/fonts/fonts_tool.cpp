@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "bios/write_back.h"
@@ -97,6 +97,8 @@ private:
 // What one run has read: the BIOS image and its directory, and the data file
 // with its reader, whose line a refusal reports.
 struct Session {
+    explicit Session(CauseSink& sink) : causes(sink) {}
+    CauseSink& causes;
     BiosImage image;
     Directory dir;
     std::unique_ptr<BinaryFile> biosFile;
@@ -136,12 +138,12 @@ bool parseCode(std::string_view text, std::uint8_t& code) {
     return true;
 }
 
-ErrorCode refuseOption(std::string_view option, std::string_view reason) {
-    tellCause(option, reason);
+ErrorCode refuseOption(CauseSink& causes, std::string_view option, std::string_view reason) {
+    causes.cause(option, reason);
     return err::badOption;
 }
 
-ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
+ErrorCode parseOptions(int argc, const char* const* argv, Options& o, CauseSink& causes) {
     if (argc <= 1) return err::noArguments;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -163,14 +165,14 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
             int scale = 0;
             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), scale);
             if (ec != std::errc() || end != v.data() + v.size() || scale < kMinScale || scale > kMaxScale)
-                return refuseOption("--scale " + std::string(v), "the scale is a number from " +
+                return refuseOption(causes, "--scale " + std::string(v), "the scale is a number from " +
                                                                      std::to_string(kMinScale) + " to " +
                                                                      std::to_string(kMaxScale));
             o.scale = scale;
         } else if (arg == "--as") {
             if (!value(v)) return err::badOption;
             if (!(o.format = fontFormatNamed(v)))
-                return refuseOption("--as " + std::string(v), "the formats are psf, bdf and raw");
+                return refuseOption(causes, "--as " + std::string(v), "the formats are psf, bdf and raw");
         } else if (arg == "--load") {
             if (!value(v) || v.empty()) return err::badOption;
             o.loadFile = v;
@@ -188,10 +190,10 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
     }
     if (o.request != tools::StandardRequest::none) return err::ok;
     const int modes = int(o.compare) + int(o.format.has_value()) + int(!o.loadFile.empty());
-    if (modes > 1) return refuseOption("--compare, --as, --load", "one of them at a time");
-    if (o.write && o.loadFile.empty()) return refuseOption("--write", "writes what --load stores");
+    if (modes > 1) return refuseOption(causes, "--compare, --as, --load", "one of them at a time");
+    if (o.write && o.loadFile.empty()) return refuseOption(causes, "--write", "writes what --load stores");
     if (!o.loadFile.empty() && o.fontName.empty())
-        return refuseOption("--load", "needs --font, the BIOS font to store the glyphs in");
+        return refuseOption(causes, "--load", "needs --font, the BIOS font to store the glyphs in");
     if (positional.empty()) return err::noFileNamed;
     if (!o.compare) {
         if (positional.size() > 1) return err::badOption;
@@ -223,7 +225,7 @@ bool existsFile(const std::string& path) {
 
 // kesta-fonts reads regular files only: a device or a pipe (/dev/zero) is
 // refused at once, with one line.
-bool regularInput(const std::string& path) {
+bool regularInput(const std::string& path, CauseSink& causes) {
     FileSystem& files = fileSystem();
     FileStatus st;
     if (files.status(files.finalName(path), st) != 0 || st.kind == FileKind::missing ||
@@ -233,21 +235,21 @@ bool regularInput(const std::string& path) {
                        : st.kind == FileKind::fifo    ? "Is a named pipe"
                        : st.kind == FileKind::socket  ? "Is a socket"
                                                       : "Is a device";
-    tellCause(path, std::string(what) + "; kesta-fonts reads regular files");
+    causes.cause(path, std::string(what) + "; kesta-fonts reads regular files");
     return false;
 }
 
 // The image loading of an export, without the data file that it would create;
 // for a write, the file is opened for update and locked, as kesta -i opens it.
 ErrorCode loadBios(Session& s, const std::string& path, bool forUpdate = false) {
-    s.biosFile = BinaryFile::open(path, forUpdate);
+    s.biosFile = BinaryFile::open(path, forUpdate, s.causes);
     if (!s.biosFile) return err::biosFileOpen;
     if (ErrorCode rc = loadImageFile(*s.biosFile, s.image); rc != err::ok) return rc;
     return readImageDirectory(s.image, s.dir, forUpdate ? ImageUse::importData : ImageUse::exportData);
 }
 
 ErrorCode openData(Session& s, const std::string& path) {
-    std::unique_ptr<TextInput> in = TextInput::open(path);
+    std::unique_ptr<TextInput> in = TextInput::open(path, s.causes);
     if (!in) return err::dataFileOpen;
     s.dataIn = std::make_unique<BoundedText>(std::move(in));
     s.reader = std::make_unique<DataFileReader>(*s.dataIn);
@@ -266,7 +268,7 @@ struct Outcome {
 // A data file that ended at one of its bounds: said in the tool's words.
 Outcome dataOutcome(const Session& s, const std::string& path, ErrorCode rc) {
     if (rc != err::ok && s.dataIn && !s.dataIn->refusal().empty()) {
-        tellCause(path, s.dataIn->refusal());
+        s.causes.cause(path, s.dataIn->refusal());
         return {err::dataFileOpen, true};
     }
     return rc;
@@ -274,8 +276,8 @@ Outcome dataOutcome(const Session& s, const std::string& path, ErrorCode rc) {
 
 // The fonts of a BIOS binary file or of a data file's FONT sections.
 Outcome readFonts(Session& s, const std::string& input, FontSet& fonts) {
-    if (!regularInput(input)) return {err::dataFileOpen, true};
-    if (tools::kindOfFile(input) == tools::FileKind::bios) {
+    if (!regularInput(input, s.causes)) return {err::dataFileOpen, true};
+    if (tools::kindOfFile(input, s.causes) == tools::FileKind::bios) {
         if (ErrorCode rc = loadBios(s, input); rc != err::ok) return rc;
         fonts = readImageFonts(s.image, s.dir);
         return err::ok;
@@ -324,9 +326,9 @@ std::string outputName(const std::string& input, std::size_t font, std::string_v
 }
 
 // Writes one file of the run, never over one of its inputs; prints its name.
-ErrorCode writeFile(Platform& platform, const Options& o, const std::string& path, std::string_view bytes,
-                    std::string_view what) {
-    if (bytes.empty() || !writeOutputFile(path, bytes, inputsOf(o))) return err::writeError;
+ErrorCode writeFile(Platform& platform, CauseSink& causes, const Options& o, const std::string& path,
+                    std::string_view bytes, std::string_view what) {
+    if (bytes.empty() || !writeOutputFile(path, bytes, inputsOf(o), causes)) return err::writeError;
     platform.consoleWrite(path + ": " + std::string(what) + "\n");
     return err::ok;
 }
@@ -344,7 +346,7 @@ Outcome writeEachFont(Platform& platform, Session& s, const Options& o) {
         std::error_code ec;
         std::filesystem::create_directories(o.output, ec);
         if (ec) {
-            tellCause(o.output, ec.message());
+            s.causes.cause(o.output, ec.message());
             return {err::writeError, true};
         }
     }
@@ -353,14 +355,14 @@ Outcome writeEachFont(Platform& platform, Session& s, const Options& o) {
         if (!fonts[i].present || (only >= 0 && static_cast<std::size_t>(only) != i)) continue;
         if (o.format == FontFormat::raw) {
             if (std::string refusal = rawRefusal(i); !refusal.empty()) {
-                tellCause(tools::baseName(input), refusal);
+                s.causes.cause(tools::baseName(input), refusal);
                 if (only >= 0) return {err::badOption, true};
                 continue;
             }
         }
         // A font file of no glyph is no font that a font tool takes.
         if (o.format && fonts[i].glyphs.empty()) {
-            tellCause(tools::baseName(input), std::string(FontInfoTable[i].fontKeyword) +
+            s.causes.cause(tools::baseName(input), std::string(FontInfoTable[i].fontKeyword) +
                                                   " holds no character; no font file written for it");
             continue;
         }
@@ -370,7 +372,7 @@ Outcome writeEachFont(Platform& platform, Session& s, const Options& o) {
                                                     : o.output;
         const std::string bytes = o.format ? fontFileBytes(*o.format, i, fonts[i], stemOf(input))
                                            : pngBytes(drawFontSheet(i, fonts[i], o.scale));
-        if (ErrorCode rc = writeFile(platform, o, path, bytes, FontInfoTable[i].fontKeyword); rc != err::ok)
+        if (ErrorCode rc = writeFile(platform, s.causes, o, path, bytes, FontInfoTable[i].fontKeyword); rc != err::ok)
             return {rc, true};
         ++written;
     }
@@ -382,11 +384,11 @@ Outcome drawComparison(Platform& platform, Session& s, const Options& o) {
     // The BIOS binary file and the data file, in either order.
     std::string bios = o.files[0], data = o.files[1];
     for (const std::string& file : o.files)
-        if (!regularInput(file)) return {err::dataFileOpen, true};
-    const tools::FileKind first = tools::kindOfFile(bios), second = tools::kindOfFile(data);
+        if (!regularInput(file, s.causes)) return {err::dataFileOpen, true};
+    const tools::FileKind first = tools::kindOfFile(bios, s.causes), second = tools::kindOfFile(data, s.causes);
     if (first == tools::FileKind::data && second == tools::FileKind::bios) std::swap(bios, data);
     else if (first == second && existsFile(bios) && existsFile(data)) {
-        tellCause("--compare", first == tools::FileKind::bios ? "takes one data file, and both are BIOS binary files"
+        s.causes.cause("--compare", first == tools::FileKind::bios ? "takes one data file, and both are BIOS binary files"
                                                               : "takes one BIOS binary file, and both are data files");
         return {err::badOption, true};
     }
@@ -410,16 +412,16 @@ Outcome drawComparison(Platform& platform, Session& s, const Options& o) {
         return err::ok;
     }
     const std::string path = !o.output.empty() ? o.output : stemOf(data) + "-compare.png";
-    return Outcome(writeFile(platform, o, path, pngBytes(drawCompareSheet(pairs, request)),
+    return Outcome(writeFile(platform, s.causes, o, path, pngBytes(drawCompareSheet(pairs, request)),
                              std::to_string(pairs.size()) + (pairs.size() == 1 ? " glyph" : " glyphs")),
                    true);
 }
 
 // The bytes of a font file, unpacked when gzip-compressed; the reason why
 // not, empty on success.
-std::string readFontFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    if (!regularInput(path)) return "-";
-    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false);
+std::string readFontFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, CauseSink& causes) {
+    if (!regularInput(path, causes)) return "-";
+    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, false, causes);
     if (!file) return "-";
     const std::int64_t size = file->size();
     if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFontFileBytes) return "is larger than any font file";
@@ -441,17 +443,17 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
     const std::string& bios = o.files[0];
     const std::string shownBios = tools::baseName(bios), shownFile = tools::baseName(o.loadFile);
     std::vector<std::uint8_t> bytes;
-    if (std::string reason = readFontFileBytes(o.loadFile, bytes); !reason.empty()) {
-        if (reason != "-") tellCause(o.loadFile, reason);
+    if (std::string reason = readFontFileBytes(o.loadFile, bytes, s.causes); !reason.empty()) {
+        if (reason != "-") s.causes.cause(o.loadFile, reason);
         return kLoadTrouble;
     }
-    if (!regularInput(bios)) return kLoadTrouble;
-    if (tools::kindOfFile(bios) == tools::FileKind::data && existsFile(bios)) {
-        tellCause(bios, "is a data file; --load stores glyphs into a BIOS binary file");
+    if (!regularInput(bios, s.causes)) return kLoadTrouble;
+    if (tools::kindOfFile(bios, s.causes) == tools::FileKind::data && existsFile(bios)) {
+        s.causes.cause(bios, "is a data file; --load stores glyphs into a BIOS binary file");
         return kLoadTrouble;
     }
     if (ErrorCode rc = loadBios(s, bios, o.write); rc != err::ok) {
-        reportError(platform, {}, rc);
+        tools::reportFailure(platform, rc);
         return kLoadTrouble;
     }
     const FontSet fonts = readImageFonts(s.image, s.dir);
@@ -464,7 +466,7 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
     std::string refusal = readFontFile(bytes, font, file);
     if (refusal.empty()) refusal = planFontLoad(file, font, fonts[font], plan);
     if (!refusal.empty()) {
-        tellCause(o.loadFile, refusal + "; nothing written");
+        s.causes.cause(o.loadFile, refusal + "; nothing written");
         return kLoadTrouble;
     }
 
@@ -488,7 +490,7 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
         const std::vector<GlyphPair> pairs = comparedGlyphs(before, after, request);
         if (pairs.empty())
             platform.consoleWrite(o.output + ": not written, no glyph changes.\n");
-        else if (writeFile(platform, o, o.output, pngBytes(drawCompareSheet(pairs, request)), glyphCount(pairs.size())) !=
+        else if (writeFile(platform, s.causes, o, o.output, pngBytes(drawCompareSheet(pairs, request)), glyphCount(pairs.size())) !=
                  err::ok)
             return kLoadTrouble;
     }
@@ -497,21 +499,13 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
         platform.consoleWrite(shownBios + ": left as it was, no glyph changes.\n");
         return kLoadUnchanged;
     }
-    const bool complete = info.fontKind != FontKind::supplement;
-    for (std::size_t n = 0; n < plan.after.glyphs.size(); ++n) {
-        const Glyph& g = plan.after.glyphs[n];
-        if (g == fonts[font].glyphs[n]) continue;
-        std::vector<std::uint8_t> stored;
-        if (!complete) stored.push_back(g.code);
-        stored.insert(stored.end(), g.rows.begin(), g.rows.end());
-        if (ErrorCode rc = storeFontGlyph(s.dir, font, static_cast<std::uint32_t>(n), stored, s.image); rc != err::ok) {
-            reportError(platform, {}, rc);
-            return kLoadTrouble;
-        }
+    if (ErrorCode rc = storeChangedGlyphs(s.dir, font, fonts[font], plan.after, s.image); rc != err::ok) {
+        tools::reportFailure(platform, rc);
+        return kLoadTrouble;
     }
     NoProgress quiet;
     if (ErrorCode rc = writeBackImage(s.image, *s.biosFile, platform, quiet); rc != err::ok) {
-        reportError(platform, {}, rc);
+        tools::reportFailure(platform, rc);
         return kLoadTrouble;
     }
     platform.consoleWrite(shownBios + ": written.\n");
@@ -520,18 +514,17 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
 
 }  // namespace
 
-int runFontsTool(Platform& platform, int argc, const char* const* argv) {
+int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
     Options o;
     // Messages go where the console stands: the tool draws no progress line.
-    const ErrorCode parsed = parseOptions(argc, argv, o);
+    const ErrorCode parsed = parseOptions(argc, argv, o, causes);
     const int trouble = o.loadFile.empty() ? codeNumber(parsed) : kLoadTrouble;
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-fonts", FontsUsageLines, trouble))
         return *status;
-    for (const std::string& file : o.files) tools::noteUtf16(platform, "kesta-fonts", file);
-    Session s;
+    Session s(causes);
     if (!o.loadFile.empty()) return loadFont(platform, s, o);
     const Outcome done = o.compare ? drawComparison(platform, s, o) : writeEachFont(platform, s, o);
-    if (done.code != err::ok && !done.explained) reportError(platform, {}, done.code, s.line());
+    if (done.code != err::ok && !done.explained) tools::reportFailure(platform, done.code, s.line());
     return codeNumber(done.code);
 }
 

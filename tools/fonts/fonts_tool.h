@@ -6,6 +6,7 @@
 #include <string_view>
 
 namespace kesta {
+class CauseSink;
 class Platform;
 }
 
@@ -14,6 +15,6 @@ namespace kesta::fonts {
 extern const std::array<std::string_view, 30> FontsUsageLines;
 
 // One whole run; returns the exit status (an error code of the program).
-[[nodiscard]] int runFontsTool(Platform& platform, int argc, const char* const* argv);
+[[nodiscard]] int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv);
 
 }  // namespace kesta::fonts

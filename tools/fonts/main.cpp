@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
+    kesta::CauseLog causes = kesta::standardErrorLog(*platform, "kesta-fonts");
     kesta::tools::VisibleConsole console(*platform);
     // The system keeps the low 8 bits of the status.
-    return kesta::fonts::runFontsTool(console, argc, argv) & 0xFF;
+    return kesta::fonts::runFontsTool(console, causes, argc, argv) & 0xFF;
 }

@@ -15,21 +15,15 @@ bool sameExistingFile(const std::string& a, const std::string& b) {
            first.sameFile(second);
 }
 
-void tellCause(std::string_view name, std::string_view reason) {
-    std::string line = "kesta-fonts: ";
-    line.append(name).append(": ").append(reason).append("\n");
-    (void)std::fwrite(line.data(), 1, line.size(), stderr);
-    (void)std::fflush(stderr);
-}
-
-bool writeOutputFile(const std::string& path, std::string_view bytes, std::span<const std::string> inputs) {
+bool writeOutputFile(const std::string& path, std::string_view bytes, std::span<const std::string> inputs,
+                     CauseSink& causes) {
     for (const std::string& input : inputs)
         if (sameExistingFile(path, input)) {
-            tellCause(path, "is an input of this run; not replaced — choose another name");
+            causes.cause(path, "is an input of this run; not replaced — choose another name");
             return false;
         }
     std::unique_ptr<TextOutput> out;
-    if (TextOutput::open(path, std::string(), out) != TextOutput::OpenResult::ok) return false;
+    if (TextOutput::open(path, std::string(), out, causes) != TextOutput::OpenResult::ok) return false;
     return out->writeAsStored(bytes) && out->commit();
 }
 

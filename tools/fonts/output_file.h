@@ -8,19 +8,19 @@
 #include <string>
 #include <string_view>
 
+namespace kesta {
+class CauseSink;
+}
+
 namespace kesta::fonts {
 
 // Whether two names name the same existing file (through links, hard links too).
 [[nodiscard]] bool sameExistingFile(const std::string& a, const std::string& b);
 
-// Writes `bytes` as the file `path`; false, with the reason on standard
-// error, when it could not be written whole. A path that names one of
+// Writes `bytes` as the file `path`; false, with the reason given to
+// `causes`, when it could not be written whole. A path that names one of
 // `inputs` is refused (and left as it is) before anything is written.
 [[nodiscard]] bool writeOutputFile(const std::string& path, std::string_view bytes,
-                                   std::span<const std::string> inputs);
-
-// The line on standard error that tells why a file was not written or read:
-// "kesta-fonts: NAME: REASON".
-void tellCause(std::string_view name, std::string_view reason);
+                                   std::span<const std::string> inputs, CauseSink& causes);
 
 }  // namespace kesta::fonts

@@ -127,9 +127,9 @@ std::string pngBytes(const Canvas& canvas) {
     return written ? out : std::string();
 }
 
-bool writePng(const std::string& path, const Canvas& canvas) {
+bool writePng(const std::string& path, const Canvas& canvas, CauseSink& causes) {
     const std::string bytes = pngBytes(canvas);
-    return !bytes.empty() && writeOutputFile(path, bytes, {});
+    return !bytes.empty() && writeOutputFile(path, bytes, {}, causes);
 }
 
 }  // namespace kesta::fonts

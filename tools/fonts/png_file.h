@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace kesta {
+class CauseSink;
+}
+
 namespace kesta::fonts {
 
 class Canvas;
@@ -16,6 +20,6 @@ class Canvas;
 // use (a temporary file read back, then renamed), so that a failed write
 // leaves no half-written picture. False, with the reason on standard error,
 // on failure.
-[[nodiscard]] bool writePng(const std::string& path, const Canvas& canvas);
+[[nodiscard]] bool writePng(const std::string& path, const Canvas& canvas, CauseSink& causes);
 
 }  // namespace kesta::fonts

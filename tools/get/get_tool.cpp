@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "json_writer.h"
 #include "platform/platform.h"
 #include "setting_lists.h"
@@ -94,16 +94,17 @@ std::string renderJson(const SettingsListing& listing, const std::vector<bool>& 
 
 }  // namespace
 
-int runGetTool(Platform& platform, int argc, const char* const* argv) {
+int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, kProgram, GetUsageLines, kTrouble))
         return *status;
-    if (tools::refusedKind(o.bios)) return kTrouble;
+    if (tools::refusedKind(o.bios, causes)) return kTrouble;
     const std::string file = tools::baseName(o.bios);
     tools::LoadedBios bios;
     SettingsListing listing;
-    ErrorCode rc = tools::loadBiosFile(o.bios, ImageUse::exportData, bios);
+    std::unique_ptr<BinaryFile> opened = BinaryFile::open(o.bios, false, causes);
+    ErrorCode rc = opened ? tools::loadBiosFile(*opened, ImageUse::exportData, bios) : err::biosFileOpen;
     if (rc == err::ok) rc = listSettings(bios.image, bios.dir, listing, ListingUse::read);
     if (rc != err::ok) {
         tools::reportFileError(platform, kProgram, o.bios, rc);

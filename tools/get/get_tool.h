@@ -6,6 +6,7 @@
 #include <string_view>
 
 namespace kesta {
+class CauseSink;
 class Platform;
 }
 
@@ -19,6 +20,6 @@ inline constexpr int kPrinted = 0;
 inline constexpr int kUnknown = 1;
 inline constexpr int kTrouble = 2;
 
-[[nodiscard]] int runGetTool(Platform& platform, int argc, const char* const* argv);
+[[nodiscard]] int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv);
 
 }  // namespace kesta::get

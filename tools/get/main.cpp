@@ -5,5 +5,7 @@
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
-    return kesta::tools::finishOutput(*platform, kesta::get::runGetTool(*platform, argc, argv), kesta::get::kTrouble);
+    kesta::CauseLog causes = kesta::standardErrorLog(*platform, "kesta-get");
+    return kesta::tools::finishOutput(*platform, causes, kesta::get::runGetTool(*platform, causes, argc, argv),
+                                      kesta::get::kTrouble);
 }

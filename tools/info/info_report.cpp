@@ -4,7 +4,7 @@
 #include <map>
 #include <span>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "datafile/grammar.h"
 #include "bios/catalogue.h"
 #include "bios/directory.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "bios/image.h"
 #include "datafile/reader.h"
 #include "info_report.h"
@@ -60,35 +60,31 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
 
 }  // namespace
 
-int runInfoTool(Platform& platform, int argc, const char* const* argv) {
+int runInfoTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-info", InfoUsageLines, kTrouble)) return *status;
-    if (tools::refusedKind(o.file)) return kTrouble;
+    if (tools::refusedKind(o.file, causes)) return kTrouble;
     InfoReport report;
     report.name = tools::baseName(o.file);
-    tools::noteUtf16(platform, "kesta-info", o.file);
-    if (tools::kindOfFile(o.file) == tools::FileKind::bios) {
-        std::unique_ptr<BinaryFile> file = BinaryFile::open(o.file, false);
-        if (!file) {
-            reportError(platform, {}, err::biosFileOpen);
-            return kTrouble;
-        }
+    tools::NamedFile named;
+    if (ErrorCode rc = tools::openNamedFile(o.file, causes, named); rc != err::ok) {
+        tools::reportFailure(platform, rc);
+        return kTrouble;
+    }
+    if (named.kind == tools::FileKind::bios) {
         BiosImage image;
-        const ErrorCode loaded = loadImageFile(*file, image);
+        const ErrorCode loaded = loadImageFile(*named.file, image);
         describeBios(image, loaded, report);
     } else {
-        std::unique_ptr<TextInput> values, head;
-        if (ErrorCode rc = tools::openDataFile(o.file, values); rc != err::ok) {
-            reportError(platform, {}, rc);
+        std::string bytes;
+        if (ErrorCode rc = tools::readDataBytes(*named.file, bytes); rc != err::ok) {
+            tools::reportFailure(platform, rc);
             return kTrouble;
         }
-        if (ErrorCode rc = tools::openDataFile(o.file, head); rc != err::ok) {
-            reportError(platform, {}, rc);
-            return kTrouble;
-        }
-        DataFileReader reader(*values);
-        DosLineReader headLines(*head);
+        StringSource values(bytes), head(bytes);
+        DataFileReader reader(values);
+        DosLineReader headLines(head);
         if (describeData(reader, headLines, report) != err::ok && !report.refusals.empty())
             report.refusals.back().reason +=
                 " (line " + std::to_string(reader.importLineNumber()) + ")";

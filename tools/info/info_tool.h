@@ -5,6 +5,7 @@
 #include <string_view>
 
 namespace kesta {
+class CauseSink;
 class Platform;
 }
 
@@ -18,6 +19,6 @@ inline constexpr int kDescribed = 0;
 inline constexpr int kRefused = 1;
 inline constexpr int kTrouble = 2;
 
-[[nodiscard]] int runInfoTool(Platform& platform, int argc, const char* const* argv);
+[[nodiscard]] int runInfoTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv);
 
 }  // namespace kesta::info

@@ -5,5 +5,7 @@
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
-    return kesta::tools::finishOutput(*platform, kesta::info::runInfoTool(*platform, argc, argv), kesta::info::kTrouble);
+    kesta::CauseLog causes = kesta::standardErrorLog(*platform, "kesta-info");
+    return kesta::tools::finishOutput(*platform, causes, kesta::info::runInfoTool(*platform, causes, argc, argv),
+                                      kesta::info::kTrouble);
 }

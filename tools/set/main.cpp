@@ -5,5 +5,7 @@
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
-    return kesta::tools::finishOutput(*platform, kesta::set::runSetTool(*platform, argc, argv), kesta::set::kTrouble);
+    kesta::CauseLog causes = kesta::standardErrorLog(*platform, "kesta-set");
+    return kesta::tools::finishOutput(*platform, causes, kesta::set::runSetTool(*platform, causes, argc, argv),
+                                      kesta::set::kTrouble);
 }

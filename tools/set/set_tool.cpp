@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "bios/write_back.h"
 #include "core/progress.h"
 #include "diff_output.h"
@@ -186,6 +186,7 @@ std::string summaryLine(const FileResult& f, bool write) {
 
 struct Run {
     Platform& platform;
+    CauseSink& causes;
     const Options& options;
     const std::vector<SettingEdit>& edits;
     std::string text;  // standard output, for the text form
@@ -219,13 +220,13 @@ FileResult runOne(Run& run, const std::string& path) {
         fileJson("[]", "null");
         return result;
     };
-    if (tools::refusedKind(path)) {
+    if (tools::refusedKind(path, run.causes)) {
         result.outcome = Outcome::trouble;
         fileJson("[]", "null");
         return result;
     }
     // As kesta -i reads it; with --write locked for writing from now until it is written.
-    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, run.options.write);
+    std::unique_ptr<BinaryFile> file = BinaryFile::open(path, run.options.write, run.causes);
     if (!file) return trouble(err::biosFileOpen);
     tools::LoadedBios bios;
     if (ErrorCode rc = loadImageFile(*file, bios.image); rc != err::ok) return trouble(rc);
@@ -312,7 +313,7 @@ int statusOf(const FileResult& f, bool write) {
 
 }  // namespace
 
-int runSetTool(Platform& platform, int argc, const char* const* argv) {
+int runSetTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
     Options o;
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, kProgram, SetUsageLines, kTrouble))
@@ -321,8 +322,9 @@ int runSetTool(Platform& platform, int argc, const char* const* argv) {
     std::vector<SettingEdit> edits;
     for (const std::string& list : o.lists) {
         std::string bytes, problem;
-        if (tools::refusedKind(list)) return kTrouble;
-        if (ErrorCode rc = tools::readDataBytes(list, bytes); rc != err::ok) {
+        if (tools::refusedKind(list, causes)) return kTrouble;
+        std::unique_ptr<BinaryFile> file = BinaryFile::open(list, false, causes);
+        if (ErrorCode rc = file ? tools::readDataBytes(*file, bytes) : err::dataFileOpen; rc != err::ok) {
             tools::reportFileError(platform, kProgram, list, rc);
             return kTrouble;
         }
@@ -333,7 +335,7 @@ int runSetTool(Platform& platform, int argc, const char* const* argv) {
     }
     edits.insert(edits.end(), o.given.begin(), o.given.end());
 
-    Run run {platform, o, edits, {}};
+    Run run {platform, causes, o, edits, {}};
     std::vector<FileResult> results;
     int status = kSame;
     for (const std::string& path : o.bios) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 namespace kesta {
+class CauseSink;
 class Platform;
 }
 
@@ -21,6 +22,6 @@ inline constexpr int kSame = 0;
 inline constexpr int kChanges = 1;
 inline constexpr int kTrouble = 2;
 
-[[nodiscard]] int runSetTool(Platform& platform, int argc, const char* const* argv);
+[[nodiscard]] int runSetTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv);
 
 }  // namespace kesta::set

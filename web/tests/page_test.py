@@ -6,6 +6,7 @@ kesta-set and their like give for the same work.
     page_test.py --page build-web --build build [--shots build-web-cmake]
 """
 import argparse
+import gzip
 import json
 import os
 import re
@@ -22,7 +23,7 @@ from selenium.common.exceptions import TimeoutException  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 ARGS = None
 
@@ -112,6 +113,28 @@ class PageTest(unittest.TestCase):
     def history_length(self):
         return len(self.find("#history").find_elements(By.TAG_NAME, "li"))
 
+    def row(self, setting):
+        return self.find(f'[data-setting="{setting}"]')
+
+    def edit(self, setting, value):
+        """Types a value into a setting's input as a user does, Enter storing it."""
+        row = self.row(setting)
+        self.driver.execute_script(
+            "const d = arguments[0].closest('details'); if (d) d.open = true;"
+            "arguments[0].scrollIntoView({block: 'center'})", row)
+        field = row.find_element(By.TAG_NAME, "input")
+        steps = self.history_length()
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(value, Keys.ENTER)
+        self.wait(lambda: self.history_length() > steps or row.find_element(By.CSS_SELECTOR, ".why").text,
+                  "the setting stored or refused: " + setting)
+        return row
+
+    def native_set(self, edits):
+        native = self.write("SET.BIN", self.read(self.sample))
+        self.run_native([os.path.join(ARGS.build, "kesta-set"), "--write", native] + edits)
+        return self.read(native)
+
     # ---------------------------------------------------------------- tests
 
     def test_sample_opens_with_summary_and_screenshot(self):
@@ -122,7 +145,10 @@ class PageTest(unittest.TestCase):
         self.assertEqual(summary.strip(), native.decode().strip())
         if ARGS.shots:
             os.makedirs(ARGS.shots, exist_ok=True)
+            size = self.driver.get_window_size()
+            self.driver.set_window_size(1280, 2000)
             self.driver.save_screenshot(os.path.join(ARGS.shots, "page.png"))
+            self.driver.set_window_size(size["width"], size["height"])
 
     def test_data_file_download_is_the_export(self):
         self.open_bios(self.sample)
@@ -206,6 +232,115 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "main img, main b, main i"), [])
         self.assertNotEqual(self.driver.title, "1")
 
+    def test_settings_of_each_kind_give_the_bytes_of_kesta_set(self):
+        self.open_bios(self.sample)
+        edits = [
+            ("READ_DIP_SWITCH", "[0000-0011]"),          # binary byte
+            ("OTHER_BIN_WORD_01", "[0101-0001 0000-1000]"),  # binary word
+            ("MOVARA_SIGN_ON_ROW", "[07]"),              # decimal byte
+            ("OTHER_DEC_WORD_01", "[1024]"),             # decimal word
+            ("USER_OPTION_1", "[3c]"),                   # hexadecimal byte
+            ("OTHER_HEX_WORD_01", "[1234]"),             # hexadecimal word
+            ("MOVARA_SIGN_ON_YN", "[N]"),                # Y or N
+            ("CUSTOMER_SIGN_ON_MSG", "Made in the browser\\nLine two"),  # a STRING
+            ("PANEL/1/ER31", "[1111-0000]"),             # a register
+            ("PARM/mode0/SR02", "[0f]"),                 # a parameter
+            ("FONT_8X8/41h", "[11111111,10000001,10000001,10000001,10000001,10000001,10000001,11111111]"),
+        ]
+        for setting, value in edits:
+            row = self.edit(setting, value)
+            self.assertEqual(row.find_element(By.CSS_SELECTOR, ".why").text, "", setting)
+        self.assertEqual(self.history_length(), len(edits))
+        self.find("button#download-bios").click()
+        expected = self.native_set([f"{s}={v}" for s, v in edits])
+        self.assertEqual(self.downloaded("VGABIOS.BIN"), expected)
+        native = self.write("SET.BIN", expected)
+        listed = self.run_native([os.path.join(ARGS.build, "kesta-get"), native] + [s for s, _ in edits]).stdout
+        for line in listed.decode().splitlines():
+            setting, value = line.split("=", 1)
+            self.assertEqual(self.row(setting).find_element(By.CSS_SELECTOR, "code").get_attribute("textContent"),
+                             value)
+        changes = self.find("#changes").text
+        for setting, _ in edits:
+            self.assertIn(setting.split("/")[-1], changes)
+
+    def test_refused_settings_say_why_at_the_row(self):
+        self.open_bios(self.sample)
+        for setting, value, reason in [
+            ("MOVARA_SIGN_ON_ROW", "[300]", "stored as 44"),
+            ("USER_OPTION_1", "[zz]", "Invalid hexadecimal data value"),
+            ("OTHER_STRING_01", "x" * 40, ""),
+        ]:
+            with self.subTest(setting=setting):
+                row = self.edit(setting, value)
+                why = row.find_element(By.CSS_SELECTOR, ".why").text
+                self.assertIn(setting, why)
+                self.assertIn(reason, why)
+                self.assertEqual(row.find_element(By.TAG_NAME, "input").get_attribute("aria-invalid"), "true")
+        self.assertEqual(self.history_length(), 0)
+        self.find("button#download-bios").click()
+        self.assertEqual(self.downloaded("VGABIOS.BIN"), self.read(self.sample))
+
+    def test_filter_finds_settings_by_name(self):
+        self.open_bios(self.sample)
+        listed = self.run_native([os.path.join(ARGS.build, "kesta-get"), self.sample]).stdout.decode()
+        names = [line.split("=", 1)[0] for line in listed.splitlines()]
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "[data-setting]")), len(names))
+        self.find("#settings-filter").send_keys("er31")
+        shown = self.driver.execute_script(
+            "return [...document.querySelectorAll('[data-setting]')]"
+            ".filter(r => r.getClientRects().length > 0).map(r => r.dataset.setting)")
+        self.assertEqual(shown, [n for n in names if "ER31" in n.upper()])
+
+    def test_fonts_draw_and_a_glyph_is_edited_pixel_by_pixel(self):
+        self.open_bios(self.sample)
+        canvases = self.driver.find_elements(By.CSS_SELECTOR, "#fonts canvas")
+        listed = self.run_native([os.path.join(ARGS.build, "kesta-get"), self.sample]).stdout.decode()
+        fonts = sorted({line.split("/", 1)[0] for line in listed.splitlines() if line.startswith("FONT_")})
+        self.assertEqual(sorted(c.get_attribute("data-font") for c in canvases), fonts)
+        sheet = next(c for c in canvases if c.get_attribute("data-font") == "FONT_8X8")
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", sheet)
+        sheet.click()
+        # The keyboard: the first character marked, then the one right of it, opened.
+        ActionChains(self.driver).send_keys(Keys.HOME).perform()
+        sheet.send_keys(Keys.ARROW_LEFT, Keys.ARROW_RIGHT, Keys.ENTER)
+        self.wait(lambda: self.find("#glyph-editor").is_displayed(), "the glyph editor")
+        setting = self.find("#glyph-title").text
+        self.assertRegex(setting, r"^FONT_8X8/[0-9a-f]{2}h$")
+        pixels = self.driver.find_elements(By.CSS_SELECTOR, "#glyph-grid .pixel")
+        self.assertEqual(len(pixels), 8 * 8)
+        pixels[0].send_keys(Keys.SPACE)          # row 1, column 1
+        pixels[0].send_keys(Keys.ARROW_DOWN)
+        self.driver.switch_to.active_element.send_keys(Keys.ENTER)  # row 2, column 1
+        steps = self.history_length()
+        self.find("#glyph-store").click()
+        self.wait(lambda: self.history_length() > steps, "the glyph stored")
+        old = next(line for line in listed.splitlines() if line.startswith(setting + "="))
+        rows = old.split("=[", 1)[1].rstrip("]").split(",")
+        rows[0] = ("0" if rows[0][0] == "1" else "1") + rows[0][1:]
+        rows[1] = ("0" if rows[1][0] == "1" else "1") + rows[1][1:]
+        self.find("button#download-bios").click()
+        self.assertEqual(self.downloaded("VGABIOS.BIN"), self.native_set([f"{setting}=[{','.join(rows)}]"]))
+
+    def test_font_file_loads_as_kesta_fonts_loads_it(self):
+        glyphs = bytes((code * 7 + row) & 0xFF for code in range(256) for row in range(16))
+        for name, data in [("RAW.F16", glyphs), ("RAW.F16.gz", gzip.compress(glyphs))]:
+            with self.subTest(name=name):
+                self.setUp()
+                self.open_bios(self.sample)
+                font_file = self.write(name, data)
+                Select(self.find("#font-target")).select_by_value("FONT_8X16N")
+                steps = self.history_length()
+                self.find("#font-file").send_keys(font_file)
+                self.wait(lambda: self.history_length() > steps or "error" in self.find("#message").get_attribute("class"),
+                          "the font loaded")
+                self.assertEqual(self.history_length(), steps + 1, self.find("#message").text)
+                native = self.write("FONT.BIN", self.read(self.sample))
+                self.run_native([os.path.join(ARGS.build, "kesta-fonts"), "--load", font_file, "--font", "8X16N",
+                                 "--write", native])
+                self.find("button#download-bios").click()
+                self.assertEqual(self.downloaded("VGABIOS.BIN"), self.read(native))
+
     def test_compare_with_a_second_bios(self):
         other = self.write("OTHER.BIN", self.read(self.sample))
         text = self.exported(self.sample)
@@ -242,7 +377,8 @@ class PageTest(unittest.TestCase):
         for _ in range(60):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.add(self.driver.switch_to.active_element.get_attribute("id"))
-        for control in ("bios-file", "download-bios", "download-data", "data-file", "compare-file"):
+        for control in ("bios-file", "download-bios", "download-data", "data-file", "compare-file",
+                        "settings-filter"):
             self.assertIn(control, reached)
 
 

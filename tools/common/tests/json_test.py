@@ -13,10 +13,11 @@ import tempfile
 
 
 def run(argv, status):
-    result = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    # Standard output alone: warnings go to standard error.
+    result = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if result.returncode != status:
         sys.exit(f"{' '.join(argv)}: status {result.returncode}, expected {status}\n"
-                 f"{result.stdout.decode('latin-1')}")
+                 f"{result.stdout.decode('latin-1')}{result.stderr.decode('latin-1')}")
     return result.stdout
 
 

@@ -39,7 +39,9 @@ int runDiff(FakePlatform& platform, std::vector<std::string> args, bool terminal
     args.insert(args.begin(), "kesta-diff");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return runDiffTool(platform, static_cast<int>(argv.size()), argv.data(), tools::colorSettingOf(terminal, nullptr, nullptr));
+    CauseLog causes = standardErrorLog(platform, "kesta-diff");
+    return runDiffTool(platform, causes, static_cast<int>(argv.size()), argv.data(),
+                       tools::colorSettingOf(terminal, nullptr, nullptr));
 }
 
 struct DryRun {
@@ -56,7 +58,7 @@ DryRun dryRunOf(const std::vector<std::uint8_t>& bios, const std::string& data) 
     std::string bytes = data;
     StringSource importSource(bytes);
     DataFileReader reader(importSource);
-    out.rc = dryRun(loaded, reader, bytes, out.patched, out.report);
+    out.rc = dryRun(loaded, reader, out.patched, out.report);
     out.line = reader.importLineNumber();
     return out;
 }
@@ -271,10 +273,8 @@ TEST(DryRun, EditsShowWhatTheImportStores) {
 
         tools::LoadedBios imported;
         ASSERT_EQ(tools::loadBiosBytes(written, ImageUse::exportData, imported), err::ok);
-        std::string text;
-        ASSERT_EQ(exportText(imported.image, imported.dir, text), err::ok);
         std::vector<NamedValue> values;
-        ASSERT_EQ(exportValues(text, values), err::ok);
+        ASSERT_EQ(exportValues(imported.image, imported.dir, values), err::ok);
         for (const Difference& d : run.report.differences) {
             auto it = std::find_if(values.begin(), values.end(), [&](const NamedValue& v) {
                 return v.section == d.section && v.entry == d.entry && v.name == d.name;
@@ -283,6 +283,26 @@ TEST(DryRun, EditsShowWhatTheImportStores) {
             EXPECT_EQ(it->value, d.newValue) << d.name;
         }
     }
+}
+
+// The dry run gives the import's warnings, from the same report: the lines of kesta -i under
+// kesta-diff's name.
+TEST(DryRun, WarnsAsKestaDoes) {
+    std::string data = edited(sampleExport(), "", "USER_OPTION_2=[00]", "USER_OPTION_2=[1ff]");
+    data = edited(data, "", "MOVARA_SIGN_ON_ROW=[02]", "MOVARA_SIGN_ON_ROW=[2a]");
+    TempDir dir;
+    test::writeBytes(dir.file("V.BIN"), sampleBios());
+    test::writeFile(dir.file("V.TXT"), test::dosText(data));
+    FakePlatform diff;
+    EXPECT_EQ(runDiff(diff, {dir.file("V.BIN"), dir.file("V.TXT")}), kDiffers);
+    FakePlatform kesta;
+    ASSERT_EQ(test::runKesta(kesta, {"-i", dir.file("V.TXT"), dir.file("V.BIN")}), err::ok);
+    EXPECT_NE(kesta.errors.find("warning: [2a] in a decimal field is stored as 02\n"), std::string::npos)
+        << kesta.errors;
+    std::string expected = kesta.errors;
+    for (std::size_t at = 0; (at = expected.find("kesta: ", at)) != std::string::npos; at += 12)
+        expected.replace(at, 7, "kesta-diff: ");
+    EXPECT_EQ(diff.errors, expected);
 }
 
 // A refused import prints exactly what kesta -i prints for it, and nothing else.

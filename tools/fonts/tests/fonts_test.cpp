@@ -62,7 +62,8 @@ int runTool(FakePlatform& platform, std::vector<std::string> args) {
     args.insert(args.begin(), "kesta-fonts");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return runFontsTool(platform, static_cast<int>(argv.size()), argv.data());
+    CauseLog causes = standardErrorLog(platform, "kesta-fonts");
+    return runFontsTool(platform, causes, static_cast<int>(argv.size()), argv.data());
 }
 
 // Every pixel of the glyph's cell shows the glyph's rows, set pixels in ink.
@@ -603,7 +604,7 @@ TEST(FontsTinyFont, AlphabetSheetShowsEveryCharacterDistinctly) {
     for (std::size_t k = 0; k < placed.size(); ++k)
         canvas.text(margin, placed[k].first, lines[k % lines.size()], placed[k].second, kInk);
     const std::string path = KESTA_FONTS_TEST_OUTPUT "/tiny-font-alphabet.png";
-    ASSERT_TRUE(writePng(path, canvas));
+    ASSERT_TRUE(writePng(path, canvas, test::causes()));
     std::cout << "alphabet sheet: " << path << "\n";
 
     const Picture png = decodePng(path);

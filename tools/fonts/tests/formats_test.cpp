@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +28,8 @@ int runTool(FakePlatform& platform, std::vector<std::string> args) {
     args.insert(args.begin(), "kesta-fonts");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return runFontsTool(platform, static_cast<int>(argv.size()), argv.data());
+    CauseLog causes = standardErrorLog(platform, "kesta-fonts");
+    return runFontsTool(platform, causes, static_cast<int>(argv.size()), argv.data());
 }
 
 // Standard output and error of a shell command, and its status.
@@ -132,6 +134,30 @@ const std::vector<std::pair<std::uint8_t, char32_t>>& sampleCodes() {
     return codes;
 }
 
+// Codes 20h to FFh and their characters as the system's iconv maps code page 437, where it
+// can (7Fh is the PC's house there only in the program's own table, so it is left out); the
+// few above otherwise.
+std::vector<std::pair<std::uint8_t, char32_t>> codePageOfTheSystem(const std::string& folder) {
+    const std::string in = folder + "/cp437.bin", out = folder + "/cp437.utf32";
+    std::string bytes;
+    for (int c = 0x20; c < 0x100; ++c) bytes.push_back(static_cast<char>(c));
+    test::writeFile(in, bytes);
+    if (shell("iconv -f CP437 -t UTF-32LE " + in + " > " + out).status != 0) return sampleCodes();
+    const std::vector<std::uint8_t> wide = test::readBytes(out);
+    if (wide.size() != 4 * bytes.size()) return sampleCodes();
+    std::vector<std::pair<std::uint8_t, char32_t>> codes;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto code = static_cast<std::uint8_t>(0x20 + i);
+        if (code != 0x7F) codes.emplace_back(code, static_cast<char32_t>(le32(wide, 4 * i)));
+    }
+    return codes;
+}
+
+// Letters of code page 437 with a twin in another script that fonts draw once: sharp s and
+// beta, micro and mu, Omega and ohm, phi (and the empty set), epsilon and "element of".
+constexpr std::pair<std::uint8_t, char32_t> kTwins[] = {
+    {0xE1, 0x03B2}, {0xE6, 0x03BC}, {0xEA, 0x2126}, {0xED, 0x03D5}, {0xED, 0x2205}, {0xEE, 0x2208}};
+
 class FontFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,25 +172,30 @@ protected:
     }
     int run(std::vector<std::string> args, std::string* console = nullptr, std::string* errors = nullptr) {
         FakePlatform p;
-        testing::internal::CaptureStderr();
         const int status = runTool(p, std::move(args));
-        const std::string err = testing::internal::GetCapturedStderr();
         if (console) *console = p.console;
-        if (errors) *errors = err;
+        if (errors) *errors = p.errors;
         return status;
     }
-    // The glyph rows of code `code` of a complete font of the image.
+    // The glyph rows of code `code` of a complete font of the image, as --as raw writes them
+    // (read once for each image and font, until the image is written again).
     std::vector<std::uint8_t> imageGlyph(const std::string& image, const std::string& font, std::uint8_t code) {
-        const std::string raw = dir.file("probe-" + font + ".raw");
-        std::filesystem::remove(raw);
-        EXPECT_EQ(run({"--as", "raw", "--font", font, "-o", raw, image}), 0);
-        const std::vector<std::uint8_t> bytes = test::readBytes(raw);
+        const std::string key = image + "|" + font + "|" + std::to_string(std::filesystem::last_write_time(image).time_since_epoch().count());
+        auto found = raws.find(key);
+        if (found == raws.end()) {
+            const std::string raw = dir.file("probe-" + font + ".raw");
+            std::filesystem::remove(raw);
+            EXPECT_EQ(run({"--as", "raw", "--font", font, "-o", raw, image}), 0);
+            found = raws.emplace(key, test::readBytes(raw)).first;
+        }
+        const std::vector<std::uint8_t>& bytes = found->second;
         const std::size_t height = font.starts_with("8X8") ? 8 : std::stoul(font.substr(2, 2));
         const std::size_t first = font == "8X8H" ? 0x80 : 0;
         if (code < first || (code - first + 1) * height > bytes.size()) return {};
         return {bytes.begin() + static_cast<long>((code - first) * height),
                 bytes.begin() + static_cast<long>((code - first + 1) * height)};
     }
+    std::map<std::string, std::vector<std::uint8_t>> raws;
     TempDir dir;
     std::string bios = dir.file("VGABIOS.BIN");
 };
@@ -434,6 +465,7 @@ TEST_F(FontFiles, DebianConsoleFontsLandOnTheirCodePageCodes) {
         {"Lat15-Terminus14.psf.gz", "8X14N"}, {"Lat15-Terminus16.psf.gz", "8X16N"},
     };
     if (!test::exists(kConsoleFonts + fonts[0].first)) GTEST_SKIP() << "console-setup-linux is not installed";
+    const auto systemCodes = codePageOfTheSystem(dir.file("."));
     for (const auto& [name, font] : fonts) {
         const std::string path = kConsoleFonts + name;
         const Psf psf = readPsf(gunzipFile(path));
@@ -442,17 +474,21 @@ TEST_F(FontFiles, DebianConsoleFontsLandOnTheirCodePageCodes) {
         std::string console;
         ASSERT_EQ(run({"--load", path, "--font", font, "--write", image}, &console), 0) << console;
         int checked = 0;
-        for (const auto& [code, unicode] : sampleCodes()) {
+        for (const auto& [code, unicode] : systemCodes) {
             const std::vector<std::uint8_t> now = imageGlyph(image, font, code);
             if (now.empty()) continue;  // not a code of this half
             if (psf.glyphOf.contains(unicode)) {
                 EXPECT_EQ(now, psf.glyphs[psf.glyphOf.at(unicode)]) << name << " code " << int(code);
                 ++checked;
             } else {
-                EXPECT_EQ(now, imageGlyph(bios, font, code)) << name << " code " << int(code);
+                // The BIOS's glyph, or that of a letter of the same look that fonts draw once.
+                std::vector<std::vector<std::uint8_t>> allowed {imageGlyph(bios, font, code)};
+                for (const auto& [twinCode, twin] : kTwins)
+                    if (twinCode == code && psf.glyphOf.contains(twin)) allowed.push_back(psf.glyphs[psf.glyphOf.at(twin)]);
+                EXPECT_NE(std::find(allowed.begin(), allowed.end(), now), allowed.end()) << name << " code " << int(code);
             }
         }
-        EXPECT_GT(checked, 0) << name;
+        EXPECT_GT(checked, 90) << name;
     }
     // The README's example: the dry run names the codes Terminus does not draw.
     std::string console;

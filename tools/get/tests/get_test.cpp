@@ -23,14 +23,15 @@ int runGet(FakePlatform& platform, std::vector<std::string> args) {
     args.insert(args.begin(), "kesta-get");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return runGetTool(platform, static_cast<int>(argv.size()), argv.data());
+    CauseLog causes = standardErrorLog(platform, "kesta-get");
+    return runGetTool(platform, causes, static_cast<int>(argv.size()), argv.data());
 }
 
 // The names of a listing, each once, whatever its letter case; every setting found by its
 // name and by its full place.
 void expectUniqueNames(const std::string& bios) {
     tools::LoadedBios loaded;
-    ASSERT_EQ(tools::loadBiosFile(bios, ImageUse::exportData, loaded), err::ok);
+    ASSERT_EQ(tools::loadBiosBytes(test::readBytes(bios), ImageUse::exportData, loaded), err::ok);
     SettingsListing listing;
     ASSERT_EQ(listSettings(loaded.image, loaded.dir, listing), err::ok);
     ASSERT_GT(listing.settings.size(), 1000u);

@@ -32,7 +32,8 @@ int runInfo(FakePlatform& platform, std::vector<std::string> args) {
     args.insert(args.begin(), "kesta-info");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return runInfoTool(platform, static_cast<int>(argv.size()), argv.data());
+    CauseLog causes = standardErrorLog(platform, "kesta-info");
+    return runInfoTool(platform, causes, static_cast<int>(argv.size()), argv.data());
 }
 
 TEST(InfoBios, SampleImage) {

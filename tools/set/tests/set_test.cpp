@@ -20,11 +20,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes sampleBios() { return test::readBytes(KESTA_SAMPLE_BIOS); }
 
-int runWith(int (*tool)(Platform&, int, const char* const*), FakePlatform& platform,
+int runWith(int (*tool)(Platform&, CauseSink&, int, const char* const*), FakePlatform& platform,
             std::vector<std::string> args) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return tool(platform, static_cast<int>(argv.size()), argv.data());
+    CauseLog causes = standardErrorLog(platform, args[0]);
+    return tool(platform, causes, static_cast<int>(argv.size()), argv.data());
 }
 int runSet(FakePlatform& platform, std::vector<std::string> args) {
     args.insert(args.begin(), "kesta-set");
@@ -232,7 +233,8 @@ TEST(SetTool, ListsFromKestaGetChangeNothingOnTheSameBiosAndRestoreAnEditedCopy)
     std::vector<std::string> diffArgs = {"kesta-diff", "--json", a, b};
     std::vector<const char*> argv;
     for (const std::string& arg : diffArgs) argv.push_back(arg.c_str());
-    ASSERT_EQ(diff::runDiffTool(differ, 4, argv.data(), tools::colorSettingOf(false, nullptr, nullptr)),
+    CauseLog causes = standardErrorLog(differ, "kesta-diff");
+    ASSERT_EQ(diff::runDiffTool(differ, causes, 4, argv.data(), tools::colorSettingOf(false, nullptr, nullptr)),
               diff::kDiffers);
     test::writeFile(dir.file("AB.JSON"), differ.console);
     const std::string c = dir.file("C.BIN");
