@@ -268,8 +268,11 @@ TEST_F(Faults, FreeSpaceOfTheDataFilesFileSystem) {
     EXPECT_EQ(names, std::vector<std::string> {"old.txt"});
     // A pipe on the small disk takes the data without filling the disk.
     ASSERT_EQ(::mkfifo(dir.file("small/pipe").c_str(), 0644), 0);
-    EXPECT_EQ(shell("cd " + shellWord(dir.path().string()) + " && { timeout 20 wc -c <small/pipe >received & " +
-                    program + " -ba small/pipe vgabios.bin >/dev/null; echo $?; wait; }"),
+    // The reader opens the pipe inside the timeout, which so bounds its wait for a writer, and
+    // gets a head start: a pipe that nobody reads yet is refused at once.
+    EXPECT_EQ(shell("cd " + shellWord(dir.path().string()) +
+                    " && { timeout 20 sh -c 'exec wc -c <small/pipe' >received & sleep 0.5; " + program +
+                    " -ba small/pipe vgabios.bin >/dev/null; echo $?; wait; }"),
               "0\n");
     EXPECT_GT(std::stoul("0" + readFile(dir.file("received"))), 128u * 1024u);
 }

@@ -148,6 +148,8 @@
                 .map((l) => l.trim().replace(/^refused\s+/, '')).join('\n');
             showMessage([name + ': ' + reportOf(check.out), check.err, reason].filter(Boolean).join('\n'));
             removeFile(name);
+            showSections(false);
+            $('opened').textContent = '';
             return;
         }
         state.name = name;
@@ -155,13 +157,17 @@
         state.history = [{label: 'Opened ' + name, bytes}];
         putFile(originalName(), bytes);
         $('opened').textContent = name + ', ' + bytes.length + ' bytes';
-        for (const id of ['summary-section', 'settings-section', 'fonts-section', 'changes-section',
-                          'download-section', 'import-section', 'compare-section'])
-            $(id).hidden = false;
+        showSections(true);
         $('import-report').textContent = '';
         $('compare-report').textContent = '';
         buildSettings();
         refresh({listed: true});
+    }
+
+    function showSections(shown) {
+        for (const id of ['summary-section', 'settings-section', 'fonts-section', 'changes-section',
+                          'download-section', 'import-section', 'compare-section'])
+            $(id).hidden = !shown;
     }
 
     // Everything shown of the current image, after it changed (`listed`: the

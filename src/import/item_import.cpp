@@ -108,6 +108,24 @@ bool isCommentOrEmpty(std::string_view line) {
     return word == grammar::kComment && (after >= line.size() || grammar::isSeparator(line[after]));
 }
 
+}  // namespace
+
+ErrorCode readBracketedText(DataFileReader& in, std::string& line, std::string_view& text) {
+    // The text is taken from the raw line, case kept; comment and empty lines
+    // before it are skipped as everywhere outside a string block.
+    do {
+        if (!in.readRawLine(line)) return err::noEndOfData;
+    } while (line.find(grammar::kValueOpen) == std::string::npos && isCommentOrEmpty(line));
+    std::size_t open = line.find(grammar::kValueOpen);
+    std::size_t close = line.rfind(grammar::kValueClose);
+    if (open == std::string::npos || close == std::string::npos || close < open + 2)
+        return err::invalidInput;
+    text = std::string_view(line).substr(open + 2, close - open - 2);
+    return err::ok;
+}
+
+namespace {
+
 ErrorCode importOtherString(ImportContext& im) {
     // The sub-heading as typed, for the report: the lines read next replace it.
     ShortName label;
@@ -115,17 +133,9 @@ ErrorCode importOtherString(ImportContext& im) {
     std::uint16_t offset = 0, limit = 0;
     if (findStringItem(im.image, 1 + im.state.otherStringIndex, offset, limit) != err::ok)
         return err::stringName;
-    // The text is taken from the raw line, case kept; comment and empty lines
-    // before it are skipped as everywhere outside a string block.
     std::string line;
-    do {
-        if (!im.in.readRawLine(line)) return err::noEndOfData;
-    } while (line.find(grammar::kValueOpen) == std::string::npos && isCommentOrEmpty(line));
-    std::size_t open = line.find(grammar::kValueOpen);
-    std::size_t close = line.rfind(grammar::kValueClose);
-    if (open == std::string::npos || close == std::string::npos || close < open + 2)
-        return err::invalidInput;
-    std::string_view text = std::string_view(line).substr(open + 2, close - open - 2);
+    std::string_view text;
+    if (ErrorCode rc = readBracketedText(im.in, line, text); rc != err::ok) return rc;
     if (text.size() >= limit) return err::tooManyStringChars;
     if (ErrorCode rc = storeText(im.image, stringOffset(im, offset), text); rc != err::ok)
         return rc;

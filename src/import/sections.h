@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "bios/catalogue.h"
@@ -61,6 +62,9 @@ struct ShortName {
 // continuesStrings tells whether the line just read at the top level is such a string.
 [[nodiscard]] ErrorCode importFurtherStrings(ImportContext& im);
 [[nodiscard]] bool continuesStrings(const ImportContext& im);
+// A further string's text: between "=[" and the last "]" of the next line that is not a comment
+// or empty, read as it stands into `line`; 154 for a line without one.
+[[nodiscard]] ErrorCode readBracketedText(DataFileReader& in, std::string& line, std::string_view& text);
 [[nodiscard]] ErrorCode importRegisterGroup(ImportContext& im, int slot);
 [[nodiscard]] ErrorCode importParameterTables(ImportContext& im);
 [[nodiscard]] ErrorCode importFonts(ImportContext& im);

@@ -485,14 +485,13 @@ ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after, DiffRe
                            DataFileReader*& failed) {
     report.mode = DiffMode::dataFiles;
     std::vector<NamedValue> beforeValues, afterValues;
+    // Each read as the import reads it without a BIOS: what it holds, by name, as typed.
+    DataFileLine where;
     failed = &before;
-    if (ErrorCode rc = tools::readNamedValues(before, tools::StringEnd::importRule, beforeValues);
-        rc != err::ok)
-        return rc;
+    tools::ValueList beforeList(beforeValues), afterList(afterValues);
+    if (ErrorCode rc = checkDataFileAlone(before, &beforeList, where); rc != err::ok) return rc;
     failed = &after;
-    if (ErrorCode rc = tools::readNamedValues(after, tools::StringEnd::importRule, afterValues);
-        rc != err::ok)
-        return rc;
+    if (ErrorCode rc = checkDataFileAlone(after, &afterList, where); rc != err::ok) return rc;
     failed = nullptr;
     report.differences = compareValues(beforeValues, afterValues, nullptr);
     noteEntries(beforeValues, report.sectionsWithEntries);

@@ -14,7 +14,8 @@
 #include "datafile/reader.h"
 #include "datafile/values.h"
 #include "hex_text.h"
-#include "named_values.h"
+#include "import/import.h"
+#include "reported_values.h"
 
 namespace kesta::info {
 
@@ -169,6 +170,42 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
                                            ", more than the import's 199 characters"});
 }
 
+namespace {
+
+// Counts the values of a data file by section, and keeps its strings, as they are reported.
+class DataCount final : public ValueObserver {
+public:
+    explicit DataCount(DataInfo& d) : d_(d) {}
+    void value(const ReportedValue& r) override {
+        const tools::NamedValue v = tools::namedValueOf(r);
+        if (v.form == tools::ValueForm::string) {
+            StringRoom s;
+            s.name = v.name;
+            s.maxLines = v.value.empty() ? 0 : 1 + static_cast<int>(std::count(v.value.begin(), v.value.end(), '\n'));
+            s.storedText = v.value;
+            d_.strings.push_back(std::move(s));
+            return;
+        }
+        if (v.form == tools::ValueForm::glyph) ++d_.glyphs;
+        const std::string& key = v.form == tools::ValueForm::glyph ? v.entry : v.section;
+        auto [it, fresh] = index_.emplace(key, d_.sections.size());
+        if (fresh) d_.sections.push_back({key, 0, 0});
+        DataSection& s = d_.sections[it->second];
+        ++s.values;
+        if (lastEntry_[key] != v.entry || s.entries == 0) {
+            lastEntry_[key] = v.entry;
+            ++s.entries;
+        }
+    }
+
+private:
+    DataInfo& d_;
+    std::map<std::string, std::size_t> index_;
+    std::map<std::string, std::string> lastEntry_;
+};
+
+}  // namespace
+
 ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& report) {
     report.kind = InfoKind::data;
     DataInfo& d = report.data;
@@ -182,32 +219,18 @@ ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& repo
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         d.identification.push_back(std::move(text));
     }
-    // The values are counted as they are read: a file of any length is described in the
-    // memory its sections' names and its strings take.
-    std::map<std::string, std::size_t> index;
-    std::map<std::string, std::string> lastEntry;
-    const ErrorCode rc = tools::forEachNamedValue(in, tools::StringEnd::importRule, [&](tools::NamedValue&& v) {
-        if (v.form == tools::ValueForm::string) {
-            StringRoom s;
-            s.name = v.name;
-            s.maxLines = v.value.empty() ? 0 : 1 + static_cast<int>(std::count(v.value.begin(), v.value.end(), '\n'));
-            s.storedText = std::move(v.value);
-            d.strings.push_back(std::move(s));
-            return;
-        }
-        if (v.form == tools::ValueForm::glyph) ++d.glyphs;
-        const std::string key = v.form == tools::ValueForm::glyph ? v.entry : v.section;
-        auto [it, fresh] = index.emplace(key, d.sections.size());
-        if (fresh) d.sections.push_back({key, 0, 0});
-        DataSection& s = d.sections[it->second];
-        ++s.values;
-        if (lastEntry[key] != v.entry || s.entries == 0) {
-            lastEntry[key] = std::move(v.entry);
-            ++s.entries;
-        }
-    });
+    // The file is read as the import reads it, without a BIOS; the values are counted as the
+    // reading reports them, so a file of any length is described in the memory its sections'
+    // names and its strings take.
+    DataCount counted(d);
+    DataFileLine where;
+    const ErrorCode rc = checkDataFileAlone(in, &counted, where);
     d.complete = rc == err::ok;
-    if (!d.complete) report.refusals.push_back({rc, "kesta -i", "the data file cannot be read through: " + messageOf(rc)});
+    if (!d.complete) {
+        std::string text = where.text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        report.refusals.push_back({rc, "kesta -i", messageOf(rc) + ", line " + std::to_string(where.number) + ": " + text});
+    }
     return rc;
 }
 

@@ -210,6 +210,7 @@ class PageTest(unittest.TestCase):
         for name, data, message in cases:
             with self.subTest(name=name):
                 self.setUp()
+                self.open_bios(self.sample)  # a good one first: the refused one replaces it
                 self.open_bios(self.write(name, data))
                 shown = self.find("#message").text
                 self.assertIn("Error: " + message, shown)
@@ -226,6 +227,8 @@ class PageTest(unittest.TestCase):
         self.import_in_page(data)
         self.assertIn("successfully", self.find("#import-report").text)
         self.assertIn('<img src=x onerror=\\"document.title=1\\"><b>bold</b>', self.find("#changes").text)
+        shown = self.row("CUSTOMER_SIGN_ON_MSG").find_element(By.TAG_NAME, "code").get_attribute("textContent")
+        self.assertTrue(shown.startswith('<img src=x onerror="document.title=1"><b>bold</b>'), shown)
         name = "<b>NAME<b>.BIN"
         self.open_bios(self.write(name, self.read(self.sample)))
         self.assertTrue(self.find("#opened").text.startswith(name))
@@ -370,6 +373,29 @@ class PageTest(unittest.TestCase):
         for entry in self.driver.get_log("browser"):
             self.assertNotIn("Content Security Policy", entry["message"])
             self.assertNotEqual(entry["level"], "SEVERE", entry["message"])
+
+    def test_a_dropped_file_opens(self):
+        data = list(self.read(self.sample))
+        self.driver.execute_script("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([new Uint8Array(arguments[0])], 'DROPPED.BIN'));
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true,
+                                                               cancelable: true}));""", data)
+        self.wait(lambda: self.find("#opened").text.startswith("DROPPED.BIN"), "the dropped file opened")
+        self.assertIn("DROPPED.BIN: BIOS binary file", self.find("#summary").text)
+
+    def test_readable_on_a_phone(self):
+        size = self.driver.get_window_size()
+        try:
+            self.driver.set_window_size(390, 844)
+            self.open_bios(self.sample)
+            widths = self.driver.execute_script(
+                "return [document.documentElement.scrollWidth, document.documentElement.clientWidth,"
+                " parseFloat(getComputedStyle(document.body).fontSize)]")
+            self.assertLessEqual(widths[0], widths[1])
+            self.assertGreaterEqual(widths[2], 14)
+        finally:
+            self.driver.set_window_size(size["width"], size["height"])
 
     def test_keyboard_reaches_the_controls(self):
         self.open_bios(self.sample)
