@@ -172,7 +172,11 @@ LocalTime MemoryPlatform::localTime() {
     // The host's clock and time zone (in a browser, those of the page).
     std::time_t now = std::time(nullptr);
     std::tm tm {};
+#ifdef _WIN32
+    ::localtime_s(&tm, &now);
+#else
     ::localtime_r(&now, &tm);
+#endif
     return {tm.tm_wday, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900};
 }
 
