@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/error_code.h"
 
@@ -17,6 +18,12 @@ struct Directory;
 class DataFileReader;
 class Progress;
 class ValueObserver;
+
+// What a section heading's keyword names: an OEM item type (`index` its row), a register group
+// (`index` its slot), the parameter tables or the fonts; 144 for a keyword that names none.
+enum class SectionKind { itemType = 1, registerGroup = 2, parameters = 3, fonts = 4 };
+[[nodiscard]] ErrorCode classifyHeading(const Directory& dir, std::string_view keyword,
+                                        SectionKind& kind, int& index);
 
 // Reads the data file up to its END_OEM_DATA line: 144..162 and 256..258 for
 // what the data file holds wrongly, with the reader at the line concerned. An observer, when

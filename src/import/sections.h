@@ -12,10 +12,9 @@
 #include "core/progress.h"
 #include "datafile/reader.h"
 #include "datafile/value_report.h"
+#include "import/import.h"
 
 namespace kesta {
-
-enum class SectionKind { itemType = 1, registerGroup = 2, parameters = 3, fonts = 4 };
 
 // What the sections read so far tell the ones that follow.
 struct ImportState {
@@ -51,9 +50,6 @@ struct ShortName {
     ShortName& addNumber(unsigned number, std::size_t digits = 1);
     [[nodiscard]] std::string_view view() const { return {chars.data(), size}; }
 };
-
-[[nodiscard]] ErrorCode classifyHeading(const Directory& dir, std::string_view keyword,
-                                        SectionKind& kind, int& index);
 
 [[nodiscard]] ErrorCode importOemItems(ImportContext& im, int row);
 // Further strings (a sub-heading and a bracketed text each) up to the next other line, which

@@ -21,17 +21,9 @@ namespace kesta::info {
 
 namespace {
 
-constexpr std::uint16_t kSizeByteOffset = 2;
-constexpr std::uint16_t kOemHeaderPointer = 4;
 constexpr int kMaxStringLines = 9;
 constexpr std::uint16_t kStringLimit = 200;  // the import's buffer: an entry this long is refused
 constexpr std::size_t kShownTextChars = 199;
-
-std::string messageOf(ErrorCode code) {
-    const MessageIndex m = messageIndexOf(code);
-    if (m.index <= 0 || static_cast<std::size_t>(m.index) >= MessageTable.size()) return {};
-    return std::string(MessageTable[static_cast<std::size_t>(m.index)]);
-}
 
 // Why loading or reading the image failed, and which bytes say so.
 std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t imageSize) {
@@ -55,7 +47,7 @@ std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t 
     default:
         break;
     }
-    return "the OEM data directory cannot be read (" + messageOf(code) + "); its header is at " +
+    return "the OEM data directory cannot be read (" + messageText(code) + "); its header is at " +
            tools::offsetText(image.readWord(kOemHeaderPointer)) + ", the word at 0004h";
 }
 
@@ -70,10 +62,7 @@ std::vector<StringRoom> stringRooms(const BiosImage& image, const Directory& dir
         room.name = named ? std::string(info.itemNames[rooms.size()])
                           : std::string(info.otherKeyword) + "_" +
                                 formatNumber(static_cast<std::uint16_t>(other++), 10);
-        // A BIOS for a single chip keeps every string behind its version text.
-        room.offset = dir.singleChipList
-                          ? static_cast<std::uint16_t>(dir.versionTextOffset + kStringOffsetFromVersion)
-                          : e.offset;
+        room.offset = dir.stringOffset(e.offset);
         room.count = e.count;
         room.storedText = image.readText(room.offset, false, named ? kShownTextChars : e.count);
         if (named) {
@@ -136,8 +125,8 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
     b.fileSize = image.biosFileSize;
     b.loaded = image.loaded();
     b.sizeByte = image.readByte(kSizeByteOffset);
-    const auto declared = static_cast<std::uint16_t>((b.sizeByte & 0x7F) * 512);
-    b.imageSize = declared == 0 ? kWindowSize : declared;
+    const std::uint16_t declared = declaredImageSize(b.sizeByte);
+    b.imageSize = imageBytes(declared);
     b.checksumOffset = static_cast<std::uint16_t>(b.imageSize - 1);
     std::uint8_t sum = 0;
     for (std::uint32_t i = 0; i < b.imageSize; ++i)
@@ -229,7 +218,7 @@ ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& repo
     if (!d.complete) {
         std::string text = where.text;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        report.refusals.push_back({rc, "kesta -i", messageOf(rc) + ", line " + std::to_string(where.number) + ": " + text});
+        report.refusals.push_back({rc, "kesta -i", messageText(rc) + ", line " + std::to_string(where.number) + ": " + text});
     }
     return rc;
 }

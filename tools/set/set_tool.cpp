@@ -147,7 +147,7 @@ std::string refusalReason(const SettingRefusal& r) {
         text += "no setting of this BIOS is called " + r.name;
         return text + tools::nearestNames(r.nearest);
     case Refusal::refused:
-        return text + "the import refuses it: " + tools::codeMessage(r.code) + " (kesta's code " +
+        return text + "the import refuses it: " + messageText(r.code) + " (kesta's code " +
                std::to_string(codeNumber(r.code)) + ")";
     case Refusal::notAsTyped:
     case Refusal::badValue:
@@ -240,7 +240,7 @@ FileResult runOne(Run& run, const std::string& path) {
 
     const std::string prefix = std::string(kProgram) + ": " + result.name + ": ";
     if (applied.trouble != err::ok)
-        platform.errorWrite(prefix + "its own export does not import: " + tools::codeMessage(applied.trouble) +
+        platform.errorWrite(prefix + "its own export does not import: " + messageText(applied.trouble) +
                           " (kesta's code " + std::to_string(codeNumber(applied.trouble)) + "), line " +
                           std::to_string(applied.troubleLineNumber) + "\n");
     for (const SettingRefusal& r : applied.refusals) platform.errorWrite(prefix + refusalText(r) + "\n");
