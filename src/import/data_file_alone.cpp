@@ -1,5 +1,6 @@
 // A data file read as the import reads it, without a BIOS: the counts that a BIOS would give
 // are taken from the file, so that what any BIOS refuses is found from the file alone.
+#include <algorithm>
 #include <string>
 
 #include "bios/catalogue.h"
@@ -86,7 +87,14 @@ ErrorCode readItems(Alone& a, const ItemTypeInfo& info, int row) {
         const std::string_view word = a.in.token(0);
         const bool named = i < info.namedCount;
         if (named ? word != info.itemNames[static_cast<std::size_t>(i)] : !word.starts_with(info.otherKeyword)) {
-            if (named && i > 0) return err::unrecognizedDataHeading;
+            // The next heading ends the section; a BIOS tells whether it came early.
+            if (word == grammar::kHeadingMarker) {
+                a.in.hold();
+                return err::ok;
+            }
+            // Named lines are all there or none; one of them out of its place is refused.
+            const bool typeName = std::ranges::find(info.itemNames, word) != info.itemNames.end();
+            if (named && (i > 0 || typeName)) return err::unrecognizedDataHeading;
             a.in.hold();
             return err::ok;
         }
@@ -193,6 +201,8 @@ ErrorCode readGroup(Alone& a, const std::string& group) {
         for (;;) {
             if (ErrorCode rc = a.in.readDataLine(); rc != err::ok) return rc;
             if (a.in.token(0) == grammar::kRegistersEnd) break;
+            // A heading where a register or the ERXX line is due: the entry has no end.
+            if (a.in.token(0) == grammar::kHeadingMarker) return err::erxxExpected;
             std::uint16_t value = 0;
             if (ErrorCode rc = parseLineValue(a.in, ItemType::BIN_BYTE, value); rc != err::ok) return rc;
             // Without the BIOS a register is known by its label alone.
@@ -305,7 +315,7 @@ ErrorCode readSection(Alone& a) {
         const std::string group(keyword);
         if (ErrorCode rc = a.in.readDataLine(); rc != err::ok) return rc;
         a.in.hold();
-        if (a.in.token(0) != grammar::kHeadingMarker && !opensEntry(a.in, group, {})) {
+        if (!opensEntry(a.in, group, {})) {
             a.where = std::move(heading);
             return err::unrecognizedToken;
         }
