@@ -668,6 +668,17 @@ std::size_t BinaryFile::readBlocks(std::span<std::uint8_t> out, std::size_t bloc
     return got / blockSize;
 }
 
+std::size_t BinaryFile::readAt(std::int64_t offset, std::span<std::uint8_t> out) {
+    if (fd_ < 0) return 0;
+    std::size_t got = 0;
+    FileSystem& files = fileSystem();
+    if (SystemError error = files.readAt(fd_, offset, out, got); error != 0) {
+        report(*causes_, files, shown_, error);
+        return 0;
+    }
+    return got;
+}
+
 bool BinaryFile::replaceContents(std::span<const std::uint8_t> head, Platform& platform,
                                  bool (*verify)(std::span<const std::uint8_t>, const void*),
                                  const void* context) {

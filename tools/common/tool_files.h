@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bios/directory.h"
 #include "bios/image.h"
@@ -32,19 +33,17 @@ inline constexpr std::size_t kKindProbeBytes = kContentProbeBytes;
 // opening it gives that cause.
 [[nodiscard]] bool refusedKind(const std::string& path, CauseSink& causes);
 
-// The kind of a named file, from a look at its first bytes; one that cannot be opened
-// counts as a data file, and the cause goes to `causes`.
-[[nodiscard]] FileKind kindOfFile(const std::string& path, CauseSink& causes);
-
 // A file named to a companion program, opened once and read from there on: its
 // kind is told by its first bytes.
 struct NamedFile {
     std::unique_ptr<BinaryFile> file;
     FileKind kind = FileKind::data;
 };
-// Opens the named file: 11, with the cause, when it cannot be opened. A data
-// file saved as UTF-16 is said to be one, where it is.
-[[nodiscard]] ErrorCode openNamedFile(const std::string& path, CauseSink& causes, NamedFile& out);
+// Opens the named file (for update: locked, as kesta -i opens it): 11, with the
+// cause, when it cannot be opened. A data file saved as UTF-16 is said to be one,
+// where it is.
+[[nodiscard]] ErrorCode openNamedFile(const std::string& path, CauseSink& causes, NamedFile& out,
+                                      bool forUpdate = false);
 
 // A BIOS image and its directory, loaded and read as kesta loads them for
 // the given use.
@@ -65,6 +64,25 @@ inline constexpr std::int64_t kMaxDataFileBytes = 256 << 20;
 // Turns a data file's bytes into its text as a DOS text stream reads it:
 // every line ended by an LF, CRs dropped, nothing after a byte 1Ah.
 void toDosText(std::string& bytes);
+
+// A data file's bytes read in pieces from a file opened once, from its start, for
+// a reader that goes through it as the import reads a data file; several can read
+// one file, each at its own place. The file must outlive them.
+class FileByteSource final : public ByteSource {
+public:
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+    explicit FileByteSource(BinaryFile& file) : file_(file), buffer_(kChunkBytes) {}
+    [[nodiscard]] std::string_view nextChunk() override {
+        const std::size_t got = file_.readAt(read_, buffer_);
+        read_ += static_cast<std::int64_t>(got);
+        return {reinterpret_cast<const char*>(buffer_.data()), got};
+    }
+
+private:
+    BinaryFile& file_;
+    std::vector<std::uint8_t> buffer_;
+    std::int64_t read_ = 0;
+};
 
 // The bytes of an export held in memory. Unlike a data file on disk, nothing
 // in it ends the text early: a byte 1Ah in a stored text is only a character.

@@ -77,12 +77,7 @@ int runInfoTool(Platform& platform, CauseSink& causes, int argc, const char* con
         const ErrorCode loaded = loadImageFile(*named.file, image);
         describeBios(image, loaded, report);
     } else {
-        std::string bytes;
-        if (ErrorCode rc = tools::readDataBytes(*named.file, bytes); rc != err::ok) {
-            tools::reportFailure(platform, rc);
-            return kTrouble;
-        }
-        StringSource values(bytes), head(bytes);
+        tools::FileByteSource values(*named.file), head(*named.file);
         DataFileReader reader(values);
         DosLineReader headLines(head);
         (void)describeData(reader, headLines, report);
