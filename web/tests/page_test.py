@@ -267,6 +267,21 @@ class PageTest(unittest.TestCase):
         for setting, _ in edits:
             self.assertIn(setting.split("/")[-1], changes)
 
+    def test_any_change_is_undone_alone(self):
+        self.open_bios(self.sample)
+        self.edit("USER_OPTION_1", "[3c]")
+        self.edit("MOVARA_SIGN_ON_ROW", "[07]")
+        self.edit("PANEL/2/ER31", "[1010-1010]")
+        self.assertRegex(self.find("#changes").text, r"USER_OPTION_1 +0a +-> +3c")
+        self.assertIn("what kesta -i would store", self.find("#changes").text)
+        first = self.find("#history").find_elements(By.CSS_SELECTOR, "button.undo-one")[0]
+        first.click()
+        self.wait(lambda: self.history_length() == 2, "two changes left")
+        self.assertNotIn("USER_OPTION_1", self.find("#changes").text)
+        self.find("button#download-bios").click()
+        self.assertEqual(self.downloaded("VGABIOS.BIN"),
+                         self.native_set(["MOVARA_SIGN_ON_ROW=[07]", "PANEL/2/ER31=[1010-1010]"]))
+
     def test_refused_settings_say_why_at_the_row(self):
         self.open_bios(self.sample)
         for setting, value, reason in [
