@@ -342,7 +342,17 @@ class PageTest(unittest.TestCase):
 
     def test_font_file_loads_as_kesta_fonts_loads_it(self):
         glyphs = bytes((code * 7 + row) & 0xFF for code in range(256) for row in range(16))
-        for name, data in [("RAW.F16", glyphs), ("RAW.F16.gz", gzip.compress(glyphs))]:
+        # PSF and BDF files as kesta-fonts writes them, of a BIOS whose "A" is a box.
+        box = "[" + ",".join(["11111111"] + ["10000001"] * 14 + ["11111111"]) + "]"
+        edited = self.native_set([f"FONT_8X16N/41h={box}"])
+        source = self.write("BOXED.BIN", edited)
+        files = [("RAW.F16", glyphs), ("RAW.F16.gz", gzip.compress(glyphs))]
+        for form in ("psf", "bdf"):
+            out = os.path.join(self.work, "BOXED." + form)
+            self.run_native([os.path.join(ARGS.build, "kesta-fonts"), "--as", form, "--font", "8X16N",
+                             "-o", out, source])
+            files.append(("BOXED." + form.upper(), self.read(out)))
+        for name, data in files:
             with self.subTest(name=name):
                 self.setUp()
                 self.open_bios(self.sample)
