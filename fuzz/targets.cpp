@@ -18,7 +18,6 @@
 #include "datafile/values.h"
 #include "export/export.h"
 #include "import/import.h"
-#include "import/sections.h"
 
 #ifndef KESTA_SAMPLE_BIOS
 #define KESTA_SAMPLE_BIOS ""

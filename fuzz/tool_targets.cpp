@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "color.h"

@@ -2,6 +2,7 @@
 // values and where they land, every error of the data file with its console report, the
 // reader's tolerances and the progress line.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -838,6 +839,58 @@ TEST_P(ImportErrors, ReportTheLineAndLeaveTheBiosAsItWas) {
     EXPECT_EQ(afterProgress(r.console), c.report);
     EXPECT_EQ(w.biosBytes(), bios.bytes);
     EXPECT_EQ(w.files(), (std::vector<std::string>{"bios.bin", "data.txt"}));
+}
+
+// What kesta-info says of a data file that kesta -i refuses: the same code at the same line
+// where the file alone shows the fault, another refusal where only the BIOS decides which code
+// comes first, and a file it lets pass, naming the full check, where only the BIOS can tell.
+const std::map<std::string, int, std::less<>> kInfoDiffers = {
+    {"GroupTheBiosDoesNotList", 0}, {"ValueOutsideTheLoadedBytes", 0}, {"EndInsideSection", 0},
+    {"ErxxOneRegisterEarly", 0},
+    // Fonts present, their records, the strings' room, the header bytes are the BIOS's; the
+    // file is refused either way, for what it shows when read on.
+    {"FontsOutOfOrder", 156}, {"FurtherStringTheBiosLacks", 154}, {"HelloInAnEntryOfSeven", 161},
+    {"FourthSupplementRecord", 149}, {"StringEntryOf200", 161}, {"HeaderBytesBelowFieldBytes", 256},
+    {"RegisterWhereErxxIsDue", 258},
+};
+
+// The program's standard output and its exit status.
+std::pair<std::string, int> runProgram(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return {out, -1};
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// kesta-info and kesta -i on the same file: each refusal of the table, ended by the end line
+// so that only the fault itself counts.
+TEST_P(ImportErrors, KestaInfoRefusesWhatTheFileAloneShows) {
+    const ErrorCase& c = GetParam();
+    const BuiltBios bios = buildBios(c.bios());
+    Workspace w(bios.bytes);
+    w.setData(c.data + "%%%\tEND_OEM_DATA \n");
+    const Outcome kesta = w.import();
+    const auto [info, status] = runProgram(KESTA_BINARY_DIR "/kesta-info " + w.dataFile() + " 2>&1");
+    const auto differs = kInfoDiffers.find(c.name);
+    if (kesta.status == err::ok || (differs != kInfoDiffers.end() && differs->second == 0)) {
+        EXPECT_EQ(status, 0) << info;
+        EXPECT_NE(info.find("only the BIOS can tell: kesta-diff BIOS DATA"), std::string::npos) << info;
+        return;
+    }
+    EXPECT_EQ(status, 1) << info;
+    if (differs != kInfoDiffers.end()) {
+        EXPECT_NE(info.find("kesta -i gives " + std::to_string(differs->second) + ": "), std::string::npos) << info;
+        return;
+    }
+    const std::size_t at = kesta.console.find("Line #");
+    ASSERT_NE(at, std::string::npos) << kesta.console;
+    const std::string line = kesta.console.substr(at + 6, kesta.console.find(':', at) - at - 6);
+    EXPECT_NE(info.find("kesta -i gives " + std::to_string(codeNumber(kesta.status)) + ": "), std::string::npos)
+        << info;
+    EXPECT_NE(info.find(", line " + line + ": "), std::string::npos) << info << kesta.console;
 }
 
 INSTANTIATE_TEST_SUITE_P(ImportDataFiles, ImportErrors, testing::ValuesIn(errorCases()),

@@ -10,11 +10,11 @@ if(NOT Python3_Interpreter_FOUND OR NOT TARGET sample_bios)
   message(STATUS "No Python 3 or no sample_bios target: the slips test is not registered")
   return()
 endif()
+# Every companion program that the build defines takes --help and --version.
+get_property(KESTA_SLIP_COMPANIONS GLOBAL PROPERTY KESTA_COMPANION_PROGRAMS)
 set(KESTA_SLIP_PROGRAMS)
-foreach(program kesta-diff kesta-info kesta-fonts)
-  if(TARGET ${program})
-    list(APPEND KESTA_SLIP_PROGRAMS --companion ${program} $<TARGET_FILE:${program}>)
-  endif()
+foreach(program ${KESTA_SLIP_COMPANIONS})
+  list(APPEND KESTA_SLIP_PROGRAMS --companion ${program} $<TARGET_FILE:${program}>)
 endforeach()
 add_test(NAME user_slips
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/scripts/slips_test.py

@@ -148,6 +148,8 @@
                 .map((l) => l.trim().replace(/^refused\s+/, '')).join('\n');
             showMessage([name + ': ' + reportOf(check.out), check.err, reason].filter(Boolean).join('\n'));
             removeFile(name);
+            showSections(false);
+            $('opened').textContent = '';
             return;
         }
         state.name = name;
@@ -155,13 +157,17 @@
         state.history = [{label: 'Opened ' + name, bytes}];
         putFile(originalName(), bytes);
         $('opened').textContent = name + ', ' + bytes.length + ' bytes';
-        for (const id of ['summary-section', 'settings-section', 'fonts-section', 'changes-section',
-                          'download-section', 'import-section', 'compare-section'])
-            $(id).hidden = false;
+        showSections(true);
         $('import-report').textContent = '';
         $('compare-report').textContent = '';
         buildSettings();
         refresh({listed: true});
+    }
+
+    function showSections(shown) {
+        for (const id of ['summary-section', 'settings-section', 'fonts-section', 'changes-section',
+                          'download-section', 'import-section', 'compare-section'])
+            $(id).hidden = !shown;
     }
 
     // Everything shown of the current image, after it changed (`listed`: the
@@ -291,7 +297,7 @@
             r.input.removeAttribute('aria-invalid');
             r.why.textContent = '';
         }
-        pushChange(edit, getFile(state.name));
+        pushChange(edit, getFile(state.name), {args: ['kesta-set', '--write', BIOS, edit], files: []});
         return true;
     }
 
@@ -525,36 +531,79 @@
             return;
         }
         showMessage(report, 'warning');
-        pushChange('Font ' + name + ' into ' + font, getFile(state.name));
+        pushChange('Font ' + name + ' into ' + font, getFile(state.name),
+                   {args: ['kesta-set', '--write', BIOS, ...edits], files: []});
     }
 
     // ------------------------------------------------------------ changes
 
-    function pushChange(label, bytes) {
-        state.history.push({label, bytes});
+    // Each change keeps the run that made it (BIOS standing for the image's
+    // name), so that any one of them can be taken back: the others are run
+    // again, in their order, on the image as it was opened.
+    const BIOS = {};
+
+    function pushChange(label, bytes, step) {
+        state.history.push({label, bytes, step});
         refresh();
     }
 
-    function undo() {
-        if (state.history.length <= 1) return;
-        state.history.pop();
+    function runStep(step, bytes) {
+        putFile(state.name, bytes);
+        for (const [name, data] of step.files) putFile(name, data);
+        const result = run(step.args.map((a) => (a === BIOS ? state.name : a)));
+        for (const [name] of step.files) removeFile(name);
+        const ok = result.status === 0 || (step.args[0] === 'kesta-set' && result.status === 1);
+        return ok ? getFile(state.name) : null;
+    }
+
+    function undo(index = state.history.length - 1) {
+        if (index < 1 || index >= state.history.length) return;
+        const kept = [state.history[0]];
+        let bytes = state.original;
+        for (const change of state.history.slice(1)) {
+            if (change === state.history[index]) continue;
+            bytes = runStep(change.step, bytes);
+            if (bytes === null) {
+                showMessage('"' + state.history[index].label + '" cannot be undone alone: "' + change.label +
+                            '" no longer applies without it.');
+                putFile(state.name, current());
+                return;
+            }
+            kept.push({label: change.label, bytes, step: change.step});
+        }
+        state.history = kept;
+        showMessage('');
         refresh();
     }
 
     function showChanges() {
         const list = $('history');
         list.replaceChildren();
-        for (const step of state.history.slice(1)) {
+        state.history.forEach((change, index) => {
+            if (index === 0) return;
             const item = document.createElement('li');
-            item.textContent = step.label;
+            const label = document.createElement('span');
+            label.textContent = change.label;
+            const button = document.createElement('button');
+            button.type = 'button';
+            button.className = 'undo-one';
+            button.textContent = 'Undo';
+            button.setAttribute('aria-label', 'Undo ' + change.label);
+            button.addEventListener('click', () => undo(index));
+            item.append(label, ' ', button);
             list.append(item);
-        }
+        });
         $('undo').disabled = state.history.length <= 1;
         if (state.history.length <= 1) {
             $('changes').textContent = 'No changes.';
             return;
         }
-        $('changes').textContent = run(['kesta-diff', originalName(), state.name]).out;
+        // kesta-diff's dry run: what importing the current image's data file into the
+        // image as it was opened stores.
+        const data = 'changes/' + dataFileName().split('/').pop();
+        run(['kesta', '-ba', data, state.name]);
+        $('changes').textContent = run(['kesta-diff', originalName(), data]).out;
+        removeFile(data);
     }
 
     // ------------------------------------------------------------ downloads
@@ -604,7 +653,8 @@
             return;
         }
         showMessage(result.err, 'warning');
-        pushChange('Import of ' + fileNameOf(file, 'DATA.TXT'), getFile(state.name));
+        pushChange('Import of ' + fileNameOf(file, 'DATA.TXT'), getFile(state.name),
+                   {args: ['kesta', '-i', name, BIOS], files: [[name, bytes]]});
     }
 
     async function compareWith(file) {
@@ -633,7 +683,7 @@
         whenFile('compare-file', compareWith);
         whenFile('font-file', loadFont);
         $('settings-filter').addEventListener('input', filterSettings);
-        $('undo').addEventListener('click', undo);
+        $('undo').addEventListener('click', () => undo());
         $('download-bios').addEventListener('click', downloadBios);
         $('download-data').addEventListener('click', downloadData);
         $('glyph-store').addEventListener('click', storeGlyph);

@@ -6,7 +6,7 @@ import functools
 import http.server
 
 POLICY = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; "
-          "style-src 'self'; img-src 'self' blob:; base-uri 'none'; form-action 'none'; "
+          "style-src 'self'; img-src 'self'; base-uri 'none'; form-action 'none'; "
           "frame-ancestors 'none'")
 
 

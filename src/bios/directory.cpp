@@ -52,11 +52,27 @@ std::array<RegisterGroup, kGroupSlotCount> Directory::initialSlots() {
     return slots;
 }
 
+bool sameLayout(const RegisterGroup& x, const RegisterGroup& y) {
+    return x.groupName == y.groupName && x.listed == y.listed && x.entryCount == y.entryCount &&
+           x.registerCount == y.registerCount && x.groupFlags == y.groupFlags && x.headerBytes == y.headerBytes &&
+           x.registerListOffset == y.registerListOffset && x.valueTableOffset == y.valueTableOffset &&
+           x.groupModeCount == y.groupModeCount;
+}
+
+bool sameLayout(const Directory& a, const Directory& b) {
+    for (std::size_t i = 0; i < kGroupSlotCount; ++i)
+        if (!sameLayout(a.slots[i], b.slots[i])) return false;
+    return a.items == b.items && a.fontOffsets == b.fontOffsets && a.versionTextOffset == b.versionTextOffset &&
+           a.standardParmOffset == b.standardParmOffset && a.extendedParmOffset == b.extendedParmOffset &&
+           a.extendedModeCount == b.extendedModeCount && a.directoryModeCount == b.directoryModeCount &&
+           a.singleChipList == b.singleChipList && a.xmodeNumbers == b.xmodeNumbers;
+}
+
 std::uint16_t groupTableOffset(const BiosImage& image) {
-    return image.readWord(at(image.readWord(4), 2));
+    return image.readWord(at(image.readWord(kOemHeaderPointer), 2));
 }
 std::uint16_t oemItemTableOffset(const BiosImage& image) {
-    return image.readWord(at(image.readWord(4), 4));
+    return image.readWord(at(image.readWord(kOemHeaderPointer), 4));
 }
 std::uint16_t chipListOffset(const BiosImage& image) {
     return image.readWord(oemItemTableOffset(image));
@@ -94,7 +110,7 @@ void locateOemData(const BiosImage& image, Directory& dir) {
     dir.versionTextOffset = image.readWord(at(trailer, 4));
     for (std::size_t i = 0; i < kFontCount; ++i)
         dir.fontOffsets[i] = image.readWord(at(fontTable, static_cast<int>(4 * i)));
-    std::uint16_t p = image.readWord(21);
+    std::uint16_t p = image.readWord(kParameterPointer);
     dir.extendedParmOffset = image.readWord(at(p, -8));
     dir.extendedModeCount = image.readWord(at(p, -4));
     dir.standardParmOffset = image.readWord(p);

@@ -20,6 +20,11 @@ inline constexpr std::uint8_t kGroupExported = 0x01;      // the export writes a
 inline constexpr std::uint8_t kGroupHasModeCount = 0x20;  // a mode count byte ends the record
 inline constexpr std::uint8_t kGroupStoredCount = 0x40;   // a register count word precedes the list
 
+// The image words that begin the chains of offsets: at 4 the offset of the OEM
+// header, at 21 (15h) that of the word holding the standard parameter table's offset.
+inline constexpr std::uint16_t kOemHeaderPointer = 4;
+inline constexpr std::uint16_t kParameterPointer = 21;
+
 // An offset in a BIOS table that points nowhere.
 inline constexpr std::uint16_t kNoOffset = 0xFFFF;
 
@@ -47,12 +52,16 @@ struct RegisterGroup {
     }
 };
 
+// The STRING items of a BIOS for a single chip lie this far behind its version text.
+inline constexpr std::uint16_t kStringOffsetFromVersion = 160;
+
 // Slot 1 always holds XMODE, the extended modes.
 inline constexpr std::size_t kXmodeSlot = 1;
 
 struct ItemLocation {
     std::uint16_t biosOffset = 0;
     std::uint16_t biosCount = 0;
+    bool operator==(const ItemLocation&) const = default;
 };
 
 struct Directory {
@@ -69,6 +78,13 @@ struct Directory {
     std::string chipList;  // the supported chips, joined with ","
     bool singleChipList = true;
 
+    // Where a STRING item's text lies: a BIOS for a single chip keeps every
+    // string behind its version text, whatever its item table entry says.
+    [[nodiscard]] std::uint16_t stringOffset(std::uint16_t entryOffset) const {
+        return singleChipList ? static_cast<std::uint16_t>(versionTextOffset + kStringOffsetFromVersion)
+                              : entryOffset;
+    }
+
     static std::array<RegisterGroup, kGroupSlotCount> initialSlots();
     // The extended mode count word as the signed number that XMODE's entry count byte is
     // compared with: a word of 8000h or more is negative and stands for no modes.
@@ -83,7 +99,12 @@ struct Directory {
 };
 
 inline constexpr std::size_t kMaxItemEntries = 26;
-inline constexpr std::uint16_t kStringOffsetFromVersion = 160;
+
+// Whether two directories put the OEM data at the same places (items, register
+// groups, fonts, parameter tables, strings), so that the data of one image can
+// be imported into the other.
+[[nodiscard]] bool sameLayout(const RegisterGroup& a, const RegisterGroup& b);
+[[nodiscard]] bool sameLayout(const Directory& a, const Directory& b);
 
 [[nodiscard]] std::uint16_t oemItemTableOffset(const BiosImage& image);
 [[nodiscard]] std::uint16_t groupTableOffset(const BiosImage& image);

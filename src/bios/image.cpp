@@ -24,10 +24,6 @@ constexpr KnownVersion kKnownVersionTexts[] = {
 };
 
 constexpr std::uint16_t kRomSignature = 0xAA55;
-// Byte 2 gives the image size in 512-byte units; its top bit is not part of it.
-constexpr std::uint16_t kSizeByteOffset = 2;
-constexpr std::uint8_t kSizeUnitsMask = 0x7F;
-constexpr int kSizeUnit = 512;
 constexpr std::size_t kWindowBlocks = kWindowSize / kBlockSize;
 
 // The blocks that a file of `fileSize` bytes holds whole, as many as the window takes.
@@ -113,7 +109,7 @@ void identifyVersion(BiosImage& image, std::uint16_t versionTextOffset) {
 }
 
 ErrorCode readImageDirectory(BiosImage& image, Directory& dir, ImageUse use) {
-    image.imageSize = static_cast<std::uint16_t>((image.readByte(kSizeByteOffset) & kSizeUnitsMask) * kSizeUnit);
+    image.imageSize = declaredImageSize(image.readByte(kSizeByteOffset));
     if (use == ImageUse::importData &&
         static_cast<std::uint16_t>(image.imageSize - 1) >= image.loaded())
         return err::biosFileSize;

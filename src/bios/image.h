@@ -22,10 +22,23 @@ struct Directory;
 inline constexpr std::uint32_t kWindowSize = 65536;
 inline constexpr std::size_t kBlockSize = 1024;
 
+// Image byte 2 gives the image's size in 512-byte units; its top bit is not part of it.
+inline constexpr std::uint16_t kSizeByteOffset = 2;
+// The size that a size byte declares, kept to 16 bits: a byte of 80h (64 KB) or 00h gives 0.
+[[nodiscard]] constexpr std::uint16_t declaredImageSize(std::uint8_t sizeByte) {
+    constexpr std::uint8_t kSizeUnitsMask = 0x7F;
+    constexpr unsigned kSizeUnit = 512;
+    return static_cast<std::uint16_t>((sizeByte & kSizeUnitsMask) * kSizeUnit);
+}
+// A declared size as a count of bytes, in which 0 stands for 64 KB.
+[[nodiscard]] constexpr std::uint32_t imageBytes(std::uint16_t imageSize) {
+    return imageSize == 0 ? kWindowSize : imageSize;
+}
+
 // The bytes are private: every read and write goes through the accessors
 // below, which keep to the loaded bytes.
 struct BiosImage {
-    std::uint16_t imageSize = 0;    // declared size; 0 stands for 64 KB
+    std::uint16_t imageSize = 0;    // declared size (declaredImageSize); 0 stands for 64 KB
     std::int64_t biosFileSize = 0;  // the BIOS binary file's length
     bool legacyXmodeLayout = false;
 

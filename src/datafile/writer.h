@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -18,6 +19,23 @@
 
 namespace kesta {
 
+// The LF bytes of a text, eight bytes at a time: each LF becomes a zero byte, and the zero
+// bytes are counted exactly.
+[[nodiscard]] inline std::uint32_t countLineEnds(std::string_view text) {
+    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Au, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    std::uint32_t lines = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, text.data() + i, 8);
+        const std::uint64_t x = chunk ^ kLf;
+        const std::uint64_t flags = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;  // 1 per LF byte
+        lines += static_cast<std::uint32_t>((flags * 0x0101010101010101u) >> 56);
+    }
+    for (; i < text.size(); ++i) lines += text[i] == '\n' ? 1u : 0u;
+    return lines;
+}
+
 class DataFileWriter {
 public:
     // Room that a caller may ask for at once (room()); a block is handed over once it holds
@@ -25,12 +43,12 @@ public:
     static constexpr std::size_t kMaxRoom = 1024;
     static constexpr std::size_t kBlockSize = 64 * 1024;
 
-    // When each text is handed over at once, the sink sees the text line by line as it is
-    // written (a sink that counts the lines, for a report of each value's line).
-    enum class Handover { fullBlocks, eachText };
+    // A writer that counts its lines can say on which line the next text begins (for a
+    // report of each value's line); counting costs nothing until it is asked for.
+    enum class Lines { uncounted, counted };
 
-    explicit DataFileWriter(TextSink& sink, Handover handover = Handover::fullBlocks)
-        : sink_(sink), crLf_(sink.lineEnd() == "\r\n"), eachText_(handover == Handover::eachText),
+    explicit DataFileWriter(TextSink& sink, Lines lines = Lines::uncounted)
+        : sink_(sink), crLf_(sink.lineEnd() == "\r\n"), counted_(lines == Lines::counted),
           block_(new char[kBlockSize + kMaxRoom]) {}
     DataFileWriter(const DataFileWriter&) = delete;
     DataFileWriter& operator=(const DataFileWriter&) = delete;
@@ -69,8 +87,15 @@ public:
 
     // Hands what the block holds to the sink.
     void flush() {
+        if (counted_) countLines();
         if (!failed_ && used_ != 0 && !sink_.writeAsStored({block_.get(), used_})) failed_ = true;
         used_ = 0;
+        countedUpTo_ = 0;
+    }
+    // The line that the next text begins on (1 = first), for a counting writer.
+    [[nodiscard]] std::uint32_t nextLine() {
+        countLines();
+        return lines_ + 1;
     }
     // The whole text is written: the sink completes it (a file takes its name).
     void finish() {
@@ -81,7 +106,12 @@ public:
 
 private:
     void handOver() {
-        if (used_ >= kBlockSize || eachText_) flush();
+        if (used_ >= kBlockSize) flush();
+    }
+    // Counts the line ends that the block holds beyond those counted.
+    void countLines() {
+        lines_ += countLineEnds({block_.get() + countedUpTo_, used_ - countedUpTo_});
+        countedUpTo_ = used_;
     }
     // Copies text into the block, each LF as the sink's line end, handing full blocks over.
     void append(std::string_view text) {
@@ -116,7 +146,9 @@ private:
 
     TextSink& sink_;
     const bool crLf_;
-    const bool eachText_;
+    const bool counted_;
+    std::uint32_t lines_ = 0;        // line ends handed over or counted in the block
+    std::size_t countedUpTo_ = 0;    // how much of the block they cover
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "datafile/grammar.h"
@@ -95,12 +96,13 @@ void ValueReporter::report(const BiosImage& image, std::string_view section,
 namespace {
 
 ErrorCode writeDataFile(const BiosImage& image, const Directory& dir, const ExportRequest& request,
-                        TextSink& sink, Progress& progress, const ValueReporter* reporter) {
-    // A reported value's line is counted by the sink as the text reaches it: with a report,
-    // each text is handed over at once.
-    DataFileWriter out(sink, reporter != nullptr ? DataFileWriter::Handover::eachText
-                                                 : DataFileWriter::Handover::fullBlocks);
-    const ExportContext ex {image, dir, out, progress, reporter};
+                        TextSink& sink, Progress& progress) {
+    // A reported value's line is counted by the writer, as far as a report asks.
+    DataFileWriter out(sink, request.observer != nullptr ? DataFileWriter::Lines::counted
+                                                         : DataFileWriter::Lines::uncounted);
+    std::optional<ValueReporter> reporter;
+    if (request.observer != nullptr) reporter.emplace(ValueReporter {*request.observer, out});
+    const ExportContext ex {image, dir, out, progress, reporter ? &*reporter : nullptr};
     const ExportBits selection = request.selection;
     progress.showProgress(0, 0);
     writeFileHeader(out);
@@ -126,10 +128,7 @@ ErrorCode writeDataFile(const BiosImage& image, const Directory& dir, const Expo
 
 ErrorCode runExport(const BiosImage& image, const Directory& dir,
                          const ExportRequest& request, TextSink& sink, Progress& progress) {
-    if (request.observer == nullptr) return writeDataFile(image, dir, request, sink, progress, nullptr);
-    LineCountingSink counted(sink);
-    const ValueReporter reporter {*request.observer, counted};
-    return writeDataFile(image, dir, request, counted, progress, &reporter);
+    return writeDataFile(image, dir, request, sink, progress);
 }
 
 }  // namespace kesta

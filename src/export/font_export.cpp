@@ -48,15 +48,17 @@ char* putLineEnd(char* out, std::string_view end) {
 // line on.
 void reportGlyph(const ExportContext& ex, const FontInfo& font, std::string_view hex,
                  std::uint16_t glyph, bool withCodeLine) {
-    const auto rows = static_cast<std::size_t>(font.glyphBytes);
-    std::string text;
-    text.reserve(rows * 9);
+    constexpr std::size_t kMostRows = 32;
+    const auto rows = std::min(static_cast<std::size_t>(font.glyphBytes), kMostRows);
+    char text[kMostRows * 9];
     for (std::size_t r = 0; r < rows; ++r) {
-        if (r != 0) text += ' ';
-        text += formatBitRow(ex.image.readByte(static_cast<std::uint16_t>(glyph + r)));
+        formatBitRow(ex.image.readByte(static_cast<std::uint16_t>(glyph + r)), std::span<char, 8>(text + r * 9, 8));
+        text[r * 9 + 8] = ' ';
     }
-    ex.reporter->report(ex.image, grammar::kFontSection, font.fontKeyword, std::string(hex) + "h", text, glyph, rows,
-                        withCodeLine ? 2 : 1, static_cast<std::uint32_t>(rows));
+    const char name[3] = {hex[0], hex[1], 'h'};
+    ex.reporter->report(ex.image, grammar::kFontSection, font.fontKeyword, std::string_view(name, 3),
+                        std::string_view(text, rows * 9 - 1), glyph, rows, withCodeLine ? 2 : 1,
+                        static_cast<std::uint32_t>(rows));
 }
 
 // One character, laid out in place: its comment line, for a supplement font its code line,

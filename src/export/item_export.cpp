@@ -61,11 +61,7 @@ void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
         writeTypeHeading(out, info);
     }
     ++s.stringIndex;
-    // A BIOS for a single chip keeps its strings behind the version text.
-    std::uint16_t offset = ex.dir.singleChipList
-                               ? static_cast<std::uint16_t>(ex.dir.versionTextOffset +
-                                                            kStringOffsetFromVersion)
-                               : entry.offset;
+    const std::uint16_t offset = ex.dir.stringOffset(entry.offset);
     if (s.stringIndex <= info.namedCount) {
         if (s.namedCommentPending) {
             s.namedCommentPending = false;

@@ -16,36 +16,11 @@ namespace kesta {
 
 struct ExportRequest;
 
-// Counts the lines of the text passed on, so that a reported value knows its line.
-class LineCountingSink final : public TextSink {
-public:
-    explicit LineCountingSink(TextSink& inner) : inner_(inner) {}
-    [[nodiscard]] bool write(std::string_view text) override {
-        count(text);
-        return inner_.write(text);
-    }
-    [[nodiscard]] std::string_view lineEnd() const override { return inner_.lineEnd(); }
-    [[nodiscard]] bool writeAsStored(std::string_view text) override {
-        count(text);
-        return inner_.writeAsStored(text);
-    }
-    [[nodiscard]] bool finish() override { return inner_.finish(); }
-    // The line that the next text begins on (1 = first).
-    [[nodiscard]] std::uint32_t nextLine() const { return lines_ + 1; }
-
-private:
-    void count(std::string_view text) {
-        for (char c : text) lines_ += c == '\n' ? 1u : 0u;
-    }
-    TextSink& inner_;
-    std::uint32_t lines_ = 0;
-};
-
 // What the export tells its observer. A section asks for it only when the
 // export has an observer, so an export without one does no more than before.
 struct ValueReporter {
     ValueObserver& observer;
-    const LineCountingSink& lines;
+    DataFileWriter& lines;
 
     // A value whose first line is `linesAhead` lines after the next text's
     // first line; its bytes are read from the image at `offset`.

@@ -44,9 +44,9 @@ ErrorCode readSupplementBlock(DataFileReader& in, std::size_t font, FontSectionS
     }
 }
 
-// One FONT section: font blocks until the next heading, which is left for the caller to read
-// again.
-ErrorCode readSection(DataFileReader& in, FontSectionSink& out, bool& headerPending) {
+}  // namespace
+
+ErrorCode readFontSectionAlone(DataFileReader& in, FontSectionSink& out, bool& headerPending) {
     if (headerPending) {
         headerPending = false;
         if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
@@ -72,15 +72,13 @@ ErrorCode readSection(DataFileReader& in, FontSectionSink& out, bool& headerPend
     }
 }
 
-}  // namespace
-
 ErrorCode readFontSectionsAlone(DataFileReader& in, FontSectionSink& out) {
     bool headerPending = true;
     for (;;) {
         bool found = false;
         if (ErrorCode rc = findFontSection(in, found); rc != err::ok) return rc;
         if (!found) return err::ok;
-        if (ErrorCode rc = readSection(in, out, headerPending); rc != err::ok) return rc;
+        if (ErrorCode rc = readFontSectionAlone(in, out, headerPending); rc != err::ok) return rc;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "core/error_code.h"
 
@@ -16,6 +18,12 @@ struct Directory;
 class DataFileReader;
 class Progress;
 class ValueObserver;
+
+// What a section heading's keyword names: an OEM item type (`index` its row), a register group
+// (`index` its slot), the parameter tables or the fonts; 144 for a keyword that names none.
+enum class SectionKind { itemType = 1, registerGroup = 2, parameters = 3, fonts = 4 };
+[[nodiscard]] ErrorCode classifyHeading(const Directory& dir, std::string_view keyword,
+                                        SectionKind& kind, int& index);
 
 // Reads the data file up to its END_OEM_DATA line: 144..162 and 256..258 for
 // what the data file holds wrongly, with the reader at the line concerned. An observer, when
@@ -50,6 +58,24 @@ public:
 // The errors are the import's: 149, 150, 154, 156, 159, 160, and 161 for a file without its
 // end line.
 [[nodiscard]] ErrorCode readFontSectionsAlone(DataFileReader& in, FontSectionSink& out);
+// One FONT section so read, from the line after its heading: font blocks until the next
+// heading, which is left for the caller to read again. The FONT_CONFIG_TABLE line is expected
+// while `headerPending`, which it clears.
+[[nodiscard]] ErrorCode readFontSectionAlone(DataFileReader& in, FontSectionSink& out, bool& headerPending);
+
+// Where a check of a data file alone stopped: the line of a refusal (the reader's last line,
+// or the heading of a section that no BIOS could hold).
+struct DataFileLine {
+    std::uint32_t number = 0;
+    std::string text;
+};
+
+// The import's reading of a data file without a BIOS: every heading, BEGIN and END, name and
+// value is read and parsed as the import reads it, and each value is told to the observer
+// (without image offsets). The counts that only a BIOS gives (how many values a section
+// holds, registers, entries, supplement records; the room of a string) are taken from the
+// file. 0, or the import's code for what no BIOS would take, with `where` at the line.
+[[nodiscard]] ErrorCode checkDataFileAlone(DataFileReader& in, ValueObserver* observer, DataFileLine& where);
 
 // Stores glyph `n` of the font at catalogue index `font` into the image, the one way every
 // glyph gets there: for a complete font the glyph of code firstCode + n (glyphBytes rows),

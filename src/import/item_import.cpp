@@ -27,11 +27,6 @@ ItemLocation sectionLocation(const ImportContext& im, int row, int k) {
     return entries[std::min(static_cast<std::size_t>(k), entries.size() - 1)];
 }
 
-std::uint16_t stringOffset(const ImportContext& im, std::uint16_t entryOffset) {
-    if (!im.dir.singleChipList) return entryOffset;
-    return static_cast<std::uint16_t>(im.dir.versionTextOffset + kStringOffsetFromVersion);
-}
-
 // Tells the observer of a stored text (and its NUL, when it was stored).
 void reportText(const ImportContext& im, ReportedValue& v, std::string_view name,
                 std::string_view label, std::string_view text, std::uint16_t offset, bool stored) {
@@ -67,7 +62,7 @@ ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
     std::uint16_t offset = 0, limit = 0;
     if (ErrorCode rc = findStringItem(im.image, im.state.stringItemIndex, offset, limit); rc != err::ok)
         return rc;
-    offset = stringOffset(im, offset);
+    offset = im.dir.stringOffset(offset);
     if (limit >= grammar::kMaxStringBytes) return err::stringTooLongForBios;
 
     std::string text, line;
@@ -108,6 +103,24 @@ bool isCommentOrEmpty(std::string_view line) {
     return word == grammar::kComment && (after >= line.size() || grammar::isSeparator(line[after]));
 }
 
+}  // namespace
+
+ErrorCode readBracketedText(DataFileReader& in, std::string& line, std::string_view& text) {
+    // The text is taken from the raw line, case kept; comment and empty lines
+    // before it are skipped as everywhere outside a string block.
+    do {
+        if (!in.readRawLine(line)) return err::noEndOfData;
+    } while (line.find(grammar::kValueOpen) == std::string::npos && isCommentOrEmpty(line));
+    std::size_t open = line.find(grammar::kValueOpen);
+    std::size_t close = line.rfind(grammar::kValueClose);
+    if (open == std::string::npos || close == std::string::npos || close < open + 2)
+        return err::invalidInput;
+    text = std::string_view(line).substr(open + 2, close - open - 2);
+    return err::ok;
+}
+
+namespace {
+
 ErrorCode importOtherString(ImportContext& im) {
     // The sub-heading as typed, for the report: the lines read next replace it.
     ShortName label;
@@ -115,19 +128,11 @@ ErrorCode importOtherString(ImportContext& im) {
     std::uint16_t offset = 0, limit = 0;
     if (findStringItem(im.image, 1 + im.state.otherStringIndex, offset, limit) != err::ok)
         return err::stringName;
-    // The text is taken from the raw line, case kept; comment and empty lines
-    // before it are skipped as everywhere outside a string block.
     std::string line;
-    do {
-        if (!im.in.readRawLine(line)) return err::noEndOfData;
-    } while (line.find(grammar::kValueOpen) == std::string::npos && isCommentOrEmpty(line));
-    std::size_t open = line.find(grammar::kValueOpen);
-    std::size_t close = line.rfind(grammar::kValueClose);
-    if (open == std::string::npos || close == std::string::npos || close < open + 2)
-        return err::invalidInput;
-    std::string_view text = std::string_view(line).substr(open + 2, close - open - 2);
+    std::string_view text;
+    if (ErrorCode rc = readBracketedText(im.in, line, text); rc != err::ok) return rc;
     if (text.size() >= limit) return err::tooManyStringChars;
-    if (ErrorCode rc = storeText(im.image, stringOffset(im, offset), text); rc != err::ok)
+    if (ErrorCode rc = storeText(im.image, im.dir.stringOffset(offset), text); rc != err::ok)
         return rc;
     ++im.state.otherStringIndex;
     if (im.observer != nullptr) {
@@ -140,7 +145,7 @@ ErrorCode importOtherString(ImportContext& im) {
         v.byPosition = true;
         // The text and its NUL, stored from the line's copy.
         const std::string stored(text);
-        reportText(im, v, name.view(), label.view(), stored, stringOffset(im, offset), true);
+        reportText(im, v, name.view(), label.view(), stored, im.dir.stringOffset(offset), true);
     }
     return err::ok;
 }

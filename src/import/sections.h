@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "bios/catalogue.h"
@@ -11,10 +12,9 @@
 #include "core/progress.h"
 #include "datafile/reader.h"
 #include "datafile/value_report.h"
+#include "import/import.h"
 
 namespace kesta {
-
-enum class SectionKind { itemType = 1, registerGroup = 2, parameters = 3, fonts = 4 };
 
 // What the sections read so far tell the ones that follow.
 struct ImportState {
@@ -51,9 +51,6 @@ struct ShortName {
     [[nodiscard]] std::string_view view() const { return {chars.data(), size}; }
 };
 
-[[nodiscard]] ErrorCode classifyHeading(const Directory& dir, std::string_view keyword,
-                                        SectionKind& kind, int& index);
-
 [[nodiscard]] ErrorCode importOemItems(ImportContext& im, int row);
 // Further strings (a sub-heading and a bracketed text each) up to the next other line, which
 // is held for the caller. The export writes the strings of ItemType::STRING entries that follow entries
@@ -61,6 +58,9 @@ struct ShortName {
 // continuesStrings tells whether the line just read at the top level is such a string.
 [[nodiscard]] ErrorCode importFurtherStrings(ImportContext& im);
 [[nodiscard]] bool continuesStrings(const ImportContext& im);
+// A further string's text: between "=[" and the last "]" of the next line that is not a comment
+// or empty, read as it stands into `line`; 154 for a line without one.
+[[nodiscard]] ErrorCode readBracketedText(DataFileReader& in, std::string& line, std::string_view& text);
 [[nodiscard]] ErrorCode importRegisterGroup(ImportContext& im, int slot);
 [[nodiscard]] ErrorCode importParameterTables(ImportContext& im);
 [[nodiscard]] ErrorCode importFonts(ImportContext& im);

@@ -104,14 +104,19 @@ SystemError MemoryFileSystem::writeAt(int fd, std::int64_t offset,
 }
 
 SystemError MemoryFileSystem::readNext(int fd, std::span<std::uint8_t> out, std::size_t& got) {
-    SystemError error = readAt(fd, open_[fd].position, out, got);
-    if (error == 0) open_[fd].position += static_cast<std::int64_t>(got);
+    got = 0;
+    auto it = open_.find(fd);
+    if (it == open_.end()) return kBadDescriptor;
+    SystemError error = readAt(fd, it->second.position, out, got);
+    if (error == 0) it->second.position += static_cast<std::int64_t>(got);
     return error;
 }
 
 SystemError MemoryFileSystem::writeNext(int fd, std::span<const std::uint8_t> data) {
-    SystemError error = writeAt(fd, open_[fd].position, data);
-    if (error == 0) open_[fd].position += static_cast<std::int64_t>(data.size());
+    auto it = open_.find(fd);
+    if (it == open_.end()) return kBadDescriptor;
+    SystemError error = writeAt(fd, it->second.position, data);
+    if (error == 0) it->second.position += static_cast<std::int64_t>(data.size());
     return error;
 }
 
@@ -172,7 +177,11 @@ LocalTime MemoryPlatform::localTime() {
     // The host's clock and time zone (in a browser, those of the page).
     std::time_t now = std::time(nullptr);
     std::tm tm {};
+#ifdef _WIN32
+    ::localtime_s(&tm, &now);
+#else
     ::localtime_r(&now, &tm);
+#endif
     return {tm.tm_wday, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900};
 }
 

@@ -3,12 +3,18 @@
 // image, and the copy listed again to see that each edit stored exactly what
 // was typed and nothing else changed.
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 #include "core/line_source.h"
 #include "core/progress.h"
+#include "bios/catalogue.h"
+#include "datafile/grammar.h"
 #include "datafile/reader.h"
+#include "datafile/writer.h"
 #include "datafile/value_notes.h"
 #include "datafile/value_report.h"
+#include "datafile/values.h"
 #include "import/import.h"
 #include "settings/settings.h"
 
@@ -48,6 +54,7 @@ struct Splice {
     std::size_t at = 0;
     std::size_t length = 0;
     std::string text;
+    std::uint32_t line = 0;  // the line of the export it begins on
 };
 
 // An edit that changes its setting, ready to be put in place.
@@ -59,24 +66,12 @@ struct Pending {
     std::uint32_t firstLine = 0, lastLine = 0;  // in the edited text
 };
 
+// The export's lines, as the listing finds them.
 struct Lines {
-    explicit Lines(std::string_view whole) : text(whole) {
-        starts.push_back(0);
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n') starts.push_back(i + 1);
-    }
-    // Line n (1 = first), its line end included.
-    [[nodiscard]] std::string_view line(std::uint32_t n) const {
-        if (n == 0 || n > starts.size()) return {};
-        const std::size_t start = starts[n - 1];
-        const std::size_t end = n < starts.size() ? starts[n] : text.size();
-        return text.substr(start, end - start);
-    }
-    [[nodiscard]] std::size_t start(std::uint32_t n) const {
-        return n == 0 || n > starts.size() ? text.size() : starts[n - 1];
-    }
+    const SettingsListing& listing;
     std::string_view text;
-    std::vector<std::size_t> starts;
+    [[nodiscard]] std::string_view line(std::uint32_t n) const { return listing.line(n); }
+    [[nodiscard]] std::size_t start(std::uint32_t n) const { return listing.lineStart(n); }
 };
 
 SettingRefusal refusal(std::span<const SettingEdit> edits, std::size_t i, Refusal kind, std::string reason) {
@@ -91,10 +86,12 @@ SettingRefusal refusal(std::span<const SettingEdit> edits, std::size_t i, Refusa
 }
 
 // A plain value: one word of the data file (a binary word's two groups are two).
-bool prepareValue(const Setting& s, const Lines& lines, std::string_view typed, Pending& p,
+bool prepareValue(const SettingsListing& listing, const Setting& s, Lines& lines, std::string_view typed, Pending& p,
                   std::string& problem) {
     const std::string_view value = withoutBrackets(typed);
-    const std::size_t blanks = s.written.find(' ') != std::string::npos ? 1 : 0;
+    const std::string current = listing.valueOf(s);
+    const std::string_view written = withoutBrackets(current);
+    const std::size_t blanks = written.find(' ') != std::string::npos ? 1 : 0;
     if (value.empty()) {
         problem = "no value given";
         return false;
@@ -117,18 +114,18 @@ bool prepareValue(const Setting& s, const Lines& lines, std::string_view typed, 
         return false;
     }
     const std::string_view line = lines.line(s.line);
-    const std::size_t tail = s.written.size() + 2;  // the value, "]" and the line end
-    if (line.size() < tail || line.substr(line.size() - tail, s.written.size()) != s.written) {
+    const std::size_t tail = written.size() + 2;  // the value, "]" and the line end
+    if (line.size() < tail || line.substr(line.size() - tail, written.size()) != written) {
         problem = "the export does not hold this value where it said";
         return false;
     }
-    p.splices.push_back({lines.start(s.line) + line.size() - tail, s.written.size(), std::string(value)});
+    p.splices.push_back({lines.start(s.line) + line.size() - tail, written.size(), std::string(value), s.line});
     p.expected = "[" + std::string(value) + "]";
     return true;
 }
 
-bool prepareGlyph(const Setting& s, const Lines& lines, std::string_view typed, Pending& p,
-                  std::string& problem) {
+bool prepareGlyph(const SettingsListing& listing, const Setting& s, Lines& lines,
+                  std::string_view typed, Pending& p, std::string& problem) {
     std::vector<std::string_view> rows;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= typed.size(); ++i) {
@@ -137,7 +134,7 @@ bool prepareGlyph(const Setting& s, const Lines& lines, std::string_view typed, 
         start = i + 1;
     }
     if (rows.size() != s.lineCount) {
-        problem = s.name + " has " + std::to_string(s.lineCount) + " rows; " + std::to_string(rows.size()) +
+        problem = listing.nameOf(s) + " has " + std::to_string(s.lineCount) + " rows; " + std::to_string(rows.size()) +
                   " given";
         return false;
     }
@@ -155,14 +152,14 @@ bool prepareGlyph(const Setting& s, const Lines& lines, std::string_view typed, 
             problem = "the export does not hold this glyph where it said";
             return false;
         }
-        p.splices.push_back({lines.start(s.line + r) + kGlyphRowStart, kGlyphRowChars, std::string(row)});
+        p.splices.push_back({lines.start(s.line + r) + kGlyphRowStart, kGlyphRowChars, std::string(row), s.line + r});
         joined += (r == 0 ? "" : ",") + std::string(row);
     }
     p.expected = "[" + joined + "]";
     return true;
 }
 
-bool prepareText(const Setting& s, const Lines& lines, std::string_view typed, Pending& p,
+bool prepareText(const Setting& s, Lines& lines, std::string_view typed, Pending& p,
                  std::string& problem, Refusal& kind) {
     for (char c : typed)
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -205,7 +202,7 @@ bool prepareText(const Setting& s, const Lines& lines, std::string_view typed, P
         return false;
     }
     const std::size_t at = lines.start(s.line) + (bracketed ? kBracketedTextStart.size() : 0);
-    std::size_t length = s.written.size();
+    std::size_t length = std::string_view::npos;
     if (!bracketed) {
         // The block's text runs to its END: on a line of its own after the text's last line
         // end, or right after a last line without one.
@@ -217,84 +214,206 @@ bool prepareText(const Setting& s, const Lines& lines, std::string_view typed, P
             length = lines.start(after - 1) + last.size() - 4 - at;
         else
             length = std::string_view::npos;
-    } else if (lines.text.substr(at, length) != s.written) {
-        length = std::string_view::npos;
+    } else {
+        // A further string's text runs to the "]" that ends its last line.
+        const std::uint32_t last = s.line + (s.lineCount == 0 ? 0 : s.lineCount - 1);
+        const std::string_view end = lines.line(last);
+        if (end.ends_with("]\n") && lines.start(last) + end.size() - 2 >= at)
+            length = lines.start(last) + end.size() - 2 - at;
     }
     if (length == std::string_view::npos) {
         problem = "the export does not hold this text where it said";
         return false;
     }
-    p.splices.push_back({at, length, std::move(block)});
+    p.splices.push_back({at, length, std::move(block), s.line});
     p.expected = escapeText(stored);
     return true;
 }
 
-// The export with every pending edit in place; each pending learns its lines there.
-std::string editedText(const Lines& lines, std::vector<Pending*>& pending) {
-    std::vector<std::pair<const Splice*, Pending*>> splices;
-    for (Pending* p : pending)
-        for (const Splice& s : p->splices) splices.emplace_back(&s, p);
-    std::sort(splices.begin(), splices.end(),
-              [](const auto& a, const auto& b) { return a.first->at < b.first->at; });
-    std::string out;
-    out.reserve(lines.text.size() + 1024);
-    std::size_t done = 0;
-    std::int64_t shift = 0;  // lines added so far
-    for (auto& [splice, p] : splices) {
-        out.append(lines.text, done, splice->at - done);
-        const std::string_view old = lines.text.substr(splice->at, splice->length);
-        const auto line = static_cast<std::uint32_t>(
-            std::upper_bound(lines.starts.begin(), lines.starts.end(), splice->at) - lines.starts.begin());
-        const auto first = static_cast<std::uint32_t>(line + shift);
-        const std::size_t added = countOf(splice->text, '\n');
-        // A string block's lines reach to its END line.
-        const auto last = static_cast<std::uint32_t>(first + added);
-        if (p->firstLine == 0 || first < p->firstLine) p->firstLine = first;
-        p->lastLine = std::max(p->lastLine, last);
-        shift += static_cast<std::int64_t>(added) - static_cast<std::int64_t>(countOf(old, '\n'));
-        out += splice->text;
-        done = splice->at + splice->length;
-    }
-    out.append(lines.text, done);
-    return out;
-}
-
-// What the import says of a value that it stores other than typed.
-struct ImportNote {
-    std::uint32_t line = 0;
-    std::string text;
+// A section of the export: from its heading line up to the next heading.
+struct Section {
+    std::size_t begin = 0, end = 0;
+    std::uint32_t line = 0;   // of its heading
+    std::uint32_t lines = 0;  // it takes
+    std::string_view keyword;
+    bool items = false;  // an OEM item section (of an item type)
 };
 
-class NoteKeeper final : public ValueObserver {
-public:
-    void value(const ReportedValue& v) override {
-        if (v.note == ValueNote::none) return;
-        const ValueWarnings w = warningsOf(v);
-        for (int i = 0; i < w.count; ++i) notes.push_back({v.line, w.items[i].text});
+// The sections, found by their heading lines, each beginning with the heading marker.
+std::vector<Section> sectionsOf(std::string_view text) {
+    std::vector<std::size_t> headings;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.substr(at).starts_with(grammar::kHeadingMarker)) headings.push_back(at);
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) break;
+        // Only a line's first character can begin a heading: the next LF followed by '%'.
+        const std::size_t next = text.find("\n%", end);
+        at = next == std::string_view::npos ? text.size() : next + 1;
     }
-    std::vector<ImportNote> notes;
+    std::vector<Section> sections;
+    std::uint32_t line = 1 + countLineEnds(text.substr(0, headings.empty() ? 0 : headings.front()));
+    for (std::size_t k = 0; k < headings.size(); ++k) {
+        Section s;
+        s.begin = headings[k];
+        s.end = k + 1 < headings.size() ? headings[k + 1] : text.size();
+        s.line = line;
+        s.lines = countLineEnds(text.substr(s.begin, s.end - s.begin));
+        std::string_view heading = text.substr(s.begin + grammar::kHeadingMarker.size());
+        heading.remove_prefix(std::min(heading.find_first_not_of(" \t"), heading.size()));
+        s.keyword = heading.substr(0, heading.find_first_of(" \t\n"));
+        int row = 0;
+        s.items = findItemTypeByKeyword(s.keyword, row);
+        line += s.lines;
+        sections.push_back(s);
+    }
+    return sections;
+}
+
+// The export with every pending edit in place, handed out piece by piece without a copy:
+// only the sections that hold an edit, and the end line, for the import takes any subset of
+// sections. The OEM item sections go together (a type's k-th section fills its k-th entry,
+// and further strings may follow another type's section). Each pending learns its lines there.
+class EditedText final : public ByteSource {
+public:
+    EditedText(std::string_view text, const std::vector<Section>& sections, std::vector<Pending*>& pending) {
+        std::vector<std::pair<const Splice*, Pending*>> splices;
+        for (Pending* p : pending)
+            for (const Splice& s : p->splices) splices.emplace_back(&s, p);
+        std::sort(splices.begin(), splices.end(),
+                  [](const auto& a, const auto& b) { return a.first->at < b.first->at; });
+        std::vector<bool> chosen(sections.size(), false);
+        bool items = false;
+        for (std::size_t k = 0, next = 0; k < sections.size(); ++k) {
+            while (next < splices.size() && splices[next].first->at < sections[k].end) {
+                if (splices[next].first->at >= sections[k].begin) chosen[k] = true;
+                ++next;
+            }
+            items = items || (chosen[k] && sections[k].items);
+        }
+        for (std::size_t k = 0; k < sections.size(); ++k)
+            chosen[k] = chosen[k] || (items && sections[k].items) || sections[k].keyword == grammar::kEndOfData;
+        std::int64_t base = 1;  // the edited text's line of the chosen section's heading
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < sections.size(); ++k) {
+            const Section& section = sections[k];
+            if (!chosen[k]) {
+                while (next < splices.size() && splices[next].first->at < section.end) ++next;
+                continue;
+            }
+            std::size_t done = section.begin;
+            std::int64_t shift = 0;  // lines added in this section so far
+            for (; next < splices.size() && splices[next].first->at < section.end; ++next) {
+                const auto& [splice, p] = splices[next];
+                pieces_.push_back(text.substr(done, splice->at - done));
+                pieces_.push_back(splice->text);
+                const std::string_view old = text.substr(splice->at, splice->length);
+                const auto first = static_cast<std::uint32_t>(base + (splice->line - section.line) + shift);
+                const std::size_t added = countOf(splice->text, '\n');
+                // A string block's lines reach to its END line.
+                const auto last = static_cast<std::uint32_t>(first + added);
+                if (p->firstLine == 0 || first < p->firstLine) p->firstLine = first;
+                p->lastLine = std::max(p->lastLine, last);
+                shift += static_cast<std::int64_t>(added) - static_cast<std::int64_t>(countOf(old, '\n'));
+                done = splice->at + splice->length;
+            }
+            pieces_.push_back(text.substr(done, section.end - done));
+            base += section.lines + shift;
+        }
+    }
+    [[nodiscard]] std::string_view nextChunk() override {
+        while (next_ < pieces_.size())
+            if (!pieces_[next_++].empty()) return pieces_[next_ - 1];
+        return {};
+    }
+    // An export in memory: a byte 1Ah in a stored text is only a character.
+    [[nodiscard]] bool endsAtEndOfTextMark() const override { return false; }
+
+private:
+    std::vector<std::string_view> pieces_;
+    std::size_t next_ = 0;
+};
+
+// What the import says of the values it stores on the edited lines: its note, and a plain
+// value's type and mask, by which the value is written as the export would write it.
+struct StoredValue {
+    std::size_t pending = 0;
+    std::string note;
+    ItemType type {};
+    std::uint8_t mask = 0;
+    std::uint16_t value = 0;
+};
+
+class EditedLines final : public ValueObserver {
+public:
+    explicit EditedLines(const std::vector<Pending*>& pending) {
+        for (std::size_t k = 0; k < pending.size(); ++k)
+            ranges_.push_back({pending[k]->firstLine, pending[k]->lastLine, k});
+        std::sort(ranges_.begin(), ranges_.end());
+    }
+    void value(const ReportedValue& v) override {
+        // The first range that ends at the line or after it.
+        auto it = std::lower_bound(ranges_.begin(), ranges_.end(), v.line,
+                                   [](const Range& r, std::uint32_t line) { return r.last < line; });
+        if (it == ranges_.end() || v.line < it->first) return;
+        StoredValue s;
+        s.pending = it->pending;
+        s.type = v.type;
+        s.mask = v.mask;
+        if (!v.bytes.empty()) s.value = v.bytes[0];
+        if (v.bytes.size() >= 2 && valueWidth(v.type) == 2) s.value = static_cast<std::uint16_t>(s.value | v.bytes[1] << 8);
+        if (hasWarning(v)) {
+            const ValueWarnings w = warningsOf(v);
+            for (int i = 0; i < w.count; ++i) s.note += (i == 0 ? "" : "; ") + w.items[i].text;
+        }
+        stored.push_back(std::move(s));
+    }
+    std::vector<StoredValue> stored;
+
+private:
+    struct Range {
+        std::uint32_t first, last;
+        std::size_t pending;
+        bool operator<(const Range& o) const { return first < o.first; }
+    };
+    std::vector<Range> ranges_;
 };
 
 struct ImportOutcome {
     ErrorCode code = err::ok;
     std::uint16_t line = 0;
     std::string rawLine;
-    std::vector<ImportNote> notes;
 };
 
-ImportOutcome importText(std::string_view text, const Directory& dir, BiosImage& image) {
-    StringSource source(text, StringSource::EndOfTextMark::isCharacter);
+ImportOutcome importText(ByteSource& source, const Directory& dir, BiosImage& image,
+                         ValueObserver* observer) {
     DataFileReader reader(source);
     NoProgress progress;
-    NoteKeeper keeper;
     ImportOutcome outcome;
-    outcome.code = runImport(reader, dir, image, progress, &keeper);
-    outcome.notes = std::move(keeper.notes);
+    outcome.code = runImport(reader, dir, image, progress, observer);
     if (outcome.code != err::ok) {
         outcome.line = reader.importLineNumber();
         outcome.rawLine = reader.importRawLine();
     }
     return outcome;
+}
+
+// A glyph's rows in the image as a VALUE.
+std::string glyphValue(const BiosImage& image, const Setting& s) {
+    std::string value = "[";
+    for (std::uint16_t r = 0; r < s.byteCount; ++r) {
+        if (r != 0) value += ',';
+        value += formatBitRow(image.readByte(static_cast<std::uint16_t>(s.offset + r)));
+    }
+    return value + "]";
+}
+
+// The bytes an edit may change: its value's, a text's up to its NUL, old or new.
+bool inRange(const Setting& s, const BiosImage& patched, std::uint32_t at) {
+    std::uint32_t end = s.offset + std::max<std::uint32_t>(s.byteCount, s.kind == SettingKind::text ? 1 : 0);
+    if (s.kind == SettingKind::text)
+        end = std::max<std::uint32_t>(end + 1, s.offset + static_cast<std::uint32_t>(
+                                                     patched.readText(s.offset, false, kWindowSize).size()) + 1);
+    return at >= s.offset && at < end;
 }
 
 }  // namespace
@@ -305,12 +424,12 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
     out.refusals.clear();
     out.leftOut.clear();
     out.trouble = err::ok;
-    const Lines lines(listing.dataFile);
+    Lines lines {listing, listing.dataFile};
 
     // Each setting takes the last value given for it.
     std::vector<Pending> prepared;
-    std::vector<std::size_t> editOfSetting(listing.settings.size(), edits.size());
     std::vector<std::size_t> resolved(edits.size(), listing.settings.size());
+    std::unordered_map<std::size_t, std::size_t> lastEdit;  // setting: the edit that counts
     for (std::size_t i = 0; i < edits.size(); ++i) {
         const SettingEdit& e = edits[i];
         const Setting* s = listing.find(e.name);
@@ -324,12 +443,12 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
             }
             continue;
         }
-        resolved[i] = static_cast<std::size_t>(s - listing.settings.data());
-        editOfSetting[resolved[i]] = i;
+        resolved[i] = listing.indexOf(*s);
+        lastEdit[resolved[i]] = i;
     }
     for (std::size_t i = 0; i < edits.size(); ++i) {
         const std::size_t k = resolved[i];
-        if (k == listing.settings.size() || editOfSetting[k] != i) continue;
+        if (k == listing.settings.size() || lastEdit[k] != i) continue;
         const Setting& s = listing.settings[k];
         const SettingEdit& e = edits[i];
         Pending p;
@@ -339,8 +458,8 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
         Refusal kind = Refusal::badValue;
         bool ready = false;
         switch (s.kind) {
-        case SettingKind::value: ready = prepareValue(s, lines, e.value, p, problem); break;
-        case SettingKind::glyph: ready = prepareGlyph(s, lines, e.value, p, problem); break;
+        case SettingKind::value: ready = prepareValue(listing, s, lines, e.value, p, problem); break;
+        case SettingKind::glyph: ready = prepareGlyph(listing, s, lines, e.value, p, problem); break;
         case SettingKind::text: ready = prepareText(s, lines, e.value, p, problem, kind); break;
         }
         if (!ready) {
@@ -348,8 +467,8 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
             continue;
         }
         // A value that the setting holds already is no edit.
-        if (lowerCase(p.expected) == lowerCase(s.value) &&
-            (s.kind != SettingKind::text || p.expected == s.value))
+        const std::string current = listing.valueOf(s);
+        if (s.kind == SettingKind::text ? p.expected == current : lowerCase(p.expected) == lowerCase(current))
             continue;
         prepared.push_back(std::move(p));
     }
@@ -363,12 +482,14 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
         pending.erase(std::find(pending.begin(), pending.end(), p));
     };
 
-    SettingsListing after;
-    for (;;) {
+    std::vector<std::string> newValues;
+    const std::vector<Section> sections = pending.empty() ? std::vector<Section> {} : sectionsOf(listing.dataFile);
+    while (!pending.empty()) {
         for (Pending* p : pending) p->firstLine = p->lastLine = 0;
-        const std::string text = editedText(lines, pending);
+        EditedText text(listing.dataFile, sections, pending);
         out.patched = image.copy();
-        const ImportOutcome outcome = importText(text, dir, out.patched);
+        EditedLines edited(pending);
+        const ImportOutcome outcome = importText(text, dir, out.patched, &edited);
         if (outcome.code != err::ok) {
             auto culprit = std::find_if(pending.begin(), pending.end(), [&](const Pending* p) {
                 return outcome.line >= p->firstLine && outcome.line <= p->lastLine;
@@ -379,81 +500,74 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
             }
             // Not an edit's line: whether the image's own export imports tells whose fault it is.
             BiosImage plain = image.copy();
-            const ImportOutcome own = pending.empty() ? outcome : importText(listing.dataFile, dir, plain);
+            StringSource own_text(listing.dataFile, StringSource::EndOfTextMark::isCharacter);
+            const ImportOutcome own = importText(own_text, dir, plain, nullptr);
             if (own.code != err::ok) {
                 out.trouble = own.code;
                 out.troubleLineNumber = own.line;
                 out.troubleRawLine = own.rawLine;
                 while (!pending.empty()) refuse(pending.front(), Refusal::refused, {}, own.code);
-                out.patched = image.copy();
-                return err::ok;
+                break;
             }
             while (!pending.empty())
                 refuse(pending.front(), Refusal::collateral,
                        "together the edits make a data file that the import refuses at line " +
                            std::to_string(outcome.line),
                        outcome.code);
-            continue;
-        }
-        if (pending.empty()) {
-            after.settings.clear();
             break;
         }
-        // A plain value that the import stores other than typed says so itself. (A text is
-        // compared whole below: its bytes written as \xHH are meant as they are.)
-        std::vector<std::pair<Pending*, std::string>> noted;
-        for (Pending* p : pending) {
-            if (listing.settings[p->setting].kind != SettingKind::value) continue;
-            for (const ImportNote& n : outcome.notes)
-                if (n.line >= p->firstLine && n.line <= p->lastLine) {
-                    noted.emplace_back(p, n.text);
-                    break;
-                }
+        // A plain value that the import stores other than typed says so itself.
+        std::vector<std::pair<Pending*, std::string>> wrong;
+        std::vector<const StoredValue*> storedOf(pending.size(), nullptr);
+        for (const StoredValue& v : edited.stored) {
+            if (storedOf[v.pending] == nullptr) storedOf[v.pending] = &v;
+            if (!v.note.empty() && listing.settings[pending[v.pending]->setting].kind == SettingKind::value)
+                wrong.emplace_back(pending[v.pending], v.note);
         }
-        for (auto& [p, why] : noted) refuse(p, Refusal::notAsTyped, why);
-        if (!noted.empty()) continue;
-        // What the copy holds now, by name, as an export of it shows.
-        Directory patchedDir;
-        ErrorCode rc = readImageDirectory(out.patched, patchedDir, ImageUse::exportData);
-        if (rc == err::ok) rc = listSettings(out.patched, patchedDir, after);
-        bool sameLayout = rc == err::ok && after.settings.size() == listing.settings.size();
-        for (std::size_t i = 0; sameLayout && i < after.settings.size(); ++i)
-            sameLayout = after.settings[i].name == listing.settings[i].name;
-        if (!sameLayout) {
-            while (!pending.empty())
-                refuse(pending.front(), Refusal::collateral,
-                       "the edits change how the BIOS lays out its tables");
-            continue;
+        // Each edit's value as the export now writes it, which a text and a glyph must be
+        // exactly. (A text's bytes written as \xHH are meant as they are: it is compared whole.)
+        newValues.assign(pending.size(), {});
+        for (std::size_t k = 0; k < pending.size(); ++k) {
+            const Setting& s = listing.settings[pending[k]->setting];
+            std::string& now = newValues[k];
+            switch (s.kind) {
+            case SettingKind::value:
+                now = storedOf[k] == nullptr
+                          ? std::string()
+                          : "[" + storedText(storedOf[k]->type, storedOf[k]->value, storedOf[k]->mask) + "]";
+                break;
+            case SettingKind::glyph: now = glyphValue(out.patched, s); break;
+            case SettingKind::text: now = escapeText(out.patched.readText(s.offset, false, kWindowSize)); break;
+            }
+            const bool exact = s.kind == SettingKind::value ? storedOf[k] != nullptr
+                               : s.kind == SettingKind::text ? now == pending[k]->expected
+                                                             : lowerCase(now) == lowerCase(pending[k]->expected);
+            if (!exact && std::none_of(wrong.begin(), wrong.end(), [&](const auto& w) { return w.first == pending[k]; }))
+                wrong.emplace_back(pending[k], "the import would store " + (now.empty() ? "nothing" : now));
         }
-        std::vector<bool> edited(listing.settings.size(), false);
-        for (const Pending* p : pending) edited[p->setting] = true;
-        std::vector<Pending*> wrong;
-        for (Pending* p : pending) {
-            const Setting& now = after.settings[p->setting];
-            // A plain value may be typed in another spelling of the same number (5 for 05).
-            const SettingKind kind = listing.settings[p->setting].kind;
-            const bool exact = kind == SettingKind::value  ? true
-                               : kind == SettingKind::text ? now.value == p->expected
-                                                           : lowerCase(now.value) == lowerCase(p->expected);
-            if (!exact) wrong.push_back(p);
-        }
-        for (Pending* p : wrong)
-            refuse(p, Refusal::notAsTyped, "the import would store " + after.settings[p->setting].value);
+        for (auto& [p, why] : wrong) refuse(p, Refusal::notAsTyped, why);
         if (!wrong.empty()) continue;
+        // Nothing but the edited settings' bytes changes.
+        const std::span<const std::uint8_t> before = image.loadedBytes(), after = out.patched.loadedBytes();
         std::string others;
-        for (std::size_t i = 0; i < listing.settings.size(); ++i)
-            if (!edited[i] && after.settings[i].value != listing.settings[i].value)
-                others += (others.empty() ? "" : ", ") + listing.settings[i].name;
+        for (std::uint32_t at = 0; at < before.size() && at < after.size(); ++at) {
+            if (before[at] == after[at]) continue;
+            if (std::any_of(pending.begin(), pending.end(),
+                            [&](const Pending* p) { return inRange(listing.settings[p->setting], out.patched, at); }))
+                continue;
+            others = "the byte at offset " + std::to_string(at);
+            break;
+        }
         if (!others.empty()) {
             while (!pending.empty())
                 refuse(pending.front(), Refusal::collateral, "the edits would change " + others + " too");
-            continue;
+            break;
         }
         break;
     }
-    for (const Pending* p : pending)
-        out.changes.push_back({p->setting, listing.settings[p->setting].value,
-                               after.settings[p->setting].value});
+    if (pending.empty()) out.patched = image.copy();
+    for (std::size_t k = 0; k < pending.size(); ++k)
+        out.changes.push_back({pending[k]->setting, listing.valueOf(listing.settings[pending[k]->setting]), newValues[k]});
     std::sort(out.changes.begin(), out.changes.end(),
               [](const SettingChange& a, const SettingChange& b) { return a.setting < b.setting; });
     std::stable_sort(out.refusals.begin(), out.refusals.end(),

@@ -42,12 +42,11 @@ enum class SettingKind : std::uint8_t {
 };
 
 struct Setting {
-    std::string name;     // SETTING
-    std::string section;  // the report's names: HEX_BYTE, PANEL, PARM, FONT, STRING
-    std::string entry;    // "1", "standard mode 3", FONT_8X16N
-    std::string item;     // USER_OPTION_1, ER31, 41h
-    std::string value;    // VALUE
-    std::string written;  // the value's text in the data file
+    std::string item;   // the report's name: USER_OPTION_1, ER31, 41h
+    std::string value;  // VALUE; for an edit's listing only a string's (SettingsListing::valueOf)
+    std::uint32_t group = 0;  // its section and entry, in SettingsListing::groups
+    std::uint16_t turn = 1;   // 2, 3 ... where its entry holds the name before
+    bool alone = false;       // its SETTING is its name alone
     SettingKind kind = SettingKind::value;
     std::uint16_t offset = 0;     // image offset of its first byte
     std::uint16_t byteCount = 0;  // the bytes it takes (a string's text without its NUL)
@@ -55,23 +54,55 @@ struct Setting {
     std::uint32_t lineCount = 1;
 };
 
+// The settings of one section and entry, one after another in the listing.
+struct SettingGroup {
+    std::string section;  // the report's names: HEX_BYTE, PANEL, PARM, FONT, STRING
+    std::string entry;    // "1", "standard mode 3", FONT_8X16N
+    std::string place;    // how SETTING names it: PANEL/2, PARM/mode3, FONT_8X16N
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
 // Every setting of an image, in the export's order, and the export they come from.
 struct SettingsListing {
     std::vector<Setting> settings;
-    std::string dataFile;
+    std::vector<SettingGroup> groups;
+    std::string dataFile;  // kept for applySettings only
 
+    [[nodiscard]] const SettingGroup& groupOf(const Setting& s) const { return groups[s.group]; }
+    [[nodiscard]] std::size_t indexOf(const Setting& s) const {
+        return static_cast<std::size_t>(&s - settings.data());
+    }
+    // VALUE, as listed or as the export's line shows it.
+    [[nodiscard]] std::string valueOf(const Setting& s) const;
+    // SETTING, appended to `out` or made.
+    void appendName(const Setting& s, std::string& out) const;
+    [[nodiscard]] std::string nameOf(const Setting& s) const;
     // The setting called `name` (its SETTING or its full place, any letter case), or none.
     [[nodiscard]] const Setting* find(std::string_view name) const;
     // Up to `most` names of the listing that are nearest to `name`, nearest first.
     [[nodiscard]] std::vector<std::string> nearest(std::string_view name, std::size_t most = 3) const;
 
-    std::unordered_map<std::string, std::size_t> byName;  // lower-cased names
+    std::unordered_map<std::string, std::size_t> aloneByName;   // lower-cased names
+    std::unordered_map<std::string, std::size_t> groupByPlace;  // lower-cased places
+
+    // Line n of dataFile (1 = first) with its line end, and where it begins (dataFile's end
+    // for a line past it); the lines are found as far as they are asked for.
+    [[nodiscard]] std::string_view line(std::uint32_t n) const;
+    [[nodiscard]] std::size_t lineStart(std::uint32_t n) const;
+
+private:
+    mutable std::vector<std::size_t> lineStarts_;
 };
+
+// What a listing is for: only read (kesta-get), or edited, which keeps the export's text and
+// makes the VALUE of a plain value or a glyph from it when asked.
+enum class ListingUse { read, edit };
 
 // Lists the settings: what the export of the image writes, by name. 19, 20 or
 // 26 as the export refuses the image.
 [[nodiscard]] ErrorCode listSettings(const BiosImage& image, const Directory& dir,
-                                     SettingsListing& out);
+                                     SettingsListing& out, ListingUse use = ListingUse::edit);
 
 // The full place of a setting, whatever its SETTING: SECTION/ENTRY/NAME.
 [[nodiscard]] std::string settingPlace(std::string_view section, std::string_view entry,

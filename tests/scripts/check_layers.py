@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Fails when a file under src/ includes a header of a folder above its own.
+"""Fails when a file under src/ includes a header of a folder above its own, or
+when a program built on the library reaches past its public headers.
 
-    check_layers.py SRC_DIR
+    check_layers.py SRC_DIR [USER_DIR]...
 
 The folders of src/ are layers, each allowed to include only its own headers
 and those of the layers below it:
@@ -10,6 +11,11 @@ and those of the layers below it:
 
 export and import stand side by side and do not include each other. Every
 folder of src/ must be in the list, so that a new one is placed on purpose.
+
+Each USER_DIR (the companion programs, the fuzz targets, the benchmarks) uses
+the library through its public headers only: nothing of app/, which is the
+program kesta itself, and no folder's sections.h, which its own files share.
+Their tests (folders named tests) may look inside.
 """
 
 import os
@@ -17,14 +23,21 @@ import re
 import sys
 
 LAYERS = {"core": 0, "platform": 1, "bios": 2, "datafile": 3, "export": 4, "import": 4, "settings": 5, "app": 6}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"')
+PROGRAM = "app"
+PRIVATE_HEADER = "sections.h"
+SOURCE_ENDINGS = (".c", ".cc", ".cpp", ".h", ".hpp")
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    src = sys.argv[1]
-    faults = []
+def includes(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if m:
+                yield number, m.group(1), m.group(2)
+
+
+def check_src(src, faults):
     for folder in sorted(os.listdir(src)):
         if not os.path.isdir(os.path.join(src, folder)):
             continue
@@ -34,23 +47,48 @@ def main():
         for root, _, files in os.walk(os.path.join(src, folder)):
             for name in sorted(files):
                 path = os.path.join(root, name)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        target = m.group(1)
-                        rel = os.path.relpath(path, os.path.dirname(src))
-                        if target not in LAYERS:
-                            faults.append(f"{rel}:{number}: includes from unknown folder {target}/")
-                        elif target != folder and LAYERS[target] >= LAYERS[folder]:
-                            faults.append(f"{rel}:{number}: {folder}/ includes {target}/, "
-                                          "which does not lie below it")
+                rel = os.path.relpath(path, os.path.dirname(src))
+                for number, target, _ in includes(path):
+                    if target not in LAYERS:
+                        faults.append(f"{rel}:{number}: includes from unknown folder {target}/")
+                    elif target != folder and LAYERS[target] >= LAYERS[folder]:
+                        faults.append(f"{rel}:{number}: {folder}/ includes {target}/, "
+                                      "which does not lie below it")
+
+
+def check_user(user, faults):
+    top = os.path.dirname(os.path.abspath(user))
+    for root, dirs, files in os.walk(user):
+        dirs[:] = sorted(d for d in dirs if d != "tests")
+        for name in sorted(files):
+            if not name.endswith(SOURCE_ENDINGS):
+                continue
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, top)
+            for number, target, header in includes(path):
+                if target not in LAYERS:
+                    continue  # a header of the program's own folders
+                if target == PROGRAM:
+                    faults.append(f"{rel}:{number}: includes {target}/{header}, which belongs to kesta itself")
+                elif os.path.basename(header) == PRIVATE_HEADER:
+                    faults.append(f"{rel}:{number}: includes {target}/{header}, which only {target}/ may use")
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    faults = []
+    check_src(sys.argv[1], faults)
+    for user in sys.argv[2:]:
+        if os.path.isdir(user):
+            check_user(user, faults)
     for fault in faults:
         print(fault)
     if faults:
         sys.exit(1)
-    print(f"layers hold: {', '.join(sorted(LAYERS, key=LAYERS.get))}")
+    users = ", ".join(os.path.basename(os.path.normpath(u)) + "/" for u in sys.argv[2:])
+    print(f"layers hold: {', '.join(sorted(LAYERS, key=LAYERS.get))}" +
+          (f"; {users} use the public headers" if users else ""))
 
 
 if __name__ == "__main__":

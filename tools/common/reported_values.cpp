@@ -63,7 +63,12 @@ std::string glyphText(std::span<const std::uint8_t> bytes) {
 
 NamedValue namedValueOf(const ReportedValue& v) {
     NamedValue n {std::string(v.section), std::string(v.entry), std::string(v.name), {}, formOf(v), v.line};
-    n.value = n.form == ValueForm::string ? shownText(v.text) : std::string(v.text);
+    if (n.form == ValueForm::string)
+        n.value = shownText(v.text);
+    else if (n.form == ValueForm::glyph && v.text.empty())
+        n.value = glyphText(v.bytes);  // the rows as stored: they were typed so
+    else
+        n.value = v.text;
     return n;
 }
 

@@ -106,16 +106,10 @@ bool readSettingList(std::string_view text, std::vector<SettingEdit>& out, std::
 
 }  // namespace kesta::tools
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "platform/platform.h"
 
 namespace kesta::tools {
-
-std::string codeMessage(ErrorCode code) {
-    const MessageIndex m = messageIndexOf(code);
-    if (m.index <= 0 || static_cast<std::size_t>(m.index) >= MessageTable.size()) return {};
-    return std::string(MessageTable[static_cast<std::size_t>(m.index)]);
-}
 
 std::string nearestNames(const std::vector<std::string>& names) {
     std::string text;
@@ -125,7 +119,7 @@ std::string nearestNames(const std::vector<std::string>& names) {
 }
 
 void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code) {
-    platform.errorWrite(std::string(program) + ": " + std::string(file) + ": " + codeMessage(code) + " (kesta's code " +
+    platform.errorWrite(std::string(program) + ": " + std::string(file) + ": " + messageText(code) + " (kesta's code " +
                std::to_string(codeNumber(code)) + ")\n");
 }
 

@@ -28,8 +28,6 @@ namespace kesta::tools {
 
 namespace kesta::tools {
 
-// kesta's message for a code ("BIOS file open error." ...), empty for a code without one.
-[[nodiscard]] std::string codeMessage(ErrorCode code);
 
 // "; did you mean A, B or C?" after an unknown name; nothing without names.
 [[nodiscard]] std::string nearestNames(const std::vector<std::string>& names);

@@ -7,6 +7,7 @@
 #include "bios/catalogue.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
+#include "reported_values.h"
 #include "tool_files.h"
 
 namespace kesta::tools {
@@ -93,13 +94,5 @@ std::vector<TextChunk> splitChunks(std::string_view text) {
     return chunks;
 }
 
-ErrorCode readChunkValues(const TextChunk& chunk, StringEnd rule, std::vector<NamedValue>& out) {
-    ExportLineSource source(chunk.text);
-    DataFileReader reader(source);
-    // Room for a value per line, or in a font for a glyph per eight rows or so.
-    const auto lines = static_cast<std::size_t>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
-    return readPieceValues(reader, rule, {chunk.occurrence, chunk.fontBlock}, out,
-                           chunk.section == grammar::kFontSection ? lines / 8 : lines);
-}
 
 }  // namespace kesta::tools

@@ -1,6 +1,5 @@
-// A data file's text cut at its section headings, and the FONT section also
-// at each font, so that two texts can be compared piece by piece and only
-// the pieces that differ need to be read by name.
+// An export's text cut at its section headings, and the FONT section also
+// at each font, so that two exports can be compared piece by piece.
 #pragma once
 
 #include <string>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "core/error_code.h"
-#include "named_values.h"
 
 namespace kesta::tools {
 
@@ -24,9 +22,5 @@ struct TextChunk {
 // in order. What stands before the first heading and after the end line is
 // left out. `text` must outlive the chunks.
 [[nodiscard]] std::vector<TextChunk> splitChunks(std::string_view text);
-
-// The values of one chunk, read as readNamedValues reads a whole file.
-[[nodiscard]] ErrorCode readChunkValues(const TextChunk& chunk, StringEnd rule,
-                                        std::vector<NamedValue>& out);
 
 }  // namespace kesta::tools

@@ -71,10 +71,6 @@ void noteSections(const std::vector<NamedValue>& values, SectionSizes& sections)
 
 namespace {
 
-std::uint32_t declaredSize(const BiosImage& image) {
-    return image.imageSize == 0 ? kWindowSize : image.imageSize;
-}
-
 bool sameKey(const NamedValue& a, const NamedValue& b) {
     return a.name == b.name && a.entry == b.entry && a.section == b.section;
 }
@@ -153,7 +149,7 @@ ByteSummary compareBytes(const BiosImage& a, const BiosImage& b) {
 ImageFacts imageFacts(const BiosImage& image) {
     ImageFacts f;
     f.fileSize = image.biosFileSize;
-    f.imageSize = declaredSize(image);
+    f.imageSize = imageBytes(image.imageSize);
     f.checksumOffset = static_cast<std::uint16_t>(f.imageSize - 1);
     f.checksumByte = image.readByte(f.checksumOffset);
     f.checksumGood = checksumHolds(image.loadedBytes(),
@@ -246,26 +242,6 @@ struct ChunkedText {
         return it == byKey.end() ? nullptr : it->second;
     }
 };
-
-// Whether two directories put the OEM data at the same places, so that the
-// data of one image can be imported into the other.
-bool sameLayout(const Directory& a, const Directory& b) {
-    for (std::size_t i = 0; i < kItemTypeCount; ++i)
-        if (a.items[i].biosOffset != b.items[i].biosOffset || a.items[i].biosCount != b.items[i].biosCount)
-            return false;
-    for (std::size_t i = 0; i < kGroupSlotCount; ++i) {
-        const RegisterGroup &x = a.slots[i], &y = b.slots[i];
-        if (x.groupName != y.groupName || x.listed != y.listed || x.entryCount != y.entryCount ||
-            x.registerCount != y.registerCount || x.groupFlags != y.groupFlags ||
-            x.headerBytes != y.headerBytes || x.registerListOffset != y.registerListOffset ||
-            x.valueTableOffset != y.valueTableOffset || x.groupModeCount != y.groupModeCount)
-            return false;
-    }
-    return a.fontOffsets == b.fontOffsets && a.versionTextOffset == b.versionTextOffset &&
-           a.standardParmOffset == b.standardParmOffset && a.extendedParmOffset == b.extendedParmOffset &&
-           a.extendedModeCount == b.extendedModeCount && a.directoryModeCount == b.directoryModeCount &&
-           a.singleChipList == b.singleChipList && a.xmodeNumbers == b.xmodeNumbers;
-}
 
 // The bytes that a font's block of the data file shows: its glyphs, or a
 // supplement font's records and the code 0 that ends them (in the longer
@@ -485,14 +461,13 @@ ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after, DiffRe
                            DataFileReader*& failed) {
     report.mode = DiffMode::dataFiles;
     std::vector<NamedValue> beforeValues, afterValues;
+    // Each read as the import reads it without a BIOS: what it holds, by name, as typed.
+    DataFileLine where;
     failed = &before;
-    if (ErrorCode rc = tools::readNamedValues(before, tools::StringEnd::importRule, beforeValues);
-        rc != err::ok)
-        return rc;
+    tools::ValueList beforeList(beforeValues), afterList(afterValues);
+    if (ErrorCode rc = checkDataFileAlone(before, &beforeList, where); rc != err::ok) return rc;
     failed = &after;
-    if (ErrorCode rc = tools::readNamedValues(after, tools::StringEnd::importRule, afterValues);
-        rc != err::ok)
-        return rc;
+    if (ErrorCode rc = checkDataFileAlone(after, &afterList, where); rc != err::ok) return rc;
     failed = nullptr;
     report.differences = compareValues(beforeValues, afterValues, nullptr);
     noteEntries(beforeValues, report.sectionsWithEntries);

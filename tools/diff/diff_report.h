@@ -11,7 +11,7 @@
 
 #include "core/error_code.h"
 #include "datafile/value_notes.h"
-#include "named_values.h"
+#include "reported_values.h"
 
 namespace kesta {
 struct BiosImage;

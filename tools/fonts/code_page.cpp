@@ -60,11 +60,25 @@ std::span<const char32_t> otherUnicodesOfCode(std::uint8_t code) {
 }
 
 std::optional<std::uint8_t> codeOfUnicode(char32_t c) {
-    for (std::size_t code = 0; code < kCodePage437.size(); ++code)
-        if (kCodePage437[code] == c) return static_cast<std::uint8_t>(code);
-    for (std::size_t i = 0; i < kTwinUnicodes.size(); ++i)
-        if (kTwinUnicodes[i] == c) return kTwinCodes[i];
-    return std::nullopt;
+    struct Entry {
+        char32_t unicode;
+        std::uint8_t code;
+        bool operator<(const Entry& other) const { return unicode < other.unicode; }
+    };
+    // Every character of the code page and its twins, sorted, for a search per character of
+    // a font's table: the code page's own first, so that its code wins over a twin's.
+    static const auto sorted = [] {
+        std::array<Entry, kCodePage437.size() + kTwinCodes.size()> all {};
+        for (std::size_t code = 0; code < kCodePage437.size(); ++code)
+            all[code] = {kCodePage437[code], static_cast<std::uint8_t>(code)};
+        for (std::size_t i = 0; i < kTwinCodes.size(); ++i)
+            all[kCodePage437.size() + i] = {kTwinUnicodes[i], kTwinCodes[i]};
+        std::stable_sort(all.begin(), all.end());
+        return all;
+    }();
+    const auto found = std::lower_bound(sorted.begin(), sorted.end(), Entry {c, 0});
+    if (found == sorted.end() || found->unicode != c) return std::nullopt;
+    return found->code;
 }
 
 }  // namespace kesta::fonts

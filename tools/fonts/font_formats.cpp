@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <map>
 
 #include "code_page.h"
 
@@ -26,9 +25,17 @@ constexpr std::uint32_t kPsf2HeaderBytes = 32;
 constexpr std::uint32_t kPsf2HasTable = 0x01;
 constexpr std::uint8_t kPsf2Separator = 0xFF;
 constexpr std::uint8_t kPsf2SequenceStart = 0xFE;
-// More glyphs than any PSF of the console holds (512), and still a small table.
-constexpr std::uint32_t kMaxPsfGlyphs = 65536;
+// More glyphs than any font file of 8-pixel glyphs holds (a console font has 512), and still
+// a few megabytes at most.
+constexpr std::uint32_t kMaxGlyphs = 65536;
 constexpr std::uint32_t kMaxGlyphRows = 64;
+// The characters kept of a glyph's Unicode table entry: console fonts give a few, and more
+// only make the table large.
+constexpr std::size_t kMaxUnicodesPerGlyph = 32;
+
+void addUnicode(FileGlyph& glyph, char32_t c) {
+    if (glyph.unicodes.size() < kMaxUnicodesPerGlyph) glyph.unicodes.push_back(c);
+}
 
 // The BDF of a font: 72 dots an inch, so that the point size is ten times the
 // pixel size, and a quarter of the height below the baseline.
@@ -198,7 +205,7 @@ std::string readPsf1(std::span<const std::uint8_t> b, FontFile& out) {
             }
             if (value == kPsf1SequenceStart) inSequence = true;
             // A sequence (a letter and its combining marks) is no single character.
-            else if (!inSequence) out.glyphs[i].unicodes.push_back(value);
+            else if (!inSequence) addUnicode(out.glyphs[i], value);
         }
     }
     return {};
@@ -211,7 +218,7 @@ std::string readPsf2(std::span<const std::uint8_t> b, FontFile& out) {
     if (headerSize < kPsf2HeaderBytes || headerSize > b.size()) return "a PSF 2 file with a broken header";
     if (width > static_cast<std::uint32_t>(kGlyphWidth))
         return "its glyphs are " + std::to_string(width) + " pixels wide; the BIOS's are 8 wide";
-    if (width == 0 || height == 0 || height > kMaxGlyphRows || count == 0 || count > kMaxPsfGlyphs ||
+    if (width == 0 || height == 0 || height > kMaxGlyphRows || count == 0 || count > kMaxGlyphs ||
         charSize != height)
         return "a PSF 2 file with a broken header";
     const std::uint64_t glyphEnd = headerSize + static_cast<std::uint64_t>(count) * charSize;
@@ -243,7 +250,7 @@ std::string readPsf2(std::span<const std::uint8_t> b, FontFile& out) {
                 continue;
             }
             char32_t c = 0;
-            if (nextUtf8(b, at, c) && !inSequence) out.glyphs[i].unicodes.push_back(c);
+            if (nextUtf8(b, at, c) && !inSequence) addUnicode(out.glyphs[i], c);
         }
     }
     return {};
@@ -314,6 +321,7 @@ std::string readBdf(std::string_view text, FontFile& out) {
         const auto w = words(line);
         if (w.empty()) continue;
         if (w[0] == "FONTBOUNDINGBOX") {
+            if (haveBox) return "a BDF file of two FONTBOUNDINGBOX lines";
             if (!readBox(w, font)) return "a BDF file with a broken FONTBOUNDINGBOX line";
             haveBox = true;
         } else if (w[0] == "CHARSET_REGISTRY") {
@@ -322,6 +330,9 @@ std::string readBdf(std::string_view text, FontFile& out) {
             ended = true;
         } else if (w[0] == "STARTCHAR") {
             if (!haveBox) return "a BDF file whose glyphs come before its FONTBOUNDINGBOX line";
+            if (font.height == 0 || static_cast<std::uint32_t>(font.height) > kMaxGlyphRows)
+                return "its glyphs are " + std::to_string(font.height) + " rows high, which no BIOS font is";
+            if (glyphs.size() == kMaxGlyphs) return "a BDF file of more than " + std::to_string(kMaxGlyphs) + " glyphs";
             if (font.width > kGlyphWidth)
                 return "its glyphs are " + std::to_string(font.width) + " pixels wide; the BIOS's are 8 wide";
             const std::string name(line.substr(std::min(line.size(), std::size_t {10})));
@@ -370,6 +381,12 @@ std::string readBdf(std::string_view text, FontFile& out) {
         }
     }
     if (!ended) return "a BDF file without its ENDFONT line";
+    if (!haveBox) return "a BDF file without its FONTBOUNDINGBOX line";
+    if (font.width == 0 || font.width > kGlyphWidth)
+        return "its glyphs are " + std::to_string(font.width) + " pixels wide; the BIOS's are 8 wide";
+    if (font.height == 0 || static_cast<std::uint32_t>(font.height) > kMaxGlyphRows)
+        return "its glyphs are " + std::to_string(font.height) + " rows high, which no BIOS font is";
+    if (glyphs.empty()) return "a BDF file of no glyph";
     out.format = "BDF";
     out.width = font.width;
     out.height = font.height;
@@ -464,18 +481,22 @@ std::string planFontLoad(const FontFile& file, std::size_t font, const FontGlyph
     if (file.height != info.glyphBytes || file.width > kGlyphWidth)
         return "its glyphs are " + std::to_string(file.width) + " x " + std::to_string(file.height) + ", but " +
                std::string(info.fontKeyword) + " is " + fontSize(info);
-    // Each code's glyph in the file, the first that the file gives for it.
+    // Each code's glyph in the file: the first that shows the code's own character, else the
+    // first that shows a twin of it.
     std::array<const FileGlyph*, kCodes> byCode {};
     if (file.byUnicode) {
-        std::map<char32_t, const FileGlyph*> byUnicode;
+        enum Rank : std::uint8_t { none, twin, own };
+        std::array<Rank, kCodes> rank {};
         for (const FileGlyph& g : file.glyphs)
-            for (char32_t c : g.unicodes) byUnicode.emplace(c, &g);
-        for (std::size_t code = 0; code < kCodes; ++code) {
-            auto found = byUnicode.find(unicodeOfCode(static_cast<std::uint8_t>(code)));
-            for (char32_t twin : otherUnicodesOfCode(static_cast<std::uint8_t>(code)))
-                if (found == byUnicode.end()) found = byUnicode.find(twin);
-            if (found != byUnicode.end()) byCode[code] = found->second;
-        }
+            for (char32_t c : g.unicodes) {
+                const std::optional<std::uint8_t> code = codeOfUnicode(c);
+                if (!code) continue;
+                const Rank r = unicodeOfCode(*code) == c ? own : twin;
+                if (rank[*code] < r) {
+                    rank[*code] = r;
+                    byCode[*code] = &g;
+                }
+            }
     } else {
         for (const FileGlyph& g : file.glyphs)
             if (g.code && *g.code < kCodes && byCode[*g.code] == nullptr) byCode[*g.code] = &g;

@@ -85,6 +85,22 @@ ErrorCode readDataFonts(DataFileReader& in, FontSet& fonts) {
     return readFontSectionsAlone(in, sink);
 }
 
+ErrorCode storeChangedGlyphs(const Directory& dir, std::size_t font, const FontGlyphs& before,
+                             const FontGlyphs& after, BiosImage& image) {
+    const bool complete = FontInfoTable[font].complete();
+    std::vector<std::uint8_t> stored;
+    for (std::size_t n = 0; n < after.glyphs.size() && n < before.glyphs.size(); ++n) {
+        const Glyph& g = after.glyphs[n];
+        if (g == before.glyphs[n]) continue;
+        stored.clear();
+        if (!complete) stored.push_back(g.code);
+        stored.insert(stored.end(), g.rows.begin(), g.rows.end());
+        if (ErrorCode rc = storeFontGlyph(dir, font, static_cast<std::uint32_t>(n), stored, image); rc != err::ok)
+            return rc;
+    }
+    return err::ok;
+}
+
 ErrorCode applyDataFonts(DataFileReader& in, const Directory& dir, BiosImage& image) {
     return importFontSections(in, dir, image);
 }

@@ -54,4 +54,11 @@ using FontSet = std::array<FontGlyphs, kFontCount>;
 [[nodiscard]] ErrorCode applyDataFonts(DataFileReader& in, const Directory& dir,
                                        BiosImage& image);
 
+// Stores into the image, through the import's storing of glyphs, each glyph
+// of `after` that differs from the same glyph of `before` (the font at
+// catalogue index `font` as readImageFonts read it): a complete font's glyph
+// by its position, a supplement record with its code. The import's errors.
+[[nodiscard]] ErrorCode storeChangedGlyphs(const Directory& dir, std::size_t font, const FontGlyphs& before,
+                                           const FontGlyphs& after, BiosImage& image);
+
 }  // namespace kesta::fonts

@@ -499,17 +499,9 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
         platform.consoleWrite(shownBios + ": left as it was, no glyph changes.\n");
         return kLoadUnchanged;
     }
-    const bool complete = info.fontKind != FontKind::supplement;
-    for (std::size_t n = 0; n < plan.after.glyphs.size(); ++n) {
-        const Glyph& g = plan.after.glyphs[n];
-        if (g == fonts[font].glyphs[n]) continue;
-        std::vector<std::uint8_t> stored;
-        if (!complete) stored.push_back(g.code);
-        stored.insert(stored.end(), g.rows.begin(), g.rows.end());
-        if (ErrorCode rc = storeFontGlyph(s.dir, font, static_cast<std::uint32_t>(n), stored, s.image); rc != err::ok) {
-            tools::reportFailure(platform, rc);
-            return kLoadTrouble;
-        }
+    if (ErrorCode rc = storeChangedGlyphs(s.dir, font, fonts[font], plan.after, s.image); rc != err::ok) {
+        tools::reportFailure(platform, rc);
+        return kLoadTrouble;
     }
     NoProgress quiet;
     if (ErrorCode rc = writeBackImage(s.image, *s.biosFile, platform, quiet); rc != err::ok) {

@@ -68,9 +68,9 @@ std::string renderLines(const SettingsListing& listing, const std::vector<bool>&
     for (std::size_t i = 0; i < listing.settings.size(); ++i) {
         if (!shown[i]) continue;
         const Setting& s = listing.settings[i];
-        out += s.name;
+        listing.appendName(s, out);
         out += '=';
-        out += s.value;
+        out += s.value;  // a listing to read holds every VALUE
         out += '\n';
     }
     return out;
@@ -83,7 +83,8 @@ std::string renderJson(const SettingsListing& listing, const std::vector<bool>& 
         if (!shown[i]) continue;
         const Setting& s = listing.settings[i];
         j.newline().beginObject();
-        j.key("setting").value(s.name).key("section").value(s.section).key("entry").value(s.entry);
+        const SettingGroup& g = listing.groupOf(s);
+        j.key("setting").value(listing.nameOf(s)).key("section").value(g.section).key("entry").value(g.entry);
         j.key("name").value(s.item).key("value").value(s.value).key("offset").value(s.offset);
         j.endObject();
     }
@@ -104,7 +105,7 @@ int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
     SettingsListing listing;
     std::unique_ptr<BinaryFile> opened = BinaryFile::open(o.bios, false, causes);
     ErrorCode rc = opened ? tools::loadBiosFile(*opened, ImageUse::exportData, bios) : err::biosFileOpen;
-    if (rc == err::ok) rc = listSettings(bios.image, bios.dir, listing);
+    if (rc == err::ok) rc = listSettings(bios.image, bios.dir, listing, ListingUse::read);
     if (rc != err::ok) {
         tools::reportFileError(platform, kProgram, o.bios, rc);
         return kTrouble;
@@ -113,7 +114,7 @@ int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
     int status = kPrinted;
     for (const std::string& name : o.names) {
         if (const Setting* s = listing.find(name)) {
-            shown[static_cast<std::size_t>(s - listing.settings.data())] = true;
+            shown[listing.indexOf(*s)] = true;
             continue;
         }
         platform.errorWrite(std::string(kProgram) + ": " + file + ": no setting is called " + name +

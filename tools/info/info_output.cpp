@@ -86,6 +86,11 @@ void biosText(const InfoReport& r, std::string& out) {
                                   std::to_string(f.rows) + " rows at " + tools::offsetText(f.offset));
 }
 
+// What a data file alone does not show.
+constexpr std::string_view kBiosDecides =
+    "as kesta -i reads it; how many values, registers and entries each section must hold, and the room "
+    "of each string, only the BIOS can tell: kesta-diff BIOS DATA checks them";
+
 void dataText(const InfoReport& r, std::string& out) {
     const DataInfo& d = r.data;
     out += r.name + ": data file\n";
@@ -97,6 +102,7 @@ void dataText(const InfoReport& r, std::string& out) {
     }
     for (const Refusal& f : r.refusals)
         out += row("refused", f.tool + " gives " + std::to_string(codeNumber(f.code)) + ": " + f.reason);
+    if (d.complete) out += row("checked", std::string(kBiosDecides));
     out += "SECTIONS\n";
     for (const DataSection& s : d.sections)
         out += row(s.keyword, plural(s.values, s.keyword.starts_with(grammar::kFontKeywordLead) ? "character" : "value",
@@ -169,6 +175,7 @@ void dataJson(tools::JsonWriter& j, const InfoReport& r) {
     for (const std::string& line : d.identification) j.value(line);
     j.endArray();
     j.newline().key("complete").value(d.complete);
+    if (d.complete) j.key("bios_decides").value(kBiosDecides);
     jsonRefusals(j, r);
     j.newline().key("sections").beginArray();
     for (const DataSection& s : d.sections)

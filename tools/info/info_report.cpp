@@ -14,23 +14,16 @@
 #include "datafile/reader.h"
 #include "datafile/values.h"
 #include "hex_text.h"
-#include "named_values.h"
+#include "import/import.h"
+#include "reported_values.h"
 
 namespace kesta::info {
 
 namespace {
 
-constexpr std::uint16_t kSizeByteOffset = 2;
-constexpr std::uint16_t kOemHeaderPointer = 4;
 constexpr int kMaxStringLines = 9;
 constexpr std::uint16_t kStringLimit = 200;  // the import's buffer: an entry this long is refused
 constexpr std::size_t kShownTextChars = 199;
-
-std::string messageOf(ErrorCode code) {
-    const MessageIndex m = messageIndexOf(code);
-    if (m.index <= 0 || static_cast<std::size_t>(m.index) >= MessageTable.size()) return {};
-    return std::string(MessageTable[static_cast<std::size_t>(m.index)]);
-}
 
 // Why loading or reading the image failed, and which bytes say so.
 std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t imageSize) {
@@ -54,7 +47,7 @@ std::string refusalReason(const BiosImage& image, ErrorCode code, std::uint32_t 
     default:
         break;
     }
-    return "the OEM data directory cannot be read (" + messageOf(code) + "); its header is at " +
+    return "the OEM data directory cannot be read (" + messageText(code) + "); its header is at " +
            tools::offsetText(image.readWord(kOemHeaderPointer)) + ", the word at 0004h";
 }
 
@@ -69,10 +62,7 @@ std::vector<StringRoom> stringRooms(const BiosImage& image, const Directory& dir
         room.name = named ? std::string(info.itemNames[rooms.size()])
                           : std::string(info.otherKeyword) + "_" +
                                 formatNumber(static_cast<std::uint16_t>(other++), 10);
-        // A BIOS for a single chip keeps every string behind its version text.
-        room.offset = dir.singleChipList
-                          ? static_cast<std::uint16_t>(dir.versionTextOffset + kStringOffsetFromVersion)
-                          : e.offset;
+        room.offset = dir.stringOffset(e.offset);
         room.count = e.count;
         room.storedText = image.readText(room.offset, false, named ? kShownTextChars : e.count);
         if (named) {
@@ -135,8 +125,8 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
     b.fileSize = image.biosFileSize;
     b.loaded = image.loaded();
     b.sizeByte = image.readByte(kSizeByteOffset);
-    const auto declared = static_cast<std::uint16_t>((b.sizeByte & 0x7F) * 512);
-    b.imageSize = declared == 0 ? kWindowSize : declared;
+    const std::uint16_t declared = declaredImageSize(b.sizeByte);
+    b.imageSize = imageBytes(declared);
     b.checksumOffset = static_cast<std::uint16_t>(b.imageSize - 1);
     std::uint8_t sum = 0;
     for (std::uint32_t i = 0; i < b.imageSize; ++i)
@@ -169,6 +159,42 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
                                            ", more than the import's 199 characters"});
 }
 
+namespace {
+
+// Counts the values of a data file by section, and keeps its strings, as they are reported.
+class DataCount final : public ValueObserver {
+public:
+    explicit DataCount(DataInfo& d) : d_(d) {}
+    void value(const ReportedValue& r) override {
+        const tools::NamedValue v = tools::namedValueOf(r);
+        if (v.form == tools::ValueForm::string) {
+            StringRoom s;
+            s.name = v.name;
+            s.maxLines = v.value.empty() ? 0 : 1 + static_cast<int>(std::count(v.value.begin(), v.value.end(), '\n'));
+            s.storedText = v.value;
+            d_.strings.push_back(std::move(s));
+            return;
+        }
+        if (v.form == tools::ValueForm::glyph) ++d_.glyphs;
+        const std::string& key = v.form == tools::ValueForm::glyph ? v.entry : v.section;
+        auto [it, fresh] = index_.emplace(key, d_.sections.size());
+        if (fresh) d_.sections.push_back({key, 0, 0});
+        DataSection& s = d_.sections[it->second];
+        ++s.values;
+        if (lastEntry_[key] != v.entry || s.entries == 0) {
+            lastEntry_[key] = v.entry;
+            ++s.entries;
+        }
+    }
+
+private:
+    DataInfo& d_;
+    std::map<std::string, std::size_t> index_;
+    std::map<std::string, std::string> lastEntry_;
+};
+
+}  // namespace
+
 ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& report) {
     report.kind = InfoKind::data;
     DataInfo& d = report.data;
@@ -182,32 +208,18 @@ ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& repo
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         d.identification.push_back(std::move(text));
     }
-    // The values are counted as they are read: a file of any length is described in the
-    // memory its sections' names and its strings take.
-    std::map<std::string, std::size_t> index;
-    std::map<std::string, std::string> lastEntry;
-    const ErrorCode rc = tools::forEachNamedValue(in, tools::StringEnd::importRule, [&](tools::NamedValue&& v) {
-        if (v.form == tools::ValueForm::string) {
-            StringRoom s;
-            s.name = v.name;
-            s.maxLines = v.value.empty() ? 0 : 1 + static_cast<int>(std::count(v.value.begin(), v.value.end(), '\n'));
-            s.storedText = std::move(v.value);
-            d.strings.push_back(std::move(s));
-            return;
-        }
-        if (v.form == tools::ValueForm::glyph) ++d.glyphs;
-        const std::string key = v.form == tools::ValueForm::glyph ? v.entry : v.section;
-        auto [it, fresh] = index.emplace(key, d.sections.size());
-        if (fresh) d.sections.push_back({key, 0, 0});
-        DataSection& s = d.sections[it->second];
-        ++s.values;
-        if (lastEntry[key] != v.entry || s.entries == 0) {
-            lastEntry[key] = std::move(v.entry);
-            ++s.entries;
-        }
-    });
+    // The file is read as the import reads it, without a BIOS; the values are counted as the
+    // reading reports them, so a file of any length is described in the memory its sections'
+    // names and its strings take.
+    DataCount counted(d);
+    DataFileLine where;
+    const ErrorCode rc = checkDataFileAlone(in, &counted, where);
     d.complete = rc == err::ok;
-    if (!d.complete) report.refusals.push_back({rc, "kesta -i", "the data file cannot be read through: " + messageOf(rc)});
+    if (!d.complete) {
+        std::string text = where.text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        report.refusals.push_back({rc, "kesta -i", messageText(rc) + ", line " + std::to_string(where.number) + ": " + text});
+    }
     return rc;
 }
 

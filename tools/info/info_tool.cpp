@@ -81,9 +81,7 @@ int runInfoTool(Platform& platform, CauseSink& causes, int argc, const char* con
         tools::FileByteSource values(*named.file), head(*named.file);
         DataFileReader reader(values);
         DosLineReader headLines(head);
-        if (describeData(reader, headLines, report) != err::ok && !report.refusals.empty())
-            report.refusals.back().reason +=
-                " (line " + std::to_string(reader.importLineNumber()) + ")";
+        (void)describeData(reader, headLines, report);
     }
     // The text shows what the file holds, which a terminal is not to act on; it has no
     // control bytes of its own but its line ends.

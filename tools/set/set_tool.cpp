@@ -122,10 +122,10 @@ std::string diffText(SettingKind kind, const std::string& value) {
     return std::string(withoutBrackets(value));
 }
 
-diff::Difference differenceOf(const Setting& s, const SettingChange& c) {
+diff::Difference differenceOf(const SettingsListing& listing, const Setting& s, const SettingChange& c) {
     diff::Difference d;
-    d.section = s.section;
-    d.entry = s.entry;
+    d.section = listing.groupOf(s).section;
+    d.entry = listing.groupOf(s).entry;
     d.name = s.item;
     d.oldValue = diffText(s.kind, c.oldValue);
     d.newValue = diffText(s.kind, c.newValue);
@@ -147,7 +147,7 @@ std::string refusalReason(const SettingRefusal& r) {
         text += "no setting of this BIOS is called " + r.name;
         return text + tools::nearestNames(r.nearest);
     case Refusal::refused:
-        return text + "the import refuses it: " + tools::codeMessage(r.code) + " (kesta's code " +
+        return text + "the import refuses it: " + messageText(r.code) + " (kesta's code " +
                std::to_string(codeNumber(r.code)) + ")";
     case Refusal::notAsTyped:
     case Refusal::badValue:
@@ -240,7 +240,7 @@ FileResult runOne(Run& run, const std::string& path) {
 
     const std::string prefix = std::string(kProgram) + ": " + result.name + ": ";
     if (applied.trouble != err::ok)
-        platform.errorWrite(prefix + "its own export does not import: " + tools::codeMessage(applied.trouble) +
+        platform.errorWrite(prefix + "its own export does not import: " + messageText(applied.trouble) +
                           " (kesta's code " + std::to_string(codeNumber(applied.trouble)) + "), line " +
                           std::to_string(applied.troubleLineNumber) + "\n");
     for (const SettingRefusal& r : applied.refusals) platform.errorWrite(prefix + refusalText(r) + "\n");
@@ -256,10 +256,10 @@ FileResult runOne(Run& run, const std::string& path) {
     report.mode = diff::DiffMode::dryRun;
     report.oldName = result.name;
     report.newName = result.name;
-    for (const Setting& s : listing.settings)
-        if (s.entry != "1" && s.section != "PARM" && s.section != "FONT") report.sectionsWithEntries.insert(s.section);
+    for (const SettingGroup& g : listing.groups)
+        if (g.entry != "1" && g.section != "PARM" && g.section != "FONT") report.sectionsWithEntries.insert(g.section);
     for (const SettingChange& c : applied.changes)
-        report.differences.push_back(differenceOf(listing.settings[c.setting], c));
+        report.differences.push_back(differenceOf(listing, listing.settings[c.setting], c));
     BiosImage sealed = applied.patched.copy();
     sealImage(sealed);
     report.oldFacts = diff::imageFacts(bios.image);

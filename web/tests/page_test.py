@@ -210,6 +210,7 @@ class PageTest(unittest.TestCase):
         for name, data, message in cases:
             with self.subTest(name=name):
                 self.setUp()
+                self.open_bios(self.sample)  # a good one first: the refused one replaces it
                 self.open_bios(self.write(name, data))
                 shown = self.find("#message").text
                 self.assertIn("Error: " + message, shown)
@@ -226,6 +227,8 @@ class PageTest(unittest.TestCase):
         self.import_in_page(data)
         self.assertIn("successfully", self.find("#import-report").text)
         self.assertIn('<img src=x onerror=\\"document.title=1\\"><b>bold</b>', self.find("#changes").text)
+        shown = self.row("CUSTOMER_SIGN_ON_MSG").find_element(By.TAG_NAME, "code").get_attribute("textContent")
+        self.assertTrue(shown.startswith('<img src=x onerror="document.title=1"><b>bold</b>'), shown)
         name = "<b>NAME<b>.BIN"
         self.open_bios(self.write(name, self.read(self.sample)))
         self.assertTrue(self.find("#opened").text.startswith(name))
@@ -263,6 +266,21 @@ class PageTest(unittest.TestCase):
         changes = self.find("#changes").text
         for setting, _ in edits:
             self.assertIn(setting.split("/")[-1], changes)
+
+    def test_any_change_is_undone_alone(self):
+        self.open_bios(self.sample)
+        self.edit("USER_OPTION_1", "[3c]")
+        self.edit("MOVARA_SIGN_ON_ROW", "[07]")
+        self.edit("PANEL/2/ER31", "[1010-1010]")
+        self.assertRegex(self.find("#changes").text, r"USER_OPTION_1 +0a +-> +3c")
+        self.assertIn("what kesta -i would store", self.find("#changes").text)
+        first = self.find("#history").find_elements(By.CSS_SELECTOR, "button.undo-one")[0]
+        first.click()
+        self.wait(lambda: self.history_length() == 2, "two changes left")
+        self.assertNotIn("USER_OPTION_1", self.find("#changes").text)
+        self.find("button#download-bios").click()
+        self.assertEqual(self.downloaded("VGABIOS.BIN"),
+                         self.native_set(["MOVARA_SIGN_ON_ROW=[07]", "PANEL/2/ER31=[1010-1010]"]))
 
     def test_refused_settings_say_why_at_the_row(self):
         self.open_bios(self.sample)
@@ -324,7 +342,17 @@ class PageTest(unittest.TestCase):
 
     def test_font_file_loads_as_kesta_fonts_loads_it(self):
         glyphs = bytes((code * 7 + row) & 0xFF for code in range(256) for row in range(16))
-        for name, data in [("RAW.F16", glyphs), ("RAW.F16.gz", gzip.compress(glyphs))]:
+        # PSF and BDF files as kesta-fonts writes them, of a BIOS whose "A" is a box.
+        box = "[" + ",".join(["11111111"] + ["10000001"] * 14 + ["11111111"]) + "]"
+        edited = self.native_set([f"FONT_8X16N/41h={box}"])
+        source = self.write("BOXED.BIN", edited)
+        files = [("RAW.F16", glyphs), ("RAW.F16.gz", gzip.compress(glyphs))]
+        for form in ("psf", "bdf"):
+            out = os.path.join(self.work, "BOXED." + form)
+            self.run_native([os.path.join(ARGS.build, "kesta-fonts"), "--as", form, "--font", "8X16N",
+                             "-o", out, source])
+            files.append(("BOXED." + form.upper(), self.read(out)))
+        for name, data in files:
             with self.subTest(name=name):
                 self.setUp()
                 self.open_bios(self.sample)
@@ -370,6 +398,29 @@ class PageTest(unittest.TestCase):
         for entry in self.driver.get_log("browser"):
             self.assertNotIn("Content Security Policy", entry["message"])
             self.assertNotEqual(entry["level"], "SEVERE", entry["message"])
+
+    def test_a_dropped_file_opens(self):
+        data = list(self.read(self.sample))
+        self.driver.execute_script("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([new Uint8Array(arguments[0])], 'DROPPED.BIN'));
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true,
+                                                               cancelable: true}));""", data)
+        self.wait(lambda: self.find("#opened").text.startswith("DROPPED.BIN"), "the dropped file opened")
+        self.assertIn("DROPPED.BIN: BIOS binary file", self.find("#summary").text)
+
+    def test_readable_on_a_phone(self):
+        size = self.driver.get_window_size()
+        try:
+            self.driver.set_window_size(390, 844)
+            self.open_bios(self.sample)
+            widths = self.driver.execute_script(
+                "return [document.documentElement.scrollWidth, document.documentElement.clientWidth,"
+                " parseFloat(getComputedStyle(document.body).fontSize)]")
+            self.assertLessEqual(widths[0], widths[1])
+            self.assertGreaterEqual(widths[2], 14)
+        finally:
+            self.driver.set_window_size(size["width"], size["height"])
 
     def test_keyboard_reaches_the_controls(self):
         self.open_bios(self.sample)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""kesta-diff and kesta-info in `cmake --install` and in the Debian package,
-each with its manual page (which groff renders without a warning), and the
-installed programs run.
+"""The companion programs in `cmake --install` and in the Debian package,
+each with its manual page (which groff renders without a warning) and its
+bash completion, and the installed programs run.
 
     install_test.py CMAKE CPACK BUILD_DIR SAMPLE_BIOS DOCS_DIR
 """
@@ -13,7 +13,8 @@ import sys
 import tempfile
 
 SKIP = 77
-PROGRAMS = ("kesta-diff", "kesta-info")
+PROGRAMS = ("kesta-diff", "kesta-info", "kesta-get", "kesta-set")
+COMPLETIONS = "share/bash-completion/completions"
 
 
 def run(argv, **kwargs):
@@ -44,12 +45,17 @@ def main():
             pages = [os.path.join(prefix, "share", "man", "man1", program + suffix) for suffix in (".1", ".1.gz")]
             if not any(map(os.path.isfile, pages)):
                 failures.append(f"cmake --install put no share/man/man1/{program}.1")
+            if not os.path.isfile(os.path.join(prefix, COMPLETIONS, program)):
+                failures.append(f"cmake --install put no {COMPLETIONS}/{program}")
             usage = run([path, "--help"])
             if usage.returncode != 0 or f"Usage: {program}".encode() not in usage.stdout:
                 failures.append(f"the installed {program} --help ended with {usage.returncode}")
         same = run([os.path.join(prefix, "bin", "kesta-diff"), sample, sample])
         if same.returncode != 0:
             failures.append(f"the installed kesta-diff of the sample with itself ended with {same.returncode}")
+        settings = run([os.path.join(prefix, "bin", "kesta-get"), sample, "USER_OPTION_1"])
+        if settings.returncode != 0 or not settings.stdout.startswith(b"USER_OPTION_1=["):
+            failures.append(f"the installed kesta-get of the sample ended with {settings.returncode}")
         info = run([os.path.join(prefix, "bin", "kesta-info"), sample])
         if info.returncode != 0 or b"checksum" not in info.stdout:
             failures.append(f"the installed kesta-info of the sample ended with {info.returncode}")
@@ -66,7 +72,8 @@ def main():
             else:
                 listing = run(["dpkg-deb", "-c", debs[0]]).stdout.decode(errors="replace")
                 for program in PROGRAMS:
-                    for path in (f"./usr/bin/{program}", f"./usr/share/man/man1/{program}.1.gz"):
+                    for path in (f"./usr/bin/{program}", f"./usr/share/man/man1/{program}.1.gz",
+                                 f"./usr/{COMPLETIONS}/{program}"):
                         if path not in listing:
                             failures.append(f"the package holds no {path}")
     finally:

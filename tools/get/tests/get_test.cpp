@@ -37,11 +37,16 @@ void expectUniqueNames(const std::string& bios) {
     ASSERT_GT(listing.settings.size(), 1000u);
     std::set<std::string> names;
     for (const Setting& s : listing.settings) {
-        std::string lower = s.name;
+        const std::string name = listing.nameOf(s);
+        std::string lower = name;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(names.insert(lower).second) << s.name;
-        EXPECT_EQ(s.name.find_first_of(" \t*?'\"$;&|<>()`\\="), std::string::npos) << s.name;
-        EXPECT_EQ(listing.find(s.name), &s);
+        EXPECT_TRUE(names.insert(lower).second) << name;
+        EXPECT_EQ(name.find_first_of(" \t*?'\"$;&|<>()`\\="), std::string::npos) << name;
+        EXPECT_EQ(listing.find(name), &s) << name;
+        const SettingGroup& g = listing.groupOf(s);
+        std::string place = settingPlace(g.section, g.entry, s.item);
+        if (s.turn > 1) place += "." + std::to_string(s.turn);
+        EXPECT_EQ(listing.find(place), &s) << place;
     }
 }
 
