@@ -61,28 +61,23 @@ struct LoadedBios {
 inline constexpr std::int64_t kMaxDataFileBytes = 256 << 20;
 [[nodiscard]] ErrorCode readDataBytes(BinaryFile& file, std::string& bytes);
 
-// Turns a data file's bytes into its text as a DOS text stream reads it:
-// every line ended by an LF, CRs dropped, nothing after a byte 1Ah.
-void toDosText(std::string& bytes);
-
-// A data file's bytes read in pieces from a file opened once, from its start, for
-// a reader that goes through it as the import reads a data file; several can read
-// one file, each at its own place. The file must outlive them.
+// A data file read from its open file a piece at a time, as the import reads one: a file of
+// any length in the memory of one piece.
 class FileByteSource final : public ByteSource {
 public:
-    static constexpr std::size_t kChunkBytes = 64 * 1024;
-    explicit FileByteSource(BinaryFile& file) : file_(file), buffer_(kChunkBytes) {}
-    [[nodiscard]] std::string_view nextChunk() override {
-        const std::size_t got = file_.readAt(read_, buffer_);
-        read_ += static_cast<std::int64_t>(got);
-        return {reinterpret_cast<const char*>(buffer_.data()), got};
-    }
+    static constexpr std::size_t kPieceBytes = 64 * 1024;
+    explicit FileByteSource(BinaryFile& file) : file_(file), piece_(kPieceBytes) {}
+    [[nodiscard]] std::string_view nextChunk() override;
 
 private:
     BinaryFile& file_;
-    std::vector<std::uint8_t> buffer_;
-    std::int64_t read_ = 0;
+    std::vector<char> piece_;
+    std::int64_t at_ = 0;
 };
+
+// Turns a data file's bytes into its text as a DOS text stream reads it:
+// every line ended by an LF, CRs dropped, nothing after a byte 1Ah.
+void toDosText(std::string& bytes);
 
 // The bytes of an export held in memory. Unlike a data file on disk, nothing
 // in it ends the text early: a byte 1Ah in a stored text is only a character.

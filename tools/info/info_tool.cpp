@@ -77,6 +77,7 @@ int runInfoTool(Platform& platform, CauseSink& causes, int argc, const char* con
         const ErrorCode loaded = loadImageFile(*named.file, image);
         describeBios(image, loaded, report);
     } else {
+        // Read twice from its start, a piece at a time: for its values, and for its head.
         tools::FileByteSource values(*named.file), head(*named.file);
         DataFileReader reader(values);
         DosLineReader headLines(head);
