@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/line_source.h"
+#include "core/messages.h"
 #include "core/progress.h"
 #include "bios/catalogue.h"
 #include "datafile/grammar.h"
@@ -416,6 +417,11 @@ bool inRange(const Setting& s, const BiosImage& patched, std::uint32_t at) {
     return at >= s.offset && at < end;
 }
 
+// An import's refusal in words, with kesta's code.
+std::string importRefusal(ErrorCode code) {
+    return "the import refuses it: " + messageText(code) + " (kesta's code " + std::to_string(codeNumber(code)) + ")";
+}
+
 }  // namespace
 
 ErrorCode applySettings(const BiosImage& image, const Directory& dir, const SettingsListing& listing,
@@ -495,7 +501,7 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
                 return outcome.line >= p->firstLine && outcome.line <= p->lastLine;
             });
             if (culprit != pending.end()) {
-                refuse(*culprit, Refusal::refused, {}, outcome.code);
+                refuse(*culprit, Refusal::refused, importRefusal(outcome.code), outcome.code);
                 continue;
             }
             // Not an edit's line: whether the image's own export imports tells whose fault it is.
@@ -506,7 +512,8 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
                 out.trouble = own.code;
                 out.troubleLineNumber = own.line;
                 out.troubleRawLine = own.rawLine;
-                while (!pending.empty()) refuse(pending.front(), Refusal::refused, {}, own.code);
+                while (!pending.empty())
+                    refuse(pending.front(), Refusal::refused, importRefusal(own.code), own.code);
                 break;
             }
             while (!pending.empty())

@@ -44,18 +44,27 @@ def main():
             ("kesta-fonts", [missing], missing, 11),
             ("kesta-fonts", ["--compare", missing, data], missing, 12),
             ("kesta-fonts", ["--compare", bios, gone], gone, 11),
+            ("kesta-get", [missing], missing, 2),
+            ("kesta-set", ["USER_OPTION_1=01", missing], missing, 2),
         ]
+        # These two say what kesta's code means for the file on a line of their own.
+        own_words = {"kesta-get", "kesta-set"}
         for name, args, path, status in cases:
             if name not in programs:
                 continue
             done = subprocess.run([programs[name]] + args, capture_output=True, cwd=tmp, timeout=60)
             want = ("%s: %s: %s\n" % (name, path, MISSING)).encode()
             what = "%s %s" % (name, " ".join(os.path.basename(a) for a in args))
-            if done.stderr != want:
+            lines = done.stderr.splitlines(keepends=True)
+            if name in own_words:
+                good = lines.count(want) == 1 and all(l.startswith(name.encode() + b": ") for l in lines)
+            else:
+                good = done.stderr == want
+            if not good:
                 failures.append("%s: standard error %r, not %r" % (what, done.stderr, want))
             if done.returncode != status:
                 failures.append("%s: status %d, not %d" % (what, done.returncode, status))
-            if b"Error: " not in done.stdout:
+            if name not in own_words and b"Error: " not in done.stdout:
                 failures.append("%s: no error message on standard output: %r" % (what, done.stdout))
     for failure in failures:
         print(failure)

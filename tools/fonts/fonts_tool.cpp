@@ -239,13 +239,16 @@ bool regularInput(const std::string& path, CauseSink& causes) {
     return false;
 }
 
-// The image loading of an export, without the data file that it would create;
-// for a write, the file is opened for update and locked, as kesta -i opens it.
-ErrorCode loadBios(Session& s, const std::string& path, bool forUpdate = false) {
-    s.biosFile = BinaryFile::open(path, forUpdate, s.causes);
+// The image loading of an export, without the data file that it would create.
+// For a load into it, the image is checked as an import checks it, so that a
+// dry run refuses what the write would; for the write, the file is opened for
+// update and locked, as kesta -i opens it.
+enum class BiosUse { read, dryRunOfLoad, load };
+ErrorCode loadBios(Session& s, const std::string& path, BiosUse use = BiosUse::read) {
+    s.biosFile = BinaryFile::open(path, use == BiosUse::load, s.causes);
     if (!s.biosFile) return err::biosFileOpen;
     if (ErrorCode rc = loadImageFile(*s.biosFile, s.image); rc != err::ok) return rc;
-    return readImageDirectory(s.image, s.dir, forUpdate ? ImageUse::importData : ImageUse::exportData);
+    return readImageDirectory(s.image, s.dir, use == BiosUse::read ? ImageUse::exportData : ImageUse::importData);
 }
 
 ErrorCode openData(Session& s, const std::string& path) {
@@ -452,7 +455,7 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
         s.causes.cause(bios, "is a data file; --load stores glyphs into a BIOS binary file");
         return kLoadTrouble;
     }
-    if (ErrorCode rc = loadBios(s, bios, o.write); rc != err::ok) {
+    if (ErrorCode rc = loadBios(s, bios, o.write ? BiosUse::load : BiosUse::dryRunOfLoad); rc != err::ok) {
         tools::reportFailure(platform, rc);
         return kLoadTrouble;
     }

@@ -147,8 +147,6 @@ std::string refusalReason(const SettingRefusal& r) {
         text += "no setting of this BIOS is called " + r.name;
         return text + tools::nearestNames(r.nearest);
     case Refusal::refused:
-        return text + "the import refuses it: " + messageText(r.code) + " (kesta's code " +
-               std::to_string(codeNumber(r.code)) + ")";
     case Refusal::notAsTyped:
     case Refusal::badValue:
     case Refusal::collateral:

@@ -298,6 +298,13 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.history_length(), 0)
         self.find("button#download-bios").click()
         self.assertEqual(self.downloaded("VGABIOS.BIN"), self.read(self.sample))
+        # While typing, before Enter: checked, not stored.
+        row = self.row("AFTER_POST_ROW")
+        field = row.find_element(By.TAG_NAME, "input")
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("[999]")
+        self.wait(lambda: "AFTER_POST_ROW" in row.find_element(By.CSS_SELECTOR, ".why").text, "the check while typing")
+        self.assertEqual(self.history_length(), 0)
 
     def test_filter_finds_settings_by_name(self):
         self.open_bios(self.sample)
@@ -342,7 +349,17 @@ class PageTest(unittest.TestCase):
 
     def test_font_file_loads_as_kesta_fonts_loads_it(self):
         glyphs = bytes((code * 7 + row) & 0xFF for code in range(256) for row in range(16))
-        for name, data in [("RAW.F16", glyphs), ("RAW.F16.gz", gzip.compress(glyphs))]:
+        # PSF and BDF files as kesta-fonts writes them, of a BIOS whose "A" is a box.
+        box = "[" + ",".join(["11111111"] + ["10000001"] * 14 + ["11111111"]) + "]"
+        edited = self.native_set([f"FONT_8X16N/41h={box}"])
+        source = self.write("BOXED.BIN", edited)
+        files = [("RAW.F16", glyphs), ("RAW.F16.gz", gzip.compress(glyphs))]
+        for form in ("psf", "bdf"):
+            out = os.path.join(self.work, "BOXED." + form)
+            self.run_native([os.path.join(ARGS.build, "kesta-fonts"), "--as", form, "--font", "8X16N",
+                             "-o", out, source])
+            files.append(("BOXED." + form.upper(), self.read(out)))
+        for name, data in files:
             with self.subTest(name=name):
                 self.setUp()
                 self.open_bios(self.sample)
