@@ -266,13 +266,13 @@ TEST_F(Faults, FreeSpaceOfTheDataFilesFileSystem) {
     for (const auto& e : std::filesystem::directory_iterator(dir.file("small")))
         names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string> {"old.txt"});
-    // A pipe on the small disk takes the data without filling the disk.
+    // A pipe on the small disk takes the data without filling the disk. The shell holds the
+    // pipe open (descriptor 3) until the export has ended, so that the export finds a reader
+    // however late wc opens it, and wc its end once the export is done.
     ASSERT_EQ(::mkfifo(dir.file("small/pipe").c_str(), 0644), 0);
-    // The reader opens the pipe inside the timeout, which so bounds its wait for a writer, and
-    // gets a head start: a pipe that nobody reads yet is refused at once.
     EXPECT_EQ(shell("cd " + shellWord(dir.path().string()) +
-                    " && { timeout 20 sh -c 'exec wc -c <small/pipe' >received & sleep 0.5; " + program +
-                    " -ba small/pipe vgabios.bin >/dev/null; echo $?; wait; }"),
+                    " && { exec 3<>small/pipe; timeout 20 wc -c <small/pipe >received 3>&- & " + program +
+                    " -ba small/pipe vgabios.bin >/dev/null 3>&-; echo $?; exec 3>&-; wait; }"),
               "0\n");
     EXPECT_GT(std::stoul("0" + readFile(dir.file("received"))), 128u * 1024u);
 }

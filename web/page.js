@@ -247,6 +247,12 @@
         why.id = id + '-why';
         why.setAttribute('aria-live', 'polite');
         input.addEventListener('change', () => storeSetting(s.setting, input.value));
+        // While typing, the value is checked as kesta-set checks it, without storing it.
+        let pending = 0;
+        input.addEventListener('input', () => {
+            clearTimeout(pending);
+            pending = setTimeout(() => checkSetting(s.setting, input.value), 250);
+        });
         input.addEventListener('keydown', (e) => {
             if (e.key === 'Escape') {
                 input.value = value.textContent;
@@ -271,6 +277,24 @@
         }
     }
 
+    function checkSetting(setting, value) {
+        const r = state.rows.get(setting);
+        if (!r || value !== r.input.value) return;
+        if (value === r.value.textContent) {
+            r.row.classList.remove('refused');
+            r.input.removeAttribute('aria-invalid');
+            r.why.textContent = '';
+            return;
+        }
+        putFile(state.name, current());
+        const result = run(['kesta-set', state.name, setting + '=' + value]);
+        const refused = result.status > 1;
+        r.row.classList.toggle('refused', refused);
+        if (refused) r.input.setAttribute('aria-invalid', 'true');
+        else r.input.removeAttribute('aria-invalid');
+        r.why.textContent = refused ? result.err || reportOf(result.out) : '';
+    }
+
     // Stores one setting as kesta-set --write does, or shows its refusal at the row.
     function storeSetting(setting, value) {
         const r = state.rows.get(setting);
@@ -286,7 +310,7 @@
             if (r) {
                 r.row.classList.add('refused');
                 r.input.setAttribute('aria-invalid', 'true');
-                r.why.textContent = [reportOf(result.out), result.err].filter(Boolean).join('\n');
+                r.why.textContent = result.err || reportOf(result.out);
             } else {
                 showMessage([reportOf(result.out), result.err].filter(Boolean).join('\n'));
             }

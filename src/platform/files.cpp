@@ -658,14 +658,19 @@ std::int64_t BinaryFile::size() const {
 std::size_t BinaryFile::readBlocks(std::span<std::uint8_t> out, std::size_t blockSize,
                                    std::size_t count) {
     if (fd_ < 0 || blockSize == 0) return 0;
-    std::size_t want = std::min(out.size() / blockSize, count) * blockSize;
+    const std::size_t want = std::min(out.size() / blockSize, count) * blockSize;
+    return readAt(0, out.first(want)) / blockSize;
+}
+
+std::size_t BinaryFile::readAt(std::int64_t offset, std::span<std::uint8_t> out) {
+    if (fd_ < 0) return 0;
     std::size_t got = 0;
     FileSystem& files = fileSystem();
-    if (SystemError error = files.readAt(fd_, 0, out.first(want), got); error != 0) {
+    if (SystemError error = files.readAt(fd_, offset, out, got); error != 0) {
         report(*causes_, files, shown_, error);
         return 0;
     }
-    return got / blockSize;
+    return got;
 }
 
 bool BinaryFile::replaceContents(std::span<const std::uint8_t> head, Platform& platform,

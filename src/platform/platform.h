@@ -204,6 +204,9 @@ public:
     // the file into `out`; returns the number of whole blocks read.
     [[nodiscard]] std::size_t readBlocks(std::span<std::uint8_t> out, std::size_t blockSize,
                                          std::size_t count);
+    // Up to out.size() bytes from `offset` on; how many were read: fewer at the file's end, 0
+    // after a failure, whose cause goes to the file's cause sink.
+    [[nodiscard]] std::size_t readAt(std::int64_t offset, std::span<std::uint8_t> out);
     // The file that the name given to open() finally names.
     const std::string& path() const { return path_; }
 

@@ -69,6 +69,13 @@ ErrorCode readDataBytes(BinaryFile& file, std::string& bytes) {
     return err::ok;
 }
 
+std::string_view FileByteSource::nextChunk() {
+    const std::size_t got =
+        file_.readAt(at_, {reinterpret_cast<std::uint8_t*>(piece_.data()), piece_.size()});
+    at_ += static_cast<std::int64_t>(got);
+    return {piece_.data(), got};
+}
+
 void toDosText(std::string& bytes) {
     // A CR LF ends a line as an LF does, and every other CR is dropped: so every CR goes.
     const std::size_t end = std::min(bytes.find('\x1A'), bytes.size());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bios/directory.h"
 #include "bios/image.h"
@@ -61,6 +62,20 @@ struct LoadedBios {
 // through a StringSource, they give the lines the import reads.
 inline constexpr std::int64_t kMaxDataFileBytes = 256 << 20;
 [[nodiscard]] ErrorCode readDataBytes(BinaryFile& file, std::string& bytes);
+
+// A data file read from its open file a piece at a time, as the import reads one: a file of
+// any length in the memory of one piece.
+class FileByteSource final : public ByteSource {
+public:
+    static constexpr std::size_t kPieceBytes = 64 * 1024;
+    explicit FileByteSource(BinaryFile& file) : file_(file), piece_(kPieceBytes) {}
+    [[nodiscard]] std::string_view nextChunk() override;
+
+private:
+    BinaryFile& file_;
+    std::vector<char> piece_;
+    std::int64_t at_ = 0;
+};
 
 // Turns a data file's bytes into its text as a DOS text stream reads it:
 // every line ended by an LF, CRs dropped, nothing after a byte 1Ah.

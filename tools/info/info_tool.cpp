@@ -77,12 +77,8 @@ int runInfoTool(Platform& platform, CauseSink& causes, int argc, const char* con
         const ErrorCode loaded = loadImageFile(*named.file, image);
         describeBios(image, loaded, report);
     } else {
-        std::string bytes;
-        if (ErrorCode rc = tools::readDataBytes(*named.file, bytes); rc != err::ok) {
-            tools::reportFailure(platform, rc);
-            return kTrouble;
-        }
-        StringSource values(bytes), head(bytes);
+        // Read twice from its start, a piece at a time: for its values, and for its head.
+        tools::FileByteSource values(*named.file), head(*named.file);
         DataFileReader reader(values);
         DosLineReader headLines(head);
         (void)describeData(reader, headLines, report);

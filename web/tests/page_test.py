@@ -298,6 +298,13 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.history_length(), 0)
         self.find("button#download-bios").click()
         self.assertEqual(self.downloaded("VGABIOS.BIN"), self.read(self.sample))
+        # While typing, before Enter: checked, not stored.
+        row = self.row("AFTER_POST_ROW")
+        field = row.find_element(By.TAG_NAME, "input")
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("[999]")
+        self.wait(lambda: "AFTER_POST_ROW" in row.find_element(By.CSS_SELECTOR, ".why").text, "the check while typing")
+        self.assertEqual(self.history_length(), 0)
 
     def test_filter_finds_settings_by_name(self):
         self.open_bios(self.sample)
