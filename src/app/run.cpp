@@ -76,6 +76,7 @@ public:
             lines_ += "kesta: " + file_ + ":" + std::to_string(w.items[i].line) + ": warning: " +
                       w.items[i].text + "\n";
     }
+    [[nodiscard]] bool warnedOnly() const override { return true; }
     void print(Platform& platform) const {
         if (!lines_.empty()) platform.errorWrite(lines_);
     }

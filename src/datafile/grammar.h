@@ -108,6 +108,18 @@ inline constexpr std::array<LineName, kParameterLines> kParameterLineNames = [] 
     return names;
 }();
 
+// The name of a character in the FONT section's report: two lower-case hexadecimal digits and
+// "h", as the export's comment line names it (41h).
+inline constexpr std::array<std::array<char, 3>, 256> kGlyphNames = [] {
+    std::array<std::array<char, 3>, 256> names {};
+    constexpr std::string_view digits = "0123456789abcdef";
+    for (std::size_t c = 0; c < names.size(); ++c) names[c] = {digits[c >> 4], digits[c & 0x0F], 'h'};
+    return names;
+}();
+[[nodiscard]] constexpr std::string_view glyphName(std::uint8_t code) {
+    return {kGlyphNames[code].data(), kGlyphNames[code].size()};
+}
+
 // The ItemType of parameter line v: PAGE_SIZE is a word, every other line a byte.
 [[nodiscard]] constexpr ItemType parameterLineType(int v) {
     return v == 3 ? ParameterFieldList[3].parmType : ParameterFieldList[0].parmType;

@@ -61,7 +61,10 @@ public:
         std::uint32_t rows = 0;  // bit r: row r is odd
         std::array<std::array<char, 8>, 32> text {};
     };
-    [[nodiscard]] OddRows takeOddRows() { return std::exchange(oddRows_, {}); }
+    [[nodiscard]] const OddRows& oddRows() const { return oddRows_; }
+    void clearOddRows() {
+        if (oddRows_.line != 0) oddRows_ = {};
+    }
     [[nodiscard]] std::size_t tokenCount() const { return tokenCount_; }
 
     // Lines read so far (16 bits, as the report shows it), the attempt at the end counted too.

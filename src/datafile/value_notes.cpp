@@ -25,14 +25,6 @@ constexpr std::array<std::string_view, 128> kCodePage437High = {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
-}
 
 ValueNote decimalNote(std::string_view text, ItemType type) {
     const bool word = type == ItemType::DEC_WORD;

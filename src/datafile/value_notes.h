@@ -24,6 +24,17 @@ namespace kesta {
     return true;
 }
 
+// The same text, letter case aside (ASCII).
+[[nodiscard]] constexpr bool sameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
 // Whether the label typed differs from the name of the value's place, where the import takes
 // the line by its place.
 [[nodiscard]] bool labelOff(const ReportedValue& v);

@@ -71,6 +71,9 @@ class ValueObserver {
 public:
     virtual ~ValueObserver() = default;
     virtual void value(const ReportedValue& v) = 0;
+    // True for an observer that wants only the values that give a warning (a note, or a label
+    // that is not its place's name): the import then makes a record of those alone.
+    [[nodiscard]] virtual bool warnedOnly() const { return false; }
 };
 
 }  // namespace kesta

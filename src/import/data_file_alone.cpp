@@ -257,15 +257,13 @@ ErrorCode readParameters(Alone& a) {
 // The glyphs of a FONT section, told to the observer as the import tells them.
 class GlyphReport final : public FontSectionSink {
 public:
-    explicit GlyphReport(const Alone& a) : a_(a) {}
+    explicit GlyphReport(Alone& a) : a_(a) {}
     void fontBlock(std::size_t) override {}
     void glyph(std::size_t font, std::uint8_t code, std::span<const std::uint8_t> rows) override {
-        const DataFileReader::OddRows odd = a_.in.takeOddRows();
+        const DataFileReader::OddRows odd = a_.in.oddRows();
+        a_.in.clearOddRows();
         if (a_.observer == nullptr) return;
-        ShortName name;
-        static constexpr char kDigits[] = "0123456789abcdef";
-        const std::array<char, 2> hex = {kDigits[code >> 4], kDigits[code & 0x0F]};
-        name.add({hex.data(), hex.size()}).add("h");
+        const std::string_view name = grammar::glyphName(code);
         std::string typed;
         if (odd.line != 0)
             for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -277,8 +275,8 @@ public:
         ReportedValue v;
         v.section = grammar::kFontSection;
         v.entry = FontInfoTable[font].fontKeyword;
-        v.name = name.view();
-        v.label = name.view();
+        v.name = name;
+        v.label = name;
         v.text = typed;
         v.bytes = rows;
         v.line = a_.in.importLineNumber() + 1u - static_cast<std::uint32_t>(rows.size());
@@ -289,7 +287,7 @@ public:
     }
 
 private:
-    const Alone& a_;
+    Alone& a_;
 };
 
 ErrorCode readSection(Alone& a) {

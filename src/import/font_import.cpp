@@ -19,14 +19,10 @@ void reportGlyph(ImportContext& im, std::size_t i, unsigned code, std::string_vi
                  ValueNote codeNote, std::uint32_t codeLine, std::span<const std::uint8_t> rows,
                  std::uint16_t offset) {
     const FontInfo& font = FontInfoTable[i];
-    ShortName name;
-    static constexpr char kDigits[] = "0123456789abcdef";
-    const std::array<char, 2> hex = {kDigits[(code >> 4) & 0x0F], kDigits[code & 0x0F]};
-    name.add({hex.data(), hex.size()}).add("h");
     // The rows as typed, where any of them is not eight binary digits: the stored rows with
     // those in their place.
-    const DataFileReader::OddRows odd = im.in.takeOddRows();
-    std::array<char, 32 * 9> typed {};
+    const DataFileReader::OddRows& odd = im.in.oddRows();
+    char typed[32 * 9];
     std::size_t typedSize = 0;
     if (odd.line != 0) {
         for (std::size_t r = 0; r < rows.size() && r < odd.text.size(); ++r) {
@@ -36,24 +32,27 @@ void reportGlyph(ImportContext& im, std::size_t i, unsigned code, std::string_vi
                 bits = odd.text[r];
             else
                 formatBitRow(rows[r], bits);
-            std::copy(bits.begin(), bits.end(), typed.begin() + static_cast<std::ptrdiff_t>(typedSize));
+            std::copy(bits.begin(), bits.end(), typed + typedSize);
             typedSize += bits.size();
         }
     }
+    const std::uint32_t oddLine = odd.line;
+    im.in.clearOddRows();
+    const std::string_view name = grammar::glyphName(static_cast<std::uint8_t>(code));
     ReportedValue v;
     v.section = grammar::kFontSection;
     v.entry = font.fontKeyword;
-    v.name = name.view();
-    v.label = typedCode.empty() ? name.view() : typedCode;
-    v.text = {typed.data(), typedSize};
+    v.name = name;
+    v.label = typedCode.empty() ? name : typedCode;
+    v.text = {typed, typedSize};
     v.bytes = rows;
     v.offset = offset;
     const auto count = static_cast<std::uint32_t>(rows.size());
     v.line = im.in.importLineNumber() + 1u - count;
     v.lineCount = count;
-    v.noteLine = codeNote != ValueNote::none ? codeLine : odd.line;
+    v.noteLine = codeNote != ValueNote::none ? codeLine : oddLine;
     v.note = codeNote != ValueNote::none ? codeNote
-             : odd.line != 0             ? ValueNote::glyphRowChars
+             : oddLine != 0              ? ValueNote::glyphRowChars
                                          : ValueNote::none;
     im.observer->value(v);
 }
@@ -69,7 +68,7 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
             if (ErrorCode rc = readGlyphRows(im.in, glyph); rc != err::ok) return rc;
             const auto n = static_cast<std::uint32_t>(g);
             if (ErrorCode rc = storeFontGlyph(im.dir, i, n, glyph, im.image); rc != err::ok) return rc;
-            if (im.observer != nullptr)
+            if (im.observer != nullptr && (im.everyValue || im.in.oddRows().line != 0))
                 reportGlyph(im, i, static_cast<unsigned>(font.firstCode + g), {}, ValueNote::none, 0, glyph,
                             static_cast<std::uint16_t>(im.dir.fontOffsets[i] + n * rows));
         }
@@ -86,12 +85,12 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
         record[0] = static_cast<std::uint8_t>(code);
         // The code as typed, kept for the report: the rows' lines replace it.
         ShortName typedCode;
-        if (im.observer != nullptr) typedCode.add(im.in.typedToken(0));
+        if (im.observer != nullptr && (im.everyValue || code > 0xFF)) typedCode.add(im.in.typedToken(0));
         const std::uint32_t codeLine = im.in.importLineNumber();
         if (ErrorCode rc = readGlyphRows(im.in, std::span(record).subspan(1)); rc != err::ok)
             return rc;
         if (ErrorCode rc = storeFontGlyph(im.dir, i, e, record, im.image); rc != err::ok) return rc;
-        if (im.observer != nullptr)
+        if (im.observer != nullptr && (im.everyValue || im.in.oddRows().line != 0 || code > 0xFF))
             reportGlyph(im, i, record[0], typedCode.view(), code > 0xFF ? ValueNote::beyondField : ValueNote::none,
                         codeLine, std::span(record).subspan(1),
                         static_cast<std::uint16_t>(im.dir.fontOffsets[i] + e * (rows + 1) + 1));

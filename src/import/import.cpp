@@ -120,6 +120,7 @@ ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
                     Progress& progress, ValueObserver* observer) {
     ImportContext im {in, dir, image, progress};
     im.observer = observer;
+    im.everyValue = observer != nullptr && !observer->warnedOnly();
     unsigned sectionsSeen = 0;
     progress.showProgress(-1, 10);
     for (;;) {

@@ -1,4 +1,6 @@
 // The PARM section: the standard table's 29 entries, then the extended ones.
+#include <cstring>
+
 #include "bios/catalogue.h"
 #include "datafile/grammar.h"
 #include "datafile/value_notes.h"
@@ -24,12 +26,12 @@ ShortName entryName(bool extended, int e) {
     return name;
 }
 
-void reportLine(const ImportContext& im, std::string_view entry, int v, ItemType type, std::uint16_t at,
+void reportLine(const ImportContext& im, const ShortName& entry, int v, ItemType type, std::uint16_t at,
                 std::uint16_t value) {
     const StoredBytes bytes = storedBytes(type, value);
     ReportedValue r;
     r.section = grammar::kParameterSection;
-    r.entry = entry;
+    r.entry = entry.view();
     r.name = grammar::kParameterLineNames[static_cast<std::size_t>(v)].view();
     r.label = im.in.typedToken(0);
     r.text = im.in.typedToken(1);
@@ -42,10 +44,21 @@ void reportLine(const ImportContext& im, std::string_view entry, int v, ItemType
     im.observer->value(r);
 }
 
+// Whether a line's name (upper case) is the export's name of line v, which from line 4 on has
+// four characters: compared at once.
+inline bool sameName(std::string_view word, std::size_t v) {
+    const std::string_view name = grammar::kParameterLineNames[v].view();
+    if (word.size() != 4 || name.size() != 4) return word == name;
+    std::uint32_t a = 0, b = 0;
+    std::memcpy(&a, word.data(), 4);
+    std::memcpy(&b, name.data(), 4);
+    return a == b;
+}
+
 ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base, bool extended) {
     std::uint16_t p = base;
     for (int e = 0; e < count; ++e) {
-        const ShortName entry = im.observer != nullptr ? entryName(extended, e) : ShortName {};
+        const ShortName entry = im.everyValue ? entryName(extended, e) : ShortName {};
         for (int v = 0; v < kParameterLines; ++v) {
             if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
             // Only the first four lines of an entry are known by name; the
@@ -57,7 +70,10 @@ ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base,
             std::uint16_t value = 0;
             if (ErrorCode rc = parseLineValue(im.in, type, value); rc != err::ok) return rc;
             if (ErrorCode rc = storeValue(im.image, p, 0, type, value); rc != err::ok) return rc;
-            if (im.observer != nullptr) reportLine(im, entry.view(), v, type, p, value);
+            if (im.observer != nullptr &&
+                (im.everyValue || (type == ItemType::HEX_BYTE && value > 0xFF) ||
+                 (v >= kNamedParameterLines && !sameName(im.in.token(0), static_cast<std::size_t>(v)))))
+                reportLine(im, im.everyValue ? entry : entryName(extended, e), v, type, p, value);
             p = static_cast<std::uint16_t>(p + (v == 3 ? 2 : 1));
         }
     }

@@ -36,6 +36,29 @@ void reportField(const ImportContext& im, std::string_view section, int j, std::
     reportValue(im, section, j, name, type, at, value, v);
 }
 
+// Tells the observer of register r of entry j, stored from the current line: always when it
+// wants every value, else only when the line gives a warning. An unedited line is the export's
+// text, its label and its bits with an x for each masked bit, and is told apart at once.
+void reportRegister(const ImportContext& im, std::string_view section, int j, int r, const RegisterOffsets& at,
+                    std::uint8_t mask, std::uint16_t stored) {
+    const BiosImage& image = im.image;
+    const auto number = static_cast<std::uint16_t>(at.indexAt != 0 ? image.readByte(at.indexAt) : r + 1);
+    std::array<char, 6> label {};
+    registerLabel(image, at).copy(label.data(), 2);
+    const std::size_t labelSize = 2 + formatIndex(number, std::span<char, 4>(label.data() + 2, 4));
+    const std::string_view name(label.data(), labelSize);
+    if (!im.everyValue) {
+        std::array<char, 9> bits {};
+        formatBinaryByte(static_cast<std::uint8_t>(stored), mask, bits);
+        if (sameLetters(im.in.token(0), name) && sameLetters(im.in.token(1), {bits.data(), bits.size()})) return;
+    }
+    ReportedValue v;
+    v.mask = mask;
+    v.byPosition = true;
+    v.note = noteOfRegister(im.in.token(1), static_cast<std::uint8_t>(stored), mask);
+    reportValue(im, section, j, name, ItemType::BIN_BYTE, at.valueAt, stored, v);
+}
+
 ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::string& name, int j) {
     BiosImage& image = im.image;
     const bool legacy = image.legacyXmodeLayout;
@@ -79,18 +102,7 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
                                    : value;
         if (ErrorCode rc = storeValue(image, at.valueAt, 0, ItemType::BIN_BYTE, merged); rc != err::ok)
             return rc;
-        if (im.observer != nullptr) {
-            // The register's name as the export writes it: its label and index.
-            ShortName label;
-            std::array<char, 4> index {};
-            const auto number = static_cast<std::uint16_t>(at.indexAt != 0 ? image.readByte(at.indexAt) : r + 1);
-            label.add(registerLabel(image, at)).add({index.data(), formatIndex(number, index)});
-            ReportedValue v;
-            v.mask = at.indexAt != 0 ? mask : 0;
-            v.byPosition = true;
-            v.note = noteOfRegister(im.in.token(1), static_cast<std::uint8_t>(merged), v.mask);
-            reportValue(im, name, j, label.view(), ItemType::BIN_BYTE, at.valueAt, merged, v);
-        }
+        if (im.observer != nullptr) reportRegister(im, name, j, r, at, at.indexAt != 0 ? mask : 0, merged);
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     return im.in.token(0) == grammar::kRegistersEnd ? err::ok : err::erxxExpected;

@@ -31,6 +31,7 @@ struct ImportContext {
     Progress& progress;
     ImportState state {};
     ValueObserver* observer = nullptr;  // told of each value stored, when there is one
+    bool everyValue = false;            // the observer wants every value, not only the warned
 };
 
 // The bytes a field value takes in the image, little-endian, for the report.
