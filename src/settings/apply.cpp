@@ -128,14 +128,15 @@ bool prepareValue(const SettingsListing& listing, const Setting& s, Lines& lines
 bool prepareGlyph(const SettingsListing& listing, const Setting& s, Lines& lines,
                   std::string_view typed, Pending& p, std::string& problem) {
     std::vector<std::string_view> rows;
-    std::size_t start = 0;
+    std::size_t start = 0, given = 0;
     for (std::size_t i = 0; i <= typed.size(); ++i) {
         if (i < typed.size() && std::string_view("[], ").find(typed[i]) == std::string_view::npos) continue;
-        if (i > start) rows.push_back(typed.substr(start, i - start));
+        // Counted all, kept no more than the glyph has, whatever the length of the value.
+        if (i > start && ++given <= s.lineCount) rows.push_back(typed.substr(start, i - start));
         start = i + 1;
     }
-    if (rows.size() != s.lineCount) {
-        problem = listing.nameOf(s) + " has " + std::to_string(s.lineCount) + " rows; " + std::to_string(rows.size()) +
+    if (given != s.lineCount) {
+        problem = listing.nameOf(s) + " has " + std::to_string(s.lineCount) + " rows; " + std::to_string(given) +
                   " given";
         return false;
     }
@@ -489,6 +490,8 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
     };
 
     std::vector<std::string> newValues;
+    constexpr int kMostImportRefusals = 16;
+    int importRefusals = 0;
     const std::vector<Section> sections = pending.empty() ? std::vector<Section> {} : sectionsOf(listing.dataFile);
     while (!pending.empty()) {
         for (Pending* p : pending) p->firstLine = p->lastLine = 0;
@@ -502,6 +505,14 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
             });
             if (culprit != pending.end()) {
                 refuse(*culprit, Refusal::refused, importRefusal(outcome.code), outcome.code);
+                // Each refusal costs an import: after a few the file is known to be refused, and
+                // the rest are not tried one by one.
+                if (++importRefusals == kMostImportRefusals)
+                    while (!pending.empty())
+                        refuse(pending.front(), Refusal::refused,
+                               "not tried: the import refused " + std::to_string(kMostImportRefusals) +
+                                   " other settings of this BIOS first",
+                               outcome.code);
                 continue;
             }
             // Not an edit's line: whether the image's own export imports tells whose fault it is.
