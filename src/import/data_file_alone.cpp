@@ -137,19 +137,10 @@ ErrorCode readStrings(Alone& a, const ItemTypeInfo& info) {
     const std::string_view name = info.itemNames[static_cast<std::size_t>(a.strings++)];
     if (ErrorCode rc = a.in.readDataLine(); rc != err::ok) return rc;
     if (a.in.token(0) != grammar::kStringBegin) return err::beginExpected;
-    std::string text, line;
+    std::string text;
     int lines = 0;
     const std::uint32_t first = a.in.importLineNumber() + 1u;
-    for (;;) {
-        if (!a.in.readRawLine(line)) return err::noEndOfData;
-        if (line.starts_with(grammar::kStringEnd)) break;
-        if (lines == grammar::kMaxStringLines) return err::endExpected;
-        line.back() = '\r';
-        line.push_back('\n');
-        if (text.size() + line.size() >= kLargestStringRoom) return err::tooManyStringChars;
-        text += line;
-        ++lines;
-    }
+    if (ErrorCode rc = readStringBlock(a.in, kLargestStringRoom, text, lines); rc != err::ok) return rc;
     a.reportText(name, name, text, lines == 0 ? a.in.importLineNumber() : first, static_cast<std::uint32_t>(lines),
                  lines == 0 ? ValueNote::emptyString : noteOfText(text));
     return readFurtherStrings(a);

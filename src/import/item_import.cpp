@@ -65,21 +65,10 @@ ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
     offset = im.dir.stringOffset(offset);
     if (limit >= grammar::kMaxStringBytes) return err::stringTooLongForBios;
 
-    std::string text, line;
+    std::string text;
     int lines = 0;
     const std::uint32_t firstLine = im.in.importLineNumber() + 1u;
-    for (;;) {
-        if (!im.in.readRawLine(line)) return err::noEndOfData;
-        if (line.starts_with(grammar::kStringEnd)) break;
-        if (lines == grammar::kMaxStringLines) return err::endExpected;
-        // Each line is stored with a CR LF end, whatever it ended with.
-        line.back() = '\r';
-        line.push_back('\n');
-        // The text and its NUL must fit the entry's area.
-        if (text.size() + line.size() >= limit) return err::tooManyStringChars;
-        text += line;
-        ++lines;
-    }
+    if (ErrorCode rc = readStringBlock(im.in, limit, text, lines); rc != err::ok) return rc;
     if (lines != 0)
         if (ErrorCode rc = storeText(im.image, offset, text); rc != err::ok) return rc;
     const std::string_view name = info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)];
@@ -104,6 +93,21 @@ bool isCommentOrEmpty(std::string_view line) {
 }
 
 }  // namespace
+
+ErrorCode readStringBlock(DataFileReader& in, std::size_t limit, std::string& text, int& lines) {
+    std::string line;
+    for (lines = 0;; ++lines) {
+        if (!in.readRawLine(line)) return err::noEndOfData;
+        if (line.starts_with(grammar::kStringEnd)) return err::ok;
+        if (lines == grammar::kMaxStringLines) return err::endExpected;
+        // Each line is stored with a CR LF end, whatever it ended with.
+        line.back() = '\r';
+        line.push_back('\n');
+        // The text and its NUL must fit the entry's area.
+        if (text.size() + line.size() >= limit) return err::tooManyStringChars;
+        text += line;
+    }
+}
 
 ErrorCode readBracketedText(DataFileReader& in, std::string& line, std::string_view& text) {
     // The text is taken from the raw line, case kept; comment and empty lines
@@ -158,9 +162,11 @@ ErrorCode importStrings(ImportContext& im, const ItemTypeInfo& info) {
 // Tells the observer of item i of a section, stored at `at`.
 void reportItem(const ImportContext& im, const ItemTypeInfo& info, int section, int i,
                 std::uint16_t at, std::uint16_t value) {
+    const bool named = i < info.namedCount;
+    const ValueNote note = noteOfValue(im.in.token(1), info.typeCode, value);
+    if (!im.everyValue && note == ValueNote::none && named) return;
     ShortName entry, other;
     entry.addNumber(static_cast<unsigned>(section));
-    const bool named = i < info.namedCount;
     if (!named) other.add(info.otherKeyword).add("_").addNumber(static_cast<unsigned>(i - info.namedCount + 1), 2);
     // A binary word may be typed as two groups of digits.
     const std::string_view text = info.typeCode == ItemType::BIN_WORD && im.in.hasToken(2)
@@ -178,7 +184,7 @@ void reportItem(const ImportContext& im, const ItemTypeInfo& info, int section, 
     v.line = im.in.importLineNumber();
     v.type = info.typeCode;
     v.byPosition = !named;
-    v.note = noteOfValue(im.in.token(1), info.typeCode, value);
+    v.note = note;
     im.observer->value(v);
 }
 

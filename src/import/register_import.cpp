@@ -31,9 +31,25 @@ void reportValue(const ImportContext& im, std::string_view section, int j, std::
 
 void reportField(const ImportContext& im, std::string_view section, int j, std::string_view name,
                  ItemType type, std::uint16_t at, std::uint16_t value) {
+    // A field's name is checked: only its value can give a warning.
+    const ValueNote note = noteOfValue(im.in.token(1), type, value);
+    if (!im.everyValue && note == ValueNote::none) return;
     ReportedValue v;
-    v.note = noteOfValue(im.in.token(1), type, value);
+    v.note = note;
     reportValue(im, section, j, name, type, at, value, v);
+}
+
+// Whether an upper-cased value is the export's text of `value` under `mask`: bits 7 to 4, '-',
+// bits 3 to 0, an X for each masked bit.
+bool isExportedBits(std::string_view text, std::uint8_t value, std::uint8_t mask) {
+    if (text.size() != 9 || text[4] != '-') return false;
+    for (std::size_t at = 0, bit = 7; at < 9; ++at) {
+        if (at == 4) continue;
+        const char want = (mask >> bit & 1) != 0 ? 'X' : (value >> bit & 1) != 0 ? '1' : '0';
+        if (text[at] != want) return false;
+        --bit;
+    }
+    return true;
 }
 
 // Tells the observer of register r of entry j, stored from the current line: always when it
@@ -47,11 +63,9 @@ void reportRegister(const ImportContext& im, std::string_view section, int j, in
     registerLabel(image, at).copy(label.data(), 2);
     const std::size_t labelSize = 2 + formatIndex(number, std::span<char, 4>(label.data() + 2, 4));
     const std::string_view name(label.data(), labelSize);
-    if (!im.everyValue) {
-        std::array<char, 9> bits {};
-        formatBinaryByte(static_cast<std::uint8_t>(stored), mask, bits);
-        if (sameLetters(im.in.token(0), name) && sameLetters(im.in.token(1), {bits.data(), bits.size()})) return;
-    }
+    if (!im.everyValue && sameLetters(im.in.token(0), name) &&
+        isExportedBits(im.in.token(1), static_cast<std::uint8_t>(stored), mask))
+        return;
     ReportedValue v;
     v.mask = mask;
     v.byPosition = true;

@@ -59,6 +59,9 @@ struct ShortName {
 // continuesStrings tells whether the line just read at the top level is such a string.
 [[nodiscard]] ErrorCode importFurtherStrings(ImportContext& im);
 [[nodiscard]] bool continuesStrings(const ImportContext& im);
+// A string block's text, from the line after BEGIN to the line that begins with END: each line
+// ended with CR LF; 153 for a tenth line, 155 once the text and its NUL exceed `limit`.
+[[nodiscard]] ErrorCode readStringBlock(DataFileReader& in, std::size_t limit, std::string& text, int& lines);
 // A further string's text: between "=[" and the last "]" of the next line that is not a comment
 // or empty, read as it stands into `line`; 154 for a line without one.
 [[nodiscard]] ErrorCode readBracketedText(DataFileReader& in, std::string& line, std::string_view& text);
