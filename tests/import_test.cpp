@@ -1212,3 +1212,53 @@ INSTANTIATE_TEST_SUITE_P(Slips, ImportWarnings, testing::ValuesIn(warningCases()
 
 }  // namespace
 }  // namespace kesta
+
+namespace kesta {
+namespace {
+
+// An entry of more values than a signed 16-bit number counts: its further items are numbered
+// on from 32767 to 32768, and the import takes the export as it stands, without a word.
+TEST(LargeEntries, FurtherItemsAreNumberedUnsignedAndImportWithoutWarnings) {
+    BiosSpec spec;
+    spec.fileSize = 65536;
+    spec.items = {{5, 33000, "", 0x4000}};  // HEX_BYTE
+    const BuiltBios bios = buildBios(spec);
+    Workspace w(bios.bytes);
+    ASSERT_EQ(w.exportAll().status, err::ok);
+    const std::string text = w.dataText();
+    EXPECT_NE(text.find("OTHER_HEX_BYTE_32768=["), std::string::npos);
+    EXPECT_EQ(text.find("OTHER_HEX_BYTE_-"), std::string::npos);
+    const Outcome r = w.import();
+    EXPECT_EQ(r.status, err::ok);
+    EXPECT_EQ(r.errors, "");
+}
+
+// A data file of thousands of slips: the first thousand warnings are shown, the rest counted,
+// so the import holds a bounded text while the progress line runs.
+TEST(ImportWarningsBound, TheFirstThousandShownTheRestCounted) {
+    BiosSpec spec;
+    spec.fileSize = 65536;
+    spec.items = {{3, 1500, "", 0x4000}};  // DEC_BYTE
+    const BuiltBios bios = buildBios(spec);
+    Workspace w(bios.bytes);
+    ASSERT_EQ(w.exportAll().status, err::ok);
+    std::string text = w.dataText();
+    std::size_t slips = 0;
+    for (std::size_t at = text.find("OTHER_DEC_BYTE_"); at != std::string::npos;
+         at = text.find("OTHER_DEC_BYTE_", at + 1)) {
+        const std::size_t open = text.find("=[", at) + 2;
+        text.replace(open, text.find(']', open) - open, "2a");
+        ++slips;
+    }
+    ASSERT_GE(slips, 1400u);
+    w.setData(text);
+    const Outcome r = w.import();
+    EXPECT_EQ(r.status, err::ok);
+    const std::size_t lines = static_cast<std::size_t>(std::count(r.errors.begin(), r.errors.end(), '\n'));
+    EXPECT_EQ(lines, 1001u);
+    EXPECT_NE(r.errors.find(": warning: " + std::to_string(slips - 1000) + " more warnings not shown"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace kesta

@@ -72,18 +72,34 @@ public:
     void value(const ReportedValue& v) override {
         if (!hasWarning(v)) return;
         const ValueWarnings w = warningsOf(v);
-        for (int i = 0; i < w.count; ++i)
+        for (int i = 0; i < w.count; ++i) {
+            if (held_ == kMaxHeld) {
+                ++notHeld_;
+                continue;
+            }
+            ++held_;
             lines_ += "kesta: " + file_ + ":" + std::to_string(w.items[i].line) + ": warning: " +
                       w.items[i].text + "\n";
+        }
     }
     [[nodiscard]] bool warnedOnly() const override { return true; }
     void print(Platform& platform) const {
-        if (!lines_.empty()) platform.errorWrite(lines_);
+        if (lines_.empty()) return;
+        std::string text = lines_;
+        if (notHeld_ != 0)
+            text += "kesta: " + file_ + ": warning: " + std::to_string(notHeld_) +
+                    " more warnings not shown; kesta-diff shows every stored value\n";
+        platform.errorWrite(text);
     }
 
 private:
+    // The warnings wait for the progress line to finish; a file of millions of slips must not
+    // hold millions of lines, so only the first ones are kept and the rest are counted.
+    static constexpr std::size_t kMaxHeld = 1000;
     std::string file_;
     std::string lines_;
+    std::size_t held_ = 0;
+    std::size_t notHeld_ = 0;
 };
 
 ErrorCode importStep(Run& r, DataFileReader& reader, ValueObserver& warnings) {

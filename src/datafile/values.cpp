@@ -70,6 +70,12 @@ void formatBitRow(std::uint8_t value, std::span<char, 8> out) {
     std::copy(low.begin(), low.end(), out.begin() + 4);
 }
 
+std::string formatItemNumber(unsigned number) {
+    std::string text = std::to_string(number);
+    if (text.size() < 2) text.insert(0, 1, '0');
+    return text;
+}
+
 std::string formatNumber(std::uint16_t value, int radix) {
     // A byte in hexadecimal, the most common number of a data file, from a table of pairs.
     static constexpr auto kHexPairs = [] {

@@ -30,6 +30,8 @@ void formatBitRow(std::uint8_t value, std::span<char, 8> out);
 // Radix 10: signed decimal; radix 16: lower-case hexadecimal. At least two
 // characters.
 std::string formatNumber(std::uint16_t value, int radix);
+// An item's or an entry's running number: unsigned decimal, at least two digits (01, 32768).
+std::string formatItemNumber(unsigned number);
 // The text form of the value of `type` at (base, index); nothing for an
 // unknown type.
 void formatValue(const BiosImage& image, ItemType type, std::uint16_t base, int index,

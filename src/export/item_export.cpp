@@ -82,7 +82,7 @@ void exportString(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
         writeComment(out, info.otherText);
     }
     std::string text = ex.image.readText(offset, false, entry.count);
-    std::string number = formatNumber(static_cast<std::uint16_t>(s.otherNumber++), 10);
+    std::string number = formatItemNumber(static_cast<unsigned>(s.otherNumber++));
     if (ex.reporter != nullptr) {
         std::string name = std::string(info.otherKeyword) + "_" + number;
         ex.reporter->report(info.typeKeyword, "1", name, text, textBytes(text), offset, 1,
@@ -124,7 +124,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
         writeComment(out, info.otherText);
         for (int i = info.namedCount, n = 1; i < count; ++i, ++n) {
             formatValue(ex.image, info.typeCode, entry.offset, i, value);
-            const std::string number = formatNumber(static_cast<std::uint16_t>(n), 10);
+            const std::string number = formatItemNumber(static_cast<unsigned>(n));
             if (ex.reporter != nullptr)
                 reportItem(ex, info, entry, sectionNumber, i,
                            std::string(info.otherKeyword) + "_" + number, value);

@@ -39,7 +39,7 @@ ErrorCode exportEntry(const ExportContext& ex, const RegisterGroup& g, int j) {
     for (int m = 0; m < others; ++m) {
         const auto at = static_cast<std::uint16_t>(extra + m);
         formatValue(image, ItemType::HEX_BYTE, at, 0, value);
-        const std::string number = formatNumber(static_cast<std::uint16_t>(m + 1), 10);
+        const std::string number = formatItemNumber(static_cast<unsigned>(m + 1));
         if (ex.reporter != nullptr)
             ex.reporter->report(image, section, entry, section + std::string(grammar::kOtherByte) + number, value,
                                 at, 1);
