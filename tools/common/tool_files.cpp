@@ -25,14 +25,8 @@ bool refusedKind(const std::string& path, CauseSink& causes) {
     return true;
 }
 
-FileKind kindOfFile(const std::string& path, CauseSink& causes) {
-    NamedFile named;
-    (void)openNamedFile(path, causes, named);
-    return named.kind;
-}
-
-ErrorCode openNamedFile(const std::string& path, CauseSink& causes, NamedFile& out) {
-    out.file = BinaryFile::open(path, false, causes);
+ErrorCode openNamedFile(const std::string& path, CauseSink& causes, NamedFile& out, bool forUpdate) {
+    out.file = BinaryFile::open(path, forUpdate, causes);
     if (!out.file) return err::dataFileOpen;
     std::uint8_t head[kKindProbeBytes] = {};
     const std::span<const std::uint8_t> first(head, out.file->readBlocks(head, 1, sizeof head));

@@ -33,19 +33,17 @@ inline constexpr std::size_t kKindProbeBytes = kContentProbeBytes;
 // opening it gives that cause.
 [[nodiscard]] bool refusedKind(const std::string& path, CauseSink& causes);
 
-// The kind of a named file, from a look at its first bytes; one that cannot be opened
-// counts as a data file, and the cause goes to `causes`.
-[[nodiscard]] FileKind kindOfFile(const std::string& path, CauseSink& causes);
-
 // A file named to a companion program, opened once and read from there on: its
 // kind is told by its first bytes.
 struct NamedFile {
     std::unique_ptr<BinaryFile> file;
     FileKind kind = FileKind::data;
 };
-// Opens the named file: 11, with the cause, when it cannot be opened. A data
-// file saved as UTF-16 is said to be one, where it is.
-[[nodiscard]] ErrorCode openNamedFile(const std::string& path, CauseSink& causes, NamedFile& out);
+// Opens the named file (for update: locked, as kesta -i opens it): 11, with the
+// cause, when it cannot be opened. A data file saved as UTF-16 is said to be one,
+// where it is.
+[[nodiscard]] ErrorCode openNamedFile(const std::string& path, CauseSink& causes, NamedFile& out,
+                                      bool forUpdate = false);
 
 // A BIOS image and its directory, loaded and read as kesta loads them for
 // the given use.

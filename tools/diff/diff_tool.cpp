@@ -74,9 +74,8 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
 // What the run has opened, whose line a refusal reports.
 struct Session {
     std::string dataBytes;
-    std::string otherBytes;
-    std::unique_ptr<StringSource> dataSource;
-    std::unique_ptr<StringSource> otherSource;
+    std::unique_ptr<ByteSource> dataSource;
+    std::unique_ptr<ByteSource> otherSource;
     std::unique_ptr<DataFileReader> reader;
     std::unique_ptr<DataFileReader> otherReader;
     DataFileReader* failedReader = nullptr;
@@ -110,10 +109,8 @@ ErrorCode runBiosFiles(BinaryFile& oldFile, BinaryFile& newFile, DiffReport& rep
 }
 
 ErrorCode runDataFiles(Session& s, BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report) {
-    if (ErrorCode rc = tools::readDataBytes(oldFile, s.dataBytes); rc != err::ok) return rc;
-    if (ErrorCode rc = tools::readDataBytes(newFile, s.otherBytes); rc != err::ok) return rc;
-    s.dataSource = std::make_unique<StringSource>(s.dataBytes);
-    s.otherSource = std::make_unique<StringSource>(s.otherBytes);
+    s.dataSource = std::make_unique<tools::FileByteSource>(oldFile);
+    s.otherSource = std::make_unique<tools::FileByteSource>(newFile);
     s.reader = std::make_unique<DataFileReader>(*s.dataSource);
     s.otherReader = std::make_unique<DataFileReader>(*s.otherSource);
     return compareDataFiles(*s.reader, *s.otherReader, report, s.failedReader);

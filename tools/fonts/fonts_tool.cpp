@@ -75,7 +75,7 @@ constexpr int kLoadTrouble = 2;
 // refusal() says why.
 class BoundedText final : public ByteSource {
 public:
-    explicit BoundedText(std::unique_ptr<TextInput> in) : in_(std::move(in)) {}
+    explicit BoundedText(std::unique_ptr<ByteSource> in) : in_(std::move(in)) {}
     [[nodiscard]] std::string_view nextChunk() override {
         if (!refusal_.empty()) return {};
         const std::string_view chunk = in_->nextChunk();
@@ -89,7 +89,7 @@ public:
     [[nodiscard]] const std::string& refusal() const { return refusal_; }
 
 private:
-    std::unique_ptr<TextInput> in_;
+    std::unique_ptr<ByteSource> in_;
     std::int64_t read_ = 0;
     std::string refusal_;
 };
@@ -102,6 +102,7 @@ struct Session {
     BiosImage image;
     Directory dir;
     std::unique_ptr<BinaryFile> biosFile;
+    std::unique_ptr<BinaryFile> dataFile;
     std::unique_ptr<BoundedText> dataIn;
     std::unique_ptr<DataFileReader> reader;
 
@@ -217,12 +218,6 @@ std::vector<std::string> inputsOf(const Options& o) {
     return inputs;
 }
 
-bool existsFile(const std::string& path) {
-    FileSystem& files = fileSystem();
-    FileStatus st;
-    return files.status(files.finalName(path), st) == 0 && st.kind != FileKind::missing;
-}
-
 // kesta-fonts reads regular files only: a device or a pipe (/dev/zero) is
 // refused at once, with one line.
 bool regularInput(const std::string& path, CauseSink& causes) {
@@ -241,20 +236,20 @@ bool regularInput(const std::string& path, CauseSink& causes) {
 
 // The image loading of an export, without the data file that it would create.
 // For a load into it, the image is checked as an import checks it, so that a
-// dry run refuses what the write would; for the write, the file is opened for
-// update and locked, as kesta -i opens it.
+// dry run refuses what the write would; for the write, the file has been opened
+// for update and locked, as kesta -i opens it.
 enum class BiosUse { read, dryRunOfLoad, load };
-ErrorCode loadBios(Session& s, const std::string& path, BiosUse use = BiosUse::read) {
-    s.biosFile = BinaryFile::open(path, use == BiosUse::load, s.causes);
+ErrorCode loadBios(Session& s, std::unique_ptr<BinaryFile> file, BiosUse use = BiosUse::read) {
+    s.biosFile = std::move(file);
     if (!s.biosFile) return err::biosFileOpen;
     if (ErrorCode rc = loadImageFile(*s.biosFile, s.image); rc != err::ok) return rc;
     return readImageDirectory(s.image, s.dir, use == BiosUse::read ? ImageUse::exportData : ImageUse::importData);
 }
 
-ErrorCode openData(Session& s, const std::string& path) {
-    std::unique_ptr<TextInput> in = TextInput::open(path, s.causes);
-    if (!in) return err::dataFileOpen;
-    s.dataIn = std::make_unique<BoundedText>(std::move(in));
+ErrorCode openData(Session& s, std::unique_ptr<BinaryFile> file) {
+    if (!file) return err::dataFileOpen;
+    s.dataFile = std::move(file);
+    s.dataIn = std::make_unique<BoundedText>(std::make_unique<tools::FileByteSource>(*s.dataFile));
     s.reader = std::make_unique<DataFileReader>(*s.dataIn);
     return err::ok;
 }
@@ -280,12 +275,14 @@ Outcome dataOutcome(const Session& s, const std::string& path, ErrorCode rc) {
 // The fonts of a BIOS binary file or of a data file's FONT sections.
 Outcome readFonts(Session& s, const std::string& input, FontSet& fonts) {
     if (!regularInput(input, s.causes)) return {err::dataFileOpen, true};
-    if (tools::kindOfFile(input, s.causes) == tools::FileKind::bios) {
-        if (ErrorCode rc = loadBios(s, input); rc != err::ok) return rc;
+    tools::NamedFile named;
+    (void)tools::openNamedFile(input, s.causes, named);
+    if (named.kind == tools::FileKind::bios) {
+        if (ErrorCode rc = loadBios(s, std::move(named.file)); rc != err::ok) return rc;
         fonts = readImageFonts(s.image, s.dir);
         return err::ok;
     }
-    if (ErrorCode rc = openData(s, input); rc != err::ok) return rc;
+    if (ErrorCode rc = openData(s, std::move(named.file)); rc != err::ok) return rc;
     return dataOutcome(s, input, readDataFonts(*s.reader, fonts));
 }
 
@@ -388,16 +385,21 @@ Outcome drawComparison(Platform& platform, Session& s, const Options& o) {
     std::string bios = o.files[0], data = o.files[1];
     for (const std::string& file : o.files)
         if (!regularInput(file, s.causes)) return {err::dataFileOpen, true};
-    const tools::FileKind first = tools::kindOfFile(bios, s.causes), second = tools::kindOfFile(data, s.causes);
-    if (first == tools::FileKind::data && second == tools::FileKind::bios) std::swap(bios, data);
-    else if (first == second && existsFile(bios) && existsFile(data)) {
+    tools::NamedFile biosFile, dataFile;
+    (void)tools::openNamedFile(bios, s.causes, biosFile);
+    (void)tools::openNamedFile(data, s.causes, dataFile);
+    const tools::FileKind first = biosFile.kind, second = dataFile.kind;
+    if (first == tools::FileKind::data && second == tools::FileKind::bios) {
+        std::swap(bios, data);
+        std::swap(biosFile, dataFile);
+    } else if (first == second && biosFile.file && dataFile.file) {
         s.causes.cause("--compare", first == tools::FileKind::bios ? "takes one data file, and both are BIOS binary files"
                                                               : "takes one BIOS binary file, and both are data files");
         return {err::badOption, true};
     }
-    // The data file first, as the import opens it.
-    if (ErrorCode rc = openData(s, data); rc != err::ok) return rc;
-    if (ErrorCode rc = loadBios(s, bios); rc != err::ok) return rc;
+    // The data file first, as the import reads it.
+    if (ErrorCode rc = openData(s, std::move(dataFile.file)); rc != err::ok) return rc;
+    if (ErrorCode rc = loadBios(s, std::move(biosFile.file)); rc != err::ok) return rc;
     const FontSet before = readImageFonts(s.image, s.dir);
     if (ErrorCode rc = applyDataFonts(*s.reader, s.dir, s.image); rc != err::ok) return dataOutcome(s, data, rc);
     const FontSet after = readImageFonts(s.image, s.dir);
@@ -451,11 +453,14 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
         return kLoadTrouble;
     }
     if (!regularInput(bios, s.causes)) return kLoadTrouble;
-    if (tools::kindOfFile(bios, s.causes) == tools::FileKind::data && existsFile(bios)) {
+    tools::NamedFile named;
+    (void)tools::openNamedFile(bios, s.causes, named, o.write);
+    if (named.kind == tools::FileKind::data && named.file) {
         s.causes.cause(bios, "is a data file; --load stores glyphs into a BIOS binary file");
         return kLoadTrouble;
     }
-    if (ErrorCode rc = loadBios(s, bios, o.write ? BiosUse::load : BiosUse::dryRunOfLoad); rc != err::ok) {
+    if (ErrorCode rc = loadBios(s, std::move(named.file), o.write ? BiosUse::load : BiosUse::dryRunOfLoad);
+        rc != err::ok) {
         tools::reportFailure(platform, rc);
         return kLoadTrouble;
     }
