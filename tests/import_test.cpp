@@ -403,6 +403,22 @@ TEST(RoundTrip, SampleImage) {
     EXPECT_EQ(imported.errors, "");
 }
 
+// The export numbers further items as 16-bit signed decimals (the 32768th is _-32768); the
+// import's report names them the same way, so an unedited export gives no warning.
+TEST(RoundTrip, FurtherItemsBeyond32767GiveNoWarning) {
+    BiosSpec spec;
+    spec.fileSize = 65536;
+    spec.items = {{.type = item::HEX_BYTE, .count = 32800}};
+    spec.fonts = kNoFonts;
+    const BuiltBios bios = buildBios(spec);
+    test::MemoryBios w(bios.bytes);
+    ASSERT_EQ(w.exportAll(), err::ok);
+    ASSERT_NE(w.dataText().find("OTHER_HEX_BYTE_-32768=["), std::string::npos);
+    test::WarningLines warnings;
+    ASSERT_EQ(w.import(&warnings), err::ok);
+    EXPECT_EQ(warnings.lines, "");
+}
+
 // What an editor that takes CR, LF and CR LF each as a line end saves: CR LF everywhere.
 std::string resavedByEditor(const std::string& text) {
     std::string out;

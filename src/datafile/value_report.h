@@ -23,6 +23,18 @@
 //   lineCount  a string block's text lines (0 for an empty text: END stands on `line`; END
 //          shares the last one when the text does not end with a line end), a glyph's rows
 // Register names are written as the export labels them (SR0F, XX01, xx3C for another port).
+//
+// What the import reports beyond the names:
+//   label  the line's first word as typed; `byPosition` when the import takes the line by its
+//          place (the parameter lines after PAGE_SIZE, registers, further items and strings),
+//          so that a label other than the name is worth a warning
+//   text   the value as typed (a binary word's two groups with the blank between them); a
+//          string's text as stored, each line ended by CR LF; a glyph's rows as typed only
+//          where one of them is not eight binary digits, else empty (the rows are the bytes)
+//   bytes  what was stored: one or two bytes, a string's text and its NUL (none for an empty
+//          block), a glyph's rows; offset 0 when a data file is read without a BIOS
+//   note   why the stored bytes are not what was typed; `noteLine` the line it concerns where
+//          that is not `line` (a glyph's first odd row, a supplement character's code line)
 #pragma once
 
 #include <cstdint>

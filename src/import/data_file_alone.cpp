@@ -105,7 +105,7 @@ ErrorCode readItems(Alone& a, const ItemTypeInfo& info, int row) {
         if (named)
             name.add(word);
         else
-            name.add(info.otherKeyword).add("_").addNumber(static_cast<unsigned>(i - info.namedCount + 1), 2);
+            name.add(info.otherKeyword).add("_").addNumber(otherNumber(i - info.namedCount + 1));
         a.report(info.typeKeyword, entry.view(), name.view(), info.typeCode, text, value, !named);
     }
 }
@@ -120,7 +120,7 @@ ErrorCode readFurtherStrings(Alone& a) {
         }
         ShortName label, name;
         label.add(a.in.typedToken(0));
-        name.add(keyword).add("_").addNumber(static_cast<unsigned>(++a.otherStrings), 2);
+        name.add(keyword).add("_").addNumber(otherNumber(++a.otherStrings));
         std::string line;
         std::string_view text;
         if (ErrorCode rc = readBracketedText(a.in, line, text); rc != err::ok) return rc;

@@ -116,6 +116,10 @@ ShortName& ShortName::addNumber(unsigned number, std::size_t digits) {
     return *this;
 }
 
+ShortName& ShortName::addNumber(OtherNumber n) {
+    return add(formatNumber(static_cast<std::uint16_t>(n.n), 10));
+}
+
 ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
                     Progress& progress, ValueObserver* observer) {
     ImportContext im {in, dir, image, progress};

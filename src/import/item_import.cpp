@@ -141,8 +141,7 @@ ErrorCode importOtherString(ImportContext& im) {
     ++im.state.otherStringIndex;
     if (im.observer != nullptr) {
         ShortName name;
-        name.add(ItemTypeTable[kStringRow].otherKeyword).add("_").addNumber(
-            static_cast<unsigned>(im.state.otherStringIndex), 2);
+        name.add(ItemTypeTable[kStringRow].otherKeyword).add("_").addNumber(otherNumber(im.state.otherStringIndex));
         ReportedValue v;
         v.note = noteOfText(text);
         v.line = im.in.importLineNumber();
@@ -167,7 +166,7 @@ void reportItem(const ImportContext& im, const ItemTypeInfo& info, int section, 
     if (!im.everyValue && note == ValueNote::none && named) return;
     ShortName entry, other;
     entry.addNumber(static_cast<unsigned>(section));
-    if (!named) other.add(info.otherKeyword).add("_").addNumber(static_cast<unsigned>(i - info.namedCount + 1), 2);
+    if (!named) other.add(info.otherKeyword).add("_").addNumber(otherNumber(i - info.namedCount + 1));
     // A binary word may be typed as two groups of digits.
     const std::string_view text = info.typeCode == ItemType::BIN_WORD && im.in.hasToken(2)
                                       ? im.in.typedWords(1, 2)

@@ -42,6 +42,12 @@ struct StoredBytes {
 };
 [[nodiscard]] StoredBytes storedBytes(ItemType type, std::uint16_t value);
 
+// The n-th further item or string of a section, counted from 1.
+struct OtherNumber {
+    int n;
+};
+[[nodiscard]] inline OtherNumber otherNumber(int n) { return {n}; }
+
 // A short name made in place: a number after a keyword, an entry's number.
 struct ShortName {
     std::array<char, 48> chars {};
@@ -49,6 +55,9 @@ struct ShortName {
     ShortName& add(std::string_view text);
     // A decimal number of at least `digits` digits.
     ShortName& addNumber(unsigned number, std::size_t digits = 1);
+    // The number of a further item or string as the export writes it: at least two digits,
+    // and 16 bits read as signed, so that the 32768th is -32768.
+    ShortName& addNumber(OtherNumber n);
     [[nodiscard]] std::string_view view() const { return {chars.data(), size}; }
 };
 

@@ -28,6 +28,7 @@ namespace kesta::test {
 // the file's name.
 struct WarningLines final : ValueObserver {
     std::string lines;
+    [[nodiscard]] bool warnedOnly() const override { return true; }
     void value(const ReportedValue& v) override {
         if (!hasWarning(v)) return;
         const ValueWarnings w = warningsOf(v);
