@@ -403,7 +403,7 @@ TEST(RoundTrip, SampleImage) {
     EXPECT_EQ(imported.errors, "");
 }
 
-// The export numbers further items as 16-bit signed decimals (the 32768th is _-32768); the
+// Further items are numbered unsigned past 32767 (the 32768th is _32768, never _-32768); the
 // import's report names them the same way, so an unedited export gives no warning.
 TEST(RoundTrip, FurtherItemsBeyond32767GiveNoWarning) {
     BiosSpec spec;
@@ -413,7 +413,8 @@ TEST(RoundTrip, FurtherItemsBeyond32767GiveNoWarning) {
     const BuiltBios bios = buildBios(spec);
     test::MemoryBios w(bios.bytes);
     ASSERT_EQ(w.exportAll(), err::ok);
-    ASSERT_NE(w.dataText().find("OTHER_HEX_BYTE_-32768=["), std::string::npos);
+    ASSERT_NE(w.dataText().find("OTHER_HEX_BYTE_32768=["), std::string::npos);
+    EXPECT_EQ(w.dataText().find("OTHER_HEX_BYTE_-"), std::string::npos);
     test::WarningLines warnings;
     ASSERT_EQ(w.import(&warnings), err::ok);
     EXPECT_EQ(warnings.lines, "");
@@ -1231,23 +1232,6 @@ INSTANTIATE_TEST_SUITE_P(Slips, ImportWarnings, testing::ValuesIn(warningCases()
 
 namespace kesta {
 namespace {
-
-// An entry of more values than a signed 16-bit number counts: its further items are numbered
-// on from 32767 to 32768, and the import takes the export as it stands, without a word.
-TEST(LargeEntries, FurtherItemsAreNumberedUnsignedAndImportWithoutWarnings) {
-    BiosSpec spec;
-    spec.fileSize = 65536;
-    spec.items = {{5, 33000, "", 0x4000}};  // HEX_BYTE
-    const BuiltBios bios = buildBios(spec);
-    Workspace w(bios.bytes);
-    ASSERT_EQ(w.exportAll().status, err::ok);
-    const std::string text = w.dataText();
-    EXPECT_NE(text.find("OTHER_HEX_BYTE_32768=["), std::string::npos);
-    EXPECT_EQ(text.find("OTHER_HEX_BYTE_-"), std::string::npos);
-    const Outcome r = w.import();
-    EXPECT_EQ(r.status, err::ok);
-    EXPECT_EQ(r.errors, "");
-}
 
 // A data file of thousands of slips: the first thousand warnings are shown, the rest counted,
 // so the import holds a bounded text while the progress line runs.

@@ -117,7 +117,7 @@ ShortName& ShortName::addNumber(unsigned number, std::size_t digits) {
 }
 
 ShortName& ShortName::addNumber(OtherNumber n) {
-    return add(formatNumber(static_cast<std::uint16_t>(n.n), 10));
+    return add(formatItemNumber(static_cast<unsigned>(n.n)));
 }
 
 ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
