@@ -354,11 +354,14 @@ std::string readBdf(std::string_view text, FontFile& out) {
                                                      value, 16);
                     if (ec != std::errc() || g[0].size() % 2 != 0) return "glyph " + name + ": a broken BITMAP row";
                     (void)end;
-                    const int y = (font.height + font.y) - (box.height + box.y) + row++;
-                    const int shift = box.x - font.x;
+                    // Wide sums: the boxes' numbers are the file's and may be anything.
+                    const long long y = (static_cast<long long>(font.height) + font.y) -
+                                        (static_cast<long long>(box.height) + box.y) + row++;
+                    const long long shift = static_cast<long long>(box.x) - font.x;
                     const unsigned bits = value & (0xFF00u >> box.width & 0xFFu);
                     if (bits != 0) {
-                        if (y < 0 || y >= font.height || shift < 0 || (bits >> shift << shift) != bits)
+                        if (y < 0 || y >= font.height || shift < 0 || shift >= 8 ||
+                            (bits >> shift << shift) != bits)
                             return "glyph " + name + " stands outside the FONTBOUNDINGBOX";
                         glyph.rows[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(bits >> shift);
                     }
