@@ -55,8 +55,7 @@ struct ShortName {
     ShortName& add(std::string_view text);
     // A decimal number of at least `digits` digits.
     ShortName& addNumber(unsigned number, std::size_t digits = 1);
-    // The number of a further item or string as the export writes it: at least two digits,
-    // and 16 bits read as signed, so that the 32768th is -32768.
+    // The number of a further item or string as the export writes it (formatItemNumber).
     ShortName& addNumber(OtherNumber n);
     [[nodiscard]] std::string_view view() const { return {chars.data(), size}; }
 };
