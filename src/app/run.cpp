@@ -88,7 +88,7 @@ public:
         std::string text = lines_;
         if (notHeld_ != 0)
             text += "kesta: " + file_ + ": warning: " + std::to_string(notHeld_) +
-                    " more warnings not shown; kesta-diff shows every stored value\n";
+                    " more warnings not shown\n";
         platform.errorWrite(text);
     }
 

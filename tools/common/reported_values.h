@@ -3,6 +3,7 @@
 // line, string and glyph as (section, entry, name, value), in the data file's order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,14 +35,21 @@ struct NamedValue {
 // A reported value as the export writes it (its text), by name.
 [[nodiscard]] NamedValue namedValueOf(const ReportedValue& v);
 
-// Keeps every value reported to it.
+// Keeps every value reported to it, at most `limit` of them: past that it keeps none and says
+// so, for a crafted file of millions of values is not to take the memory of millions.
 class ValueList final : public ValueObserver {
 public:
-    explicit ValueList(std::vector<NamedValue>& out) : out_(out) {}
-    void value(const ReportedValue& v) override { out_.push_back(namedValueOf(v)); }
+    explicit ValueList(std::vector<NamedValue>& out, std::size_t limit = SIZE_MAX) : out_(out), limit_(limit) {}
+    void value(const ReportedValue& v) override {
+        if (out_.size() < limit_) out_.push_back(namedValueOf(v));
+        else overflowed_ = true;
+    }
+    [[nodiscard]] bool overflowed() const { return overflowed_; }
 
 private:
     std::vector<NamedValue>& out_;
+    std::size_t limit_;
+    bool overflowed_ = false;
 };
 
 // The words of a line as the data file's reader splits them, letter case kept; at most

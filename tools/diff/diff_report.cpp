@@ -217,14 +217,20 @@ class ExportBuffer final : public TextSink {
 public:
     ExportBuffer() { text_.reserve(kExportRoom); }
     [[nodiscard]] bool write(std::string_view text) override {
+        if (text.size() > kMaxExportText - text_.size()) {
+            overflowed_ = true;
+            return false;
+        }
         text_.append(text);
         return true;
     }
     [[nodiscard]] const std::string& text() const { return text_; }
+    [[nodiscard]] bool overflowed() const { return overflowed_; }
 
 private:
     static constexpr std::size_t kExportRoom = 2 << 20;
     std::string text_;
+    bool overflowed_ = false;
 };
 
 struct ChunkedText {
@@ -304,12 +310,17 @@ ExportParts partsThatDiffer(const BiosImage& a, const BiosImage& b, const Direct
 
 // The export of `selection`, cut into chunks; each value it writes goes to `values`.
 ErrorCode exportChunks(const BiosImage& image, const Directory& dir, ExportBits selection,
-                       bool partial, ChunkedText& out, std::vector<NamedValue>& values) {
+                       bool partial, ChunkedText& out, std::vector<NamedValue>& values, DiffReport& report) {
     NoProgress quiet;
-    tools::ValueList list(values);
+    tools::ValueList list(values, kMaxComparedValues);
     ExportRequest request {selection, {}, {}};
     request.observer = &list;
-    if (ErrorCode rc = runExport(image, dir, request, out.sink, quiet); rc != err::ok) return rc;
+    const ErrorCode rc = runExport(image, dir, request, out.sink, quiet);
+    if (list.overflowed() || out.sink.overflowed()) {
+        report.tooManyValues = true;
+        return err::outOfMemory;
+    }
+    if (rc != err::ok) return rc;
     out.partial = partial;
     out.split(out.sink.text());
     return err::ok;
@@ -343,6 +354,10 @@ public:
     DryRunValues(const BiosImage& before, DiffReport& report) : before_(before), report_(report) {}
 
     void value(const ReportedValue& v) override {
+        if (report_.differences.size() >= kMaxComparedValues || report_.notes.size() >= kMaxComparedValues) {
+            report_.tooManyValues = true;
+            return;
+        }
         if (hasWarning(v)) {
             const ValueWarnings w = warningsOf(v);
             for (int i = 0; i < w.count; ++i) report_.notes.push_back(w.items[i]);
@@ -399,6 +414,7 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, Bi
     DryRunValues values(bios.image, report);
     if (ErrorCode rc = runImport(importReader, bios.dir, patched, quiet, &values); rc != err::ok)
         return rc;
+    if (report.tooManyValues) return err::outOfMemory;
     sealImage(patched);
     report.oldFacts = imageFacts(bios.image);
     report.newFacts = imageFacts(patched);
@@ -421,10 +437,10 @@ ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios
     // Both leave out the same parts; the values come from the export's report.
     ChunkedText a, b;
     std::vector<NamedValue> beforeValues, afterValues;
-    if (ErrorCode rc = exportChunks(before.image, beforeParts.dir, beforeParts.selection, false, a, beforeValues);
+    if (ErrorCode rc = exportChunks(before.image, beforeParts.dir, beforeParts.selection, false, a, beforeValues, report);
         rc != err::ok)
         return rc;
-    if (ErrorCode rc = exportChunks(after.image, afterParts.dir, afterParts.selection, false, b, afterValues);
+    if (ErrorCode rc = exportChunks(after.image, afterParts.dir, afterParts.selection, false, b, afterValues, report);
         rc != err::ok)
         return rc;
     report.differences = compareValues(beforeValues, afterValues, nullptr);
@@ -464,11 +480,15 @@ ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after, DiffRe
     // Each read as the import reads it without a BIOS: what it holds, by name, as typed.
     DataFileLine where;
     failed = &before;
-    tools::ValueList beforeList(beforeValues), afterList(afterValues);
+    tools::ValueList beforeList(beforeValues, kMaxComparedValues), afterList(afterValues, kMaxComparedValues);
     if (ErrorCode rc = checkDataFileAlone(before, &beforeList, where); rc != err::ok) return rc;
     failed = &after;
     if (ErrorCode rc = checkDataFileAlone(after, &afterList, where); rc != err::ok) return rc;
     failed = nullptr;
+    if (beforeList.overflowed() || afterList.overflowed()) {
+        report.tooManyValues = true;
+        return err::outOfMemory;
+    }
     report.differences = compareValues(beforeValues, afterValues, nullptr);
     noteEntries(beforeValues, report.sectionsWithEntries);
     noteEntries(afterValues, report.sectionsWithEntries);

@@ -123,9 +123,19 @@ struct DiffReport {
     SectionSizes oldSections;
     SectionSizes newSections;
 
+    // A file held more values (or differences) than kesta-diff keeps: nothing is compared.
+    bool tooManyValues = false;
+
     // diff(1)'s sense: the files differ (status 1).
     [[nodiscard]] bool differs() const;
 };
+
+// How many values, and differences, kesta-diff keeps of one file: eight times the settings of
+// the largest image that holds every font, and a few tens of MB. A crafted file of more is
+// refused (outOfMemory with DiffReport::tooManyValues) rather than filling the memory.
+inline constexpr std::size_t kMaxComparedValues = 65536;
+// The longest export kept in memory: sixteen times that of a full 64 KB image.
+inline constexpr std::size_t kMaxExportText = 16u << 20;
 
 // The whole export of an image, in memory.
 [[nodiscard]] ErrorCode exportText(const BiosImage& image, const Directory& dir, std::string& text);

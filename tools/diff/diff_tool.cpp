@@ -73,7 +73,6 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
 
 // What the run has opened, whose line a refusal reports.
 struct Session {
-    std::string dataBytes;
     std::unique_ptr<ByteSource> dataSource;
     std::unique_ptr<ByteSource> otherSource;
     std::unique_ptr<DataFileReader> reader;
@@ -88,10 +87,10 @@ struct Session {
 
 // kesta -i DATA BIOS: the data file is opened first, then the BIOS is loaded for an import.
 ErrorCode runDryRun(Session& s, BinaryFile& bios, BinaryFile& data, DiffReport& report) {
-    if (ErrorCode rc = tools::readDataBytes(data, s.dataBytes); rc != err::ok) return rc;
     tools::LoadedBios loaded;
     if (ErrorCode rc = tools::loadBiosFile(bios, ImageUse::importData, loaded); rc != err::ok) return rc;
-    s.dataSource = std::make_unique<StringSource>(s.dataBytes);
+    // Read piece by piece, as kesta -i reads it: a data file of any length in little memory.
+    s.dataSource = std::make_unique<tools::FileByteSource>(data);
     s.reader = std::make_unique<DataFileReader>(*s.dataSource);
     s.failedReader = s.reader.get();
     BiosImage patched;
@@ -153,6 +152,12 @@ int runDiffTool(Platform& platform, CauseSink& causes, int argc, const char* con
     std::string warnings;
     for (const ValueWarning& w : report.notes)
         warnings += "kesta-diff: " + dataPath + ":" + std::to_string(w.line) + ": warning: " + w.text + "\n";
+    if (rc != err::ok && report.tooManyValues) {
+        causes.cause(oldPath + " and " + newPath,
+                     "hold more than " + std::to_string(kMaxComparedValues) +
+                         " values or differences, more than kesta-diff compares; compare their exports with diff(1)");
+        return kTrouble;
+    }
     if (rc != err::ok) {
         tools::reportFailure(platform, rc, s.line());
         if (!warnings.empty()) platform.errorWrite(warnings);

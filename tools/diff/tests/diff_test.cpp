@@ -16,6 +16,7 @@
 #include "hex_text.h"
 #include "import/import.h"
 #include "support/files.h"
+#include "support/import_bios.h"
 #include "tool_files.h"
 
 namespace kesta::diff {
@@ -429,6 +430,35 @@ TEST(Output, AlignedGroupsAndColour) {
     EXPECT_EQ(runDiff(bad, {"--color=sometimes", dir.file("S.BIN"), dir.file("S.TXT")}), kTrouble);
     FakePlatform one;
     EXPECT_EQ(runDiff(one, {dir.file("S.BIN")}), kTrouble);
+}
+
+// Crafted images of more values than kesta-diff keeps (two entries of 40,000 further items):
+// two images or two data files are refused at once with the reason, in a few MB, rather than
+// filling the memory; a dry run keeps only what differs, so it still shows its few changes.
+TEST(Bounds, FilesOfTooManyValuesAreRefusedWithTheReason) {
+    test::BiosSpec spec;
+    spec.fileSize = 65536;
+    spec.items = {{5, 40000, "", 0x1000}, {5, 40000, "", 0x1000}};  // HEX_BYTE
+    std::vector<std::uint8_t> bios = test::buildBios(spec).bytes;
+    TempDir dir;
+    test::writeBytes(dir.file("A.BIN"), bios);
+    bios[0x1000] ^= 0xFF;
+    test::writeBytes(dir.file("B.BIN"), bios);
+    FakePlatform kesta;
+    ASSERT_EQ(test::runKesta(kesta, {"-ba", dir.file("A.TXT"), dir.file("A.BIN")}), err::ok);
+    ASSERT_EQ(test::runKesta(kesta, {"-ba", dir.file("B.TXT"), dir.file("B.BIN")}), err::ok);
+    const std::vector<std::vector<std::string>> pairs {
+        {"A.BIN", "B.BIN"}, {"A.TXT", "B.TXT"}};
+    for (const auto& names : pairs) {
+        SCOPED_TRACE(names[0] + " " + names[1]);
+        FakePlatform platform;
+        EXPECT_EQ(runDiff(platform, {dir.file(names[0]), dir.file(names[1])}), kTrouble);
+        EXPECT_EQ(platform.console, "");
+        EXPECT_NE(platform.errors.find("more than kesta-diff compares"), std::string::npos) << platform.errors;
+    }
+    FakePlatform dryRun;
+    EXPECT_EQ(runDiff(dryRun, {dir.file("B.BIN"), dir.file("A.TXT")}), kDiffers);
+    EXPECT_NE(dryRun.console.find("USER_OPTION_1  71  ->  8e"), std::string::npos) << dryRun.console;
 }
 
 }  // namespace
