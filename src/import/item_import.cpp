@@ -171,20 +171,13 @@ void reportItem(const ImportContext& im, const ItemTypeInfo& info, int section, 
     const std::string_view text = info.typeCode == ItemType::BIN_WORD && im.in.hasToken(2)
                                       ? im.in.typedWords(1, 2)
                                       : im.in.typedToken(1);
-    const StoredBytes bytes = storedBytes(info.typeCode, value);
     ReportedValue v;
     v.section = info.typeKeyword;
     v.entry = entry.view();
     v.name = named ? info.itemNames[static_cast<std::size_t>(i)] : other.view();
-    v.label = im.in.typedToken(0);
-    v.text = text;
-    v.bytes = bytes.view();
-    v.offset = at;
-    v.line = im.in.importLineNumber();
-    v.type = info.typeCode;
     v.byPosition = !named;
     v.note = note;
-    im.observer->value(v);
+    reportStored(im, v, info.typeCode, text, at, value);
 }
 
 ErrorCode readItemValue(const ImportContext& im, ItemType type, std::uint16_t& value) {

@@ -28,20 +28,13 @@ ShortName entryName(bool extended, int e) {
 
 void reportLine(const ImportContext& im, const ShortName& entry, int v, ItemType type, std::uint16_t at,
                 std::uint16_t value) {
-    const StoredBytes bytes = storedBytes(type, value);
     ReportedValue r;
     r.section = grammar::kParameterSection;
     r.entry = entry.view();
     r.name = grammar::kParameterLineNames[static_cast<std::size_t>(v)].view();
-    r.label = im.in.typedToken(0);
-    r.text = im.in.typedToken(1);
-    r.bytes = bytes.view();
-    r.offset = at;
-    r.line = im.in.importLineNumber();
-    r.type = type;
     r.byPosition = v >= kNamedParameterLines;
     r.note = noteOfValue(im.in.token(1), type, value);
-    im.observer->value(r);
+    reportStored(im, r, type, im.in.typedToken(1), at, value);
 }
 
 // Whether a line's name (upper case) is the export's name of line v, which from line 4 on has

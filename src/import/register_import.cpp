@@ -16,17 +16,10 @@ void reportValue(const ImportContext& im, std::string_view section, int j, std::
                  ItemType type, std::uint16_t at, std::uint16_t value, ReportedValue& v) {
     ShortName entry;
     entry.addNumber(static_cast<unsigned>(j + 1));
-    const StoredBytes bytes = storedBytes(type, value);
     v.section = section;
     v.entry = entry.view();
     v.name = name;
-    v.label = im.in.typedToken(0);
-    v.text = im.in.typedToken(1);
-    v.bytes = bytes.view();
-    v.offset = at;
-    v.line = im.in.importLineNumber();
-    v.type = type;
-    im.observer->value(v);
+    reportStored(im, v, type, im.in.typedToken(1), at, value);
 }
 
 void reportField(const ImportContext& im, std::string_view section, int j, std::string_view name,
