@@ -30,21 +30,16 @@ struct Alone {
     void report(std::string_view section, std::string_view entry, std::string_view name, ItemType type,
                 std::string_view text, std::uint16_t value, bool byPosition) const {
         if (observer == nullptr) return;
-        const StoredBytes bytes = storedBytes(type, value);
         ReportedValue v;
         v.section = section;
         v.entry = entry;
         v.name = name;
-        v.label = in.typedToken(0);
-        v.text = text;
-        v.bytes = bytes.view();
-        v.line = in.importLineNumber();
-        v.type = type;
         v.byPosition = byPosition;
         // A register's mask is the BIOS's: only the value's own form can be judged here.
         if (type != ItemType::BIN_BYTE || section == ItemTypeTable[0].typeKeyword)
             v.note = noteOfValue(in.token(1), type, value);
-        observer->value(v);
+        // No image: nothing is stored at an offset.
+        reportStored(in, *observer, v, type, text, 0, value);
     }
     void reportText(std::string_view name, std::string_view label, std::string_view text,
                     std::uint32_t line, std::uint32_t lines, ValueNote note) const {

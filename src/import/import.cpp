@@ -98,16 +98,16 @@ StoredBytes storedBytes(ItemType type, std::uint16_t value) {
     return s;
 }
 
-void reportStored(const ImportContext& im, ReportedValue& v, ItemType type, std::string_view text,
-                  std::uint16_t at, std::uint16_t value) {
+void reportStored(const DataFileReader& in, ValueObserver& observer, ReportedValue& v, ItemType type,
+                  std::string_view text, std::uint16_t at, std::uint16_t value) {
     const StoredBytes bytes = storedBytes(type, value);
-    v.label = im.in.typedToken(0);
+    v.label = in.typedToken(0);
     v.text = text;
     v.bytes = bytes.view();
     v.offset = at;
-    v.line = im.in.importLineNumber();
+    v.line = in.importLineNumber();
     v.type = type;
-    im.observer->value(v);
+    observer.value(v);
 }
 
 ShortName& ShortName::add(std::string_view text) {

@@ -177,7 +177,7 @@ void reportItem(const ImportContext& im, const ItemTypeInfo& info, int section, 
     v.name = named ? info.itemNames[static_cast<std::size_t>(i)] : other.view();
     v.byPosition = !named;
     v.note = note;
-    reportStored(im, v, info.typeCode, text, at, value);
+    reportStored(im.in, *im.observer, v, info.typeCode, text, at, value);
 }
 
 ErrorCode readItemValue(const ImportContext& im, ItemType type, std::uint16_t& value) {

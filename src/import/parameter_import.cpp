@@ -34,7 +34,7 @@ void reportLine(const ImportContext& im, const ShortName& entry, int v, ItemType
     r.name = grammar::kParameterLineNames[static_cast<std::size_t>(v)].view();
     r.byPosition = v >= kNamedParameterLines;
     r.note = noteOfValue(im.in.token(1), type, value);
-    reportStored(im, r, type, im.in.typedToken(1), at, value);
+    reportStored(im.in, *im.observer, r, type, im.in.typedToken(1), at, value);
 }
 
 // Whether a line's name (upper case) is the export's name of line v, which from line 4 on has

@@ -19,7 +19,7 @@ void reportValue(const ImportContext& im, std::string_view section, int j, std::
     v.section = section;
     v.entry = entry.view();
     v.name = name;
-    reportStored(im, v, type, im.in.typedToken(1), at, value);
+    reportStored(im.in, *im.observer, v, type, im.in.typedToken(1), at, value);
 }
 
 void reportField(const ImportContext& im, std::string_view section, int j, std::string_view name,

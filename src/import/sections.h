@@ -42,11 +42,11 @@ struct StoredBytes {
 };
 [[nodiscard]] StoredBytes storedBytes(ItemType type, std::uint16_t value);
 
-// Tells the observer of a value of `type` stored at `at` from the current line: `v` names it
-// (section, entry, name, note), this adds the label as typed, `text`, the stored bytes and the
-// line.
-void reportStored(const ImportContext& im, ReportedValue& v, ItemType type, std::string_view text,
-                  std::uint16_t at, std::uint16_t value);
+// Tells `observer` of a value of `type` stored at `at` from the line `in` read last: `v` names
+// it (section, entry, name, note), this adds the label as typed, `text`, the stored bytes and
+// the line.
+void reportStored(const DataFileReader& in, ValueObserver& observer, ReportedValue& v, ItemType type,
+                  std::string_view text, std::uint16_t at, std::uint16_t value);
 
 // The n-th further item or string of a section, counted from 1.
 struct OtherNumber {
