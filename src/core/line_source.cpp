@@ -1,5 +1,7 @@
 #include "core/line_source.h"
 
+#include "core/byte_block.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -21,28 +23,18 @@ constexpr std::array<bool, 256> kStops = [] {
     return table;
 }();
 
-// A word whose bytes are all `b`.
-constexpr std::uint64_t repeated(char b) { return 0x0101010101010101u * static_cast<unsigned char>(b); }
-
-// The top bit of each byte of x that is 0.
-constexpr std::uint64_t zeroBytes(std::uint64_t x) {
-    constexpr std::uint64_t kLow7 = repeated('\x7F');
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
 }  // namespace
 
-// Eight bytes at a time while they last, for the lines of a data file are mostly short.
+// Sixteen bytes at a time while they last, for the lines of a data file are mostly short.
 std::size_t firstLineStop(std::string_view text, std::size_t limit) {
     std::size_t k = 0;
-    if constexpr (std::endian::native == std::endian::little) for (; k + 8 <= limit; k += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + k, sizeof word);
-        const std::uint64_t stops = zeroBytes(word ^ repeated('\n')) | zeroBytes(word ^ repeated('\r')) |
-                                    zeroBytes(word ^ repeated(kEndOfText));
-        // Little-endian words: the lowest marked byte is the first stop.
-        if (stops != 0) return k + static_cast<std::size_t>(std::countr_zero(stops) / 8);
+    // A block may reach past the limit where the text goes on; what lies past it is not looked at.
+    for (; k < limit && k + ByteBlock::kSize <= text.size(); k += ByteBlock::kSize) {
+        std::uint32_t stops = ByteBlock(text.data() + k).matching<'\n', '\r', kEndOfText>();
+        if (limit - k < ByteBlock::kSize) stops &= (1u << (limit - k)) - 1;
+        if (stops != 0) return k + static_cast<std::size_t>(std::countr_zero(stops));
     }
+    if (k >= limit) return limit;
     while (k < limit && !kStops[static_cast<unsigned char>(text[k])]) ++k;
     return k;
 }

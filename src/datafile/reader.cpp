@@ -1,9 +1,11 @@
 #include "datafile/reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
+#include "core/byte_block.h"
 #include "datafile/grammar.h"
 #include "datafile/value_notes.h"
 #include "datafile/values.h"
@@ -33,6 +35,9 @@ constexpr std::array<ByteClass, 256> kByteClass = [] {
     for (char c : {'\n', '\r', '\x1A'}) table[static_cast<unsigned char>(c)] = ByteClass::stop;
     return table;
 }();
+
+// The separators that splitShortLine() looks for at once are the grammar's.
+static_assert(grammar::kSeparators == " \t=:[]\n");
 
 ByteClass byteClass(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
@@ -77,9 +82,51 @@ inline std::uint8_t rowDigitsValue(std::uint64_t digits) {
     }
 }
 
+// A row with a CR LF end, as the export writes it, and the byte after it, compared in one
+// block: each byte under its mask, which keeps the fixed characters whole and takes from each
+// digit all but its low bit, so that '0' and '1' (30h, 31h) both match 30h.
+constexpr std::size_t kRowWithCrLf = kRowTextChars + 2;
+constexpr std::array<char, ByteBlock::kSize> kRowKeep = {
+    '\xFF', '\xFF', '\xFF', '\xFF', '\xFE', '\xFE', '\xFE', '\xFE',
+    '\xFE', '\xFE', '\xFE', '\xFE', '\xFF', '\xFF', '\xFF', '\x00'};
+constexpr std::array<char, ByteBlock::kSize> kRowWant = {
+    '\t', '\t', '\t', '[', '0', '0', '0', '0', '0', '0', '0', '0', ']', '\r', '\n', '\x00'};
+constexpr std::uint32_t kWholeBlock = (1u << ByteBlock::kSize) - 1;
+
+// The rows in the export's form at the start of `ahead`, up to rows.size(), their values into
+// `rows`; how many were read, and in `taken` the bytes they took. `last` is the last of them.
+std::size_t readExportedRows(std::string_view ahead, std::span<std::uint8_t> rows, std::size_t& taken,
+                             const char*& last) {
+    const char* p = ahead.data();
+    const char* const end = p + ahead.size();
+    std::size_t r = 0;
+    // Rows with a CR LF end while a block can be read, then any others one by one.
+    if (ahead.size() >= ByteBlock::kSize) {
+        const std::size_t blocks = std::min(rows.size(), (ahead.size() - ByteBlock::kSize) / kRowWithCrLf + 1);
+        const ByteBlock keep(kRowKeep.data()), want(kRowWant.data());
+        for (; r < blocks && ByteBlock(p).matchingUnder(keep, want) == kWholeBlock; ++r, p += kRowWithCrLf) {
+            std::uint64_t digits = 0;
+            std::memcpy(&digits, p + kRowOpen.size(), sizeof digits);
+            rows[r] = rowDigitsValue(digits);
+        }
+    }
+    const char* previous = r != 0 ? p - kRowWithCrLf : nullptr;
+    for (; r < rows.size(); ++r) {
+        std::uint64_t digits = 0;
+        const std::size_t size = exportedGlyphRow(p, static_cast<std::size_t>(end - p), digits);
+        if (size == 0) break;
+        rows[r] = rowDigitsValue(digits);
+        previous = p;
+        p += size;
+    }
+    taken = static_cast<std::size_t>(p - ahead.data());
+    last = previous;
+    return r;
+}
+
 // The bytes that the line at the start of `ahead` takes with its end when its first LF, CR or
 // 1Ah, at `stop`, is an LF or a CR LF within the line's room (`limit`); else 0.
-std::size_t lineWithEnd(std::string_view ahead, std::size_t stop, std::size_t limit) {
+inline std::size_t lineWithEnd(std::string_view ahead, std::size_t stop, std::size_t limit) {
     if (stop < limit && ahead[stop] == '\r' && stop + 1 < ahead.size() && ahead[stop + 1] == '\n')
         return stop + 2;
     return stop < limit && ahead[stop] == '\n' ? stop + 1 : 0;
@@ -148,6 +195,37 @@ bool DataFileReader::skipExportedComment() {
     return true;
 }
 
+bool DataFileReader::splitShortLine() {
+    const std::string_view ahead = lines_.ahead();
+    const char* const line = ahead.data();
+    const std::size_t limit = std::min(ahead.size(), kMaxLineChars);
+    // The line's blocks, upper-cased into upper_, until one holds a line stop.
+    std::uint64_t stops = 0, ends = 0;  // bit i: byte i is a line stop; a separator or a stop
+    std::size_t read = 0;
+    while (stops == 0) {
+        if (read == kShortLineChars || read + ByteBlock::kSize > ahead.size()) return false;
+        const ByteBlock block(line + read);
+        const std::uint64_t blockStops = block.matching<'\n', '\r', '\x1A'>();
+        stops |= blockStops << read;
+        ends |= (blockStops | block.matching<' ', '\t', '=', ':', '[', ']'>()) << read;
+        block.upperCaseInto(upper_.data() + read);
+        read += ByteBlock::kSize;
+    }
+    const auto stop = static_cast<std::size_t>(std::countr_zero(stops));
+    // Bit i: byte i is a character of a word.
+    std::uint64_t words = ~ends & ((std::uint64_t {1} << stop) - 1);
+    std::size_t count = 0;
+    while (words != 0) {
+        const int start = std::countr_zero(words);
+        const int end = start + std::countr_one(words >> start);
+        tokens_[count++] = std::string_view(upper_.data() + start, static_cast<std::size_t>(end - start));
+        // A comment, or a line of more words than a data line may have, is split no further.
+        if ((count == 1 && tokens_[0] == grammar::kComment) || count == tokens_.size()) break;
+        words &= ~std::uint64_t {0} << end;  // end < stop < 64
+    }
+    return takeSplitLine(ahead, stop, limit, count);  // false for a lone CR or 1Ah: the line reader's
+}
+
 bool DataFileReader::readWholeLine() {
     const std::string_view ahead = lines_.ahead();
     const char* const line = ahead.data();
@@ -169,11 +247,17 @@ bool DataFileReader::readWholeLine() {
             break;
         }
     }
-    const std::size_t taken = lineWithEnd(ahead, pos, limit);
-    if (taken == 0) return false;  // a lone CR, 1Ah, a long line or the chunk's end: the line reader's
+    // False for a lone CR, 1Ah, a long line or the chunk's end: the line reader's.
+    return takeSplitLine(ahead, pos, limit, count);
+}
+
+bool DataFileReader::takeSplitLine(std::string_view ahead, std::size_t end, std::size_t limit,
+                                   std::size_t count) {
+    const std::size_t taken = lineWithEnd(ahead, end, limit);
+    if (taken == 0) return false;
     tokenCount_ = count;
-    pendingRaw_ = line;  // copied only when asked for, or before the chunk is left
-    pendingSize_ = pos;
+    pendingRaw_ = ahead.data();  // copied only when asked for, or before the chunk is left
+    pendingSize_ = end;
     glyphRow_ = false;
     lines_.skip(taken);
     return true;
@@ -213,8 +297,8 @@ ErrorCode DataFileReader::readDataLine() {
     for (;;) {
         // The usual line, whole in the chunk, is split as it is read; a comment as the export
         // writes it is only passed over.
-        if (skipExportedComment()) continue;
-        if (exportedGlyphRow(lines_.ahead()) == 0 && readWholeLine()) {
+        if (lines_.ahead().starts_with(grammar::kCommentStart) && skipExportedComment()) continue;
+        if (exportedGlyphRow(lines_.ahead()) == 0 && (splitShortLine() || readWholeLine())) {
             ++lineNumber_;
             if (tokenCount_ == 0 || tokens_[0] == "REM") continue;
             return tokenCount_ > kMaxTokens ? err::invalidInput : err::ok;
@@ -239,27 +323,19 @@ ErrorCode DataFileReader::readGlyphRows(std::span<std::uint8_t> rows) {
     // to become the line last read, before any other line is read and when the rows end.
     std::size_t r = 0;
     while (r < rows.size()) {
-        const std::string_view ahead = held_ ? std::string_view {} : lines_.ahead();
-        const char* p = ahead.data();
-        const char* const end = p + ahead.size();
-        const char* last = nullptr;
-        const std::size_t first = r;
-        std::uint64_t digits = 0;
-        while (r < rows.size()) {
-            const std::size_t taken = exportedGlyphRow(p, static_cast<std::size_t>(end - p), digits);
-            if (taken == 0) break;
-            rows[r++] = rowDigitsValue(digits);
-            last = p;
-            p += taken;
+        if (!held_) {
+            // The comment line of the character, as the export writes it, before its rows.
+            if (lines_.ahead().starts_with(grammar::kCommentStart) && skipExportedComment()) continue;
+            std::size_t taken = 0;
+            const char* last = nullptr;
+            if (const std::size_t read = readExportedRows(lines_.ahead(), rows.subspan(r), taken, last); read != 0) {
+                r += read;
+                lineNumber_ = static_cast<std::uint16_t>(lineNumber_ + read);
+                lines_.skip(taken);
+                takeGlyphRow(last);
+                continue;
+            }
         }
-        if (last != nullptr) {
-            lineNumber_ = static_cast<std::uint16_t>(lineNumber_ + (r - first));
-            lines_.skip(static_cast<std::size_t>(p - ahead.data()));
-            takeGlyphRow(last);
-        }
-        if (r == rows.size()) break;
-        // The comment line of the next character, as the export writes it.
-        if (!held_ && skipExportedComment()) continue;
         // A row in another form, or one across the chunk's end, as any data line.
         if (ErrorCode rc = readGlyphRow(*this, rows[r]); rc != err::ok) return rc;
         if (const std::string_view bits = tokens_[0]; !isBinaryRow(bits)) noteOddRow(r, bits);

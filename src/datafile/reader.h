@@ -20,6 +20,8 @@ class DataFileReader {
 public:
     static constexpr std::size_t kMaxLineChars = 199;
     static constexpr std::size_t kMaxTokens = 9;
+    // The longest line, its end included, that splitShortLine() takes.
+    static constexpr std::size_t kShortLineChars = 64;
 
     explicit DataFileReader(ByteSource& source) : lines_(source) {}
     DataFileReader(const DataFileReader&) = delete;
@@ -84,6 +86,13 @@ private:
     // form, "REM" and a tab first, counting it and keeping it as the last line read; false,
     // with nothing read, for any other line.
     [[nodiscard]] bool skipExportedComment();
+    // The same for a line whose end comes within its first 64 bytes, where the chunk holds
+    // them: its bytes looked at 16 at a time, the words found by their bits.
+    [[nodiscard]] bool splitShortLine();
+    // Takes the line ahead, split into `count` words, whose characters end at `end`, when an LF
+    // or CR LF follows within the line's room (`limit`); false, with nothing taken, else.
+    [[nodiscard]] bool takeSplitLine(std::string_view ahead, std::size_t end, std::size_t limit,
+                                     std::size_t count);
     // Copies the last line read, where it still stands in the chunk, into raw_.
     void keepRawLine() const;
     // Reads the next line into raw_; false at the end of the data file.

@@ -170,6 +170,20 @@ ErrorCode parseBinaryText(std::string_view text, std::uint16_t& value) {
     return err::ok;
 }
 
+namespace {
+
+// The value of each upper-case hexadecimal digit; kNotHex for any other byte.
+constexpr std::uint8_t kNotHex = 0xFF;
+constexpr std::array<std::uint8_t, 256> kHexDigits = [] {
+    std::array<std::uint8_t, 256> table {};
+    for (auto& d : table) d = kNotHex;
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+    return table;
+}();
+
+}  // namespace
+
 ErrorCode parseValue(std::string_view text, ItemType type, std::uint16_t& value) {
     using enum ItemType;
     switch (type) {
@@ -200,18 +214,13 @@ ErrorCode parseValue(std::string_view text, ItemType type, std::uint16_t& value)
     case HEX_BYTE:
     case HEX_WORD: {
         if (text.size() > 4) return err::badHex;
-        std::uint16_t sum = 0;
+        unsigned sum = 0;
         for (char c : text) {
-            int digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
-                return err::badHex;
-            sum = static_cast<std::uint16_t>(sum * 16 + digit);
+            const std::uint8_t digit = kHexDigits[static_cast<unsigned char>(c)];
+            if (digit == kNotHex) return err::badHex;
+            sum = sum << 4 | digit;
         }
-        value = sum;
+        value = static_cast<std::uint16_t>(sum);
         return err::ok;
     }
     case Y_OR_N:

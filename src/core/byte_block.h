@@ -1,0 +1,104 @@
+// Sixteen bytes looked at together: which of them are one of a few given values, as a mask
+// with bit i for byte i, and the same bytes upper-cased. GCC and Clang turn this into vector
+// instructions where the machine has them (SSE2 on every x86-64, NEON, WebAssembly SIMD) and
+// into plain word arithmetic where it has not; other compilers take a loop over the bytes.
+// The readers of the data file use it on their hot paths, a line or a glyph row at a time.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kesta {
+
+class ByteBlock {
+public:
+    static constexpr std::size_t kSize = 16;
+
+    // The 16 bytes from p on, which must all be readable.
+    explicit ByteBlock(const char* p) { std::memcpy(&bytes_, p, kSize); }
+
+    // Bit i set where byte i is one of `values`.
+    template <unsigned char... values>
+    [[nodiscard]] std::uint32_t matching() const {
+#if defined(__GNUC__)
+        return laneMask(((bytes_ == values) | ...));
+#else
+        std::uint32_t mask = 0;
+        for (std::size_t i = 0; i < kSize; ++i)
+            if (((bytes_[i] == values) || ...)) mask |= 1u << i;
+        return mask;
+#endif
+    }
+
+    // Bit i set where byte i, its bits under `keep` kept, is byte i of `want`.
+    [[nodiscard]] std::uint32_t matchingUnder(const ByteBlock& keep, const ByteBlock& want) const {
+#if defined(__GNUC__)
+        return laneMask((bytes_ & keep.bytes_) == want.bytes_);
+#else
+        std::uint32_t mask = 0;
+        for (std::size_t i = 0; i < kSize; ++i)
+            if ((bytes_[i] & keep.bytes_[i]) == want.bytes_[i]) mask |= 1u << i;
+        return mask;
+#endif
+    }
+
+    // Bit i set where bit 0 of byte i is set.
+    [[nodiscard]] std::uint32_t lowBits() const {
+#if defined(__GNUC__)
+        return laneMask((bytes_ & 1) != 0);
+#else
+        std::uint32_t mask = 0;
+        for (std::size_t i = 0; i < kSize; ++i)
+            if ((bytes_[i] & 1) != 0) mask |= 1u << i;
+        return mask;
+#endif
+    }
+
+    // The 16 bytes with a to z made A to Z (ASCII), written from `out` on.
+    void upperCaseInto(char* out) const {
+#if defined(__GNUC__)
+        const Bytes lower = (bytes_ >= 'a') & (bytes_ <= 'z');
+        const Bytes upper = bytes_ - (lower & static_cast<unsigned char>('a' - 'A'));
+        std::memcpy(out, &upper, kSize);
+#else
+        for (std::size_t i = 0; i < kSize; ++i)
+            out[i] = static_cast<char>(bytes_[i] >= 'a' && bytes_[i] <= 'z' ? bytes_[i] - ('a' - 'A') : bytes_[i]);
+#endif
+    }
+
+private:
+#if defined(__GNUC__)
+    using Bytes = unsigned char __attribute__((vector_size(kSize)));
+    // A vector comparison gives all ones in each byte that holds and zero in the others.
+    template <typename Lanes>
+    static std::uint32_t laneMask(Lanes lanes) {
+#if defined(__SSE2__)
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(lanes)));
+#else
+        // Each half's low lane bits gathered into one byte by a multiplication, lane 0 as bit 0.
+        std::uint64_t half[2];
+        std::memcpy(half, &lanes, sizeof half);
+        const auto gather = [](std::uint64_t h) {
+            return static_cast<std::uint32_t>(((h & 0x0101010101010101u) * 0x0102040810204080u) >> 56);
+        };
+        if constexpr (std::endian::native == std::endian::little) return gather(half[0]) | gather(half[1]) << 8;
+        std::uint32_t mask = 0;
+        for (std::size_t i = 0; i < kSize; ++i)
+            if (lanes[i] != 0) mask |= 1u << i;
+        return mask;
+#endif
+    }
+    Bytes bytes_;
+#else
+    std::array<unsigned char, kSize> bytes_;
+#endif
+};
+
+}  // namespace kesta
