@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/line_source.h"
+#include "datafile/grammar.h"
 #include "datafile/reader.h"
 
 namespace kesta {
@@ -31,13 +32,17 @@ private:
 };
 
 // What the reader gives for the text: a line per data line read, or per run of glyph rows
-// asked for where a line starts with "ROWS n".
+// asked for where a line starts with "ROWS n". After a line "VALUE name" the next line is
+// read as the value line of that name.
 std::vector<std::string> readAll(std::string_view text, std::size_t piece) {
     Pieces source(text, piece);
     DataFileReader reader(source);
     std::vector<std::string> seen;
+    std::string valueName;
     for (int guard = 0; guard < 1000; ++guard) {
-        const ErrorCode rc = reader.readDataLine();
+        const ErrorCode rc = valueName.empty() ? reader.readDataLine()
+                                               : reader.readValueLine(grammar::ValueLineOpening(valueName));
+        valueName.clear();
         std::string line = "code " + std::to_string(static_cast<int>(rc)) + " line " +
                            std::to_string(reader.importLineNumber()) + " raw [" +
                            std::string(reader.importRawLine()) + "]";
@@ -45,6 +50,7 @@ std::vector<std::string> readAll(std::string_view text, std::size_t piece) {
             line += " <" + std::string(reader.token(i)) + "|" + std::string(reader.typedToken(i)) + ">";
         seen.push_back(line);
         if (rc != err::ok && rc != err::invalidInput) break;
+        if (reader.token(0) == "VALUE" && reader.hasToken(1)) valueName = reader.token(1);
         if (reader.token(0) == "ROWS" && reader.hasToken(1)) {
             std::vector<std::uint8_t> rows(std::stoul(std::string(reader.token(1))));
             const ErrorCode rowsRc = reader.readGlyphRows(rows);
@@ -93,6 +99,16 @@ TEST(DataFileReader, LinesReadWholeFromTheChunkReadAsLinesPutTogether) {
         "ROWS 20\r\n" + rowsOf(4, "\r\n") + "REM\tASCII Code 41h\r\n" + rowsOf(4, "\n") + "\r\n" +
             rowsOf(3, "\r\n") + "\t\t\t[10x01011]\r\n" + rowsOf(8, "\r\n") + "ROWS 3\r\n" +
             rowsOf(2, "\r\n") + "\t\t\t[0101]\r\n",
+        // Value lines of a given name: as the export writes them, after empty lines and a
+        // comment, typed otherwise, of another name, and not value lines at all.
+        "VALUE CR00\r\n\tCR00=[4f]\r\nVALUE PAGE_SIZE\r\n\r\n\r\n\tPAGE_SIZE=[2bf5]\r\n"
+        "VALUE SR01\r\nREM\tx\r\n\tSR01=[65]\r\nVALUE AR00\r\n\tar00=[1]\r\nVALUE AR01\r\n\tAR01=[1]\n"
+        "VALUE GR00\r\n\tGR01=[1]\r\nVALUE GR02\r\n\tGR02=[]\r\nVALUE GR03\r\n\tGR03=[1 2]\r\n"
+        "VALUE GR04\r\n\tGR04=[1]x\r\nVALUE GR05\r\n\tGR05=[1]\rx\r\nVALUE GR06\r\n\tGR06=[xx11-0011]\r\n"
+        "VALUE GR07\r\n\tGR07=[1\r\nVALUE REM\r\n\tREM=[1]\r\n\tX=[2]\r\nVALUE AB\r\n\tAB=[" +
+            std::string(190, '1') + "]\r\nVALUE ER30\r\n\tER30=[1]\x1A",
+        // A value line asked for where only empty lines are left.
+        "VALUE CR00\r\n\r\n\r\n",
         // Rows at the very end of the text, with and without a line end.
         "ROWS 3\r\n" + rowsOf(2, "\r\n") + "\t\t\t[11110000]",
     };

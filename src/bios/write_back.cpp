@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bios/image.h"
+#include "core/byte_block.h"
 #include "core/progress.h"
 #include "platform/platform.h"
 
@@ -15,26 +16,9 @@ namespace {
 constexpr std::uint16_t kConfiguredMarkOffset = 56;
 constexpr std::uint8_t kConfiguredBit = 0x80;
 
-// The low 8 bits of the sum of the bytes. Eight bytes at a time: the even and the odd bytes
-// of each word are added into four 16-bit lanes, which are gathered before they can overflow
-// (128 words add at most 128 x 2 x 255 to a lane).
+// The low 8 bits of the sum of the bytes.
 std::uint8_t byteSum(std::span<const std::uint8_t> bytes) {
-    constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFu;
-    constexpr std::size_t kWordsPerGather = 128;
-    std::uint32_t sum = 0;
-    while (bytes.size() >= sizeof(std::uint64_t)) {
-        const std::size_t words = std::min(bytes.size() / sizeof(std::uint64_t), kWordsPerGather);
-        std::uint64_t lanes = 0;
-        for (std::size_t i = 0; i < words; ++i) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + i * sizeof word, sizeof word);
-            lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
-        }
-        for (; lanes != 0; lanes >>= 16) sum += static_cast<std::uint32_t>(lanes & 0xFFFF);
-        bytes = bytes.subspan(words * sizeof(std::uint64_t));
-    }
-    for (std::uint8_t b : bytes) sum += b;
-    return static_cast<std::uint8_t>(sum);
+    return ByteBlock::lowByteOfSum(bytes.data(), bytes.size());
 }
 
 bool writtenChecksumHolds(std::span<const std::uint8_t> written, const void* context) {

@@ -1,5 +1,5 @@
 // Sixteen bytes looked at together: which of them are one of a few given values, as a mask
-// with bit i for byte i, and the same bytes upper-cased. GCC and Clang turn this into vector
+// with bit i for byte i, and the same bytes upper-cased; and the sum of a run of bytes. GCC and Clang turn this into vector
 // instructions where the machine has them (SSE2 on every x86-64, NEON, WebAssembly SIMD) and
 // into plain word arithmetic where it has not; other compilers take a loop over the bytes.
 // The readers of the data file use it on their hot paths, a line or a glyph row at a time.
@@ -71,6 +71,24 @@ public:
         for (std::size_t i = 0; i < kSize; ++i)
             out[i] = static_cast<char>(bytes_[i] >= 'a' && bytes_[i] <= 'z' ? bytes_[i] - ('a' - 'A') : bytes_[i]);
 #endif
+    }
+
+    // The low 8 bits of the sum of `size` bytes from p on: block by block, each byte added to
+    // its lane modulo 256, which is all of the sum that the low 8 bits keep.
+    [[nodiscard]] static std::uint8_t lowByteOfSum(const unsigned char* p, std::size_t size) {
+        unsigned sum = 0;
+        std::size_t k = 0;
+#if defined(__GNUC__)
+        Bytes lanes {};
+        for (; k + kSize <= size; k += kSize) {
+            Bytes block;
+            std::memcpy(&block, p + k, kSize);
+            lanes += block;
+        }
+        for (std::size_t i = 0; i < kSize; ++i) sum += lanes[i];
+#endif
+        for (; k < size; ++k) sum += p[k];
+        return static_cast<std::uint8_t>(sum);
     }
 
 private:

@@ -1,7 +1,5 @@
 #include "core/line_source.h"
 
-#include "core/byte_block.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -16,27 +14,19 @@ namespace {
 constexpr char kEndOfText = '\x1A';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The bytes that stop a run of a line's characters.
-constexpr std::array<bool, 256> kStops = [] {
-    std::array<bool, 256> table {};
-    table['\n'] = table['\r'] = table[static_cast<unsigned char>(kEndOfText)] = true;
-    return table;
-}();
-
 }  // namespace
 
-// Sixteen bytes at a time while they last, for the lines of a data file are mostly short.
-std::size_t firstLineStop(std::string_view text, std::size_t limit) {
-    std::size_t k = 0;
-    // A block may reach past the limit where the text goes on; what lies past it is not looked at.
+// From `from` on, which the caller has looked at up to.
+std::size_t firstLineStopPast(std::string_view text, std::size_t limit, std::size_t from) {
+    std::size_t k = from;
     for (; k < limit && k + ByteBlock::kSize <= text.size(); k += ByteBlock::kSize) {
         std::uint32_t stops = ByteBlock(text.data() + k).matching<'\n', '\r', kEndOfText>();
         if (limit - k < ByteBlock::kSize) stops &= (1u << (limit - k)) - 1;
         if (stops != 0) return k + static_cast<std::size_t>(std::countr_zero(stops));
     }
-    if (k >= limit) return limit;
-    while (k < limit && !kStops[static_cast<unsigned char>(text[k])]) ++k;
-    return k;
+    for (; k < limit; ++k)
+        if (const char c = text[k]; c == '\n' || c == '\r' || c == kEndOfText) return k;
+    return limit;
 }
 
 std::string_view DosLineReader::firstChunk() {

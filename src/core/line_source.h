@@ -5,9 +5,13 @@
 // save one, is not part of the text.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/byte_block.h"
 
 namespace kesta {
 
@@ -42,8 +46,18 @@ private:
     EndOfTextMark mark_;
 };
 
-// The offset of the first LF, CR or 1Ah among the first `limit` bytes of text, or `limit`.
-[[nodiscard]] std::size_t firstLineStop(std::string_view text, std::size_t limit);
+// The offset of the first LF, CR or 1Ah among the first `limit` bytes of text (limit <=
+// text.size()), or `limit`. Sixteen bytes at a time while they last, for the lines of a data
+// file are mostly short; a block may reach past the limit where the text goes on, but what
+// lies past it is not looked at.
+[[nodiscard]] std::size_t firstLineStopPast(std::string_view text, std::size_t limit, std::size_t from);
+[[nodiscard]] inline std::size_t firstLineStop(std::string_view text, std::size_t limit) {
+    // The usual line ends within its first block.
+    if (limit >= ByteBlock::kSize)
+        if (const std::uint32_t stops = ByteBlock(text.data()).matching<'\n', '\r', '\x1A'>(); stops != 0)
+            return static_cast<std::size_t>(std::countr_zero(stops));
+    return firstLineStopPast(text, limit, limit >= ByteBlock::kSize ? ByteBlock::kSize : 0);
+}
 
 class DosLineReader {
 public:

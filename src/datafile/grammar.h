@@ -108,6 +108,38 @@ inline constexpr std::array<LineName, kParameterLines> kParameterLineNames = [] 
     return names;
 }();
 
+// How the export begins the line of a value of `name`: a tab, the name, "=[" (the value, "]"
+// and the line end follow), as 16 bytes and a mask that keeps those of them, for a reader to
+// compare a block of text with at once. Usable only for names that the import reads as one
+// word in upper case, and short enough for the block.
+struct ValueLineOpening {
+    static constexpr std::size_t kBlock = 16;
+    std::array<char, kBlock> text {};
+    std::array<char, kBlock> keep {};
+    std::size_t size = 0;
+    std::size_t nameSize = 0;
+    bool usable = false;
+    constexpr ValueLineOpening() = default;
+    constexpr explicit ValueLineOpening(std::string_view name) {
+        if (name.empty() || name.size() + 3 > kBlock || name == kComment) return;
+        for (char c : name)
+            if (isSeparator(c) || c == '\r' || c == '\x1A' || (c >= 'a' && c <= 'z')) return;
+        text[size++] = '\t';
+        for (char c : name) text[size++] = c;
+        text[size++] = '=';
+        text[size++] = '[';
+        for (std::size_t i = 0; i < size; ++i) keep[i] = '\xFF';
+        nameSize = name.size();
+        usable = true;
+    }
+};
+
+inline constexpr std::array<ValueLineOpening, kParameterLines> kParameterLineOpenings = [] {
+    std::array<ValueLineOpening, kParameterLines> openings {};
+    for (std::size_t v = 0; v < kParameterLines; ++v) openings[v] = ValueLineOpening(kParameterLineNames[v].view());
+    return openings;
+}();
+
 // The name of a character in the FONT section's report: two lower-case hexadecimal digits and
 // "h", as the export's comment line names it (41h).
 inline constexpr std::array<std::array<char, 3>, 256> kGlyphNames = [] {

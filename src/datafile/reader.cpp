@@ -181,10 +181,11 @@ bool DataFileReader::readRaw() {
 
 bool DataFileReader::skipExportedComment() {
     const std::string_view ahead = lines_.ahead();
-    constexpr std::string_view kOpen = "REM\t";
-    if (!ahead.starts_with(kOpen)) return false;
+    constexpr std::size_t kOpen = grammar::kCommentStart.size();
+    if (!ahead.starts_with(grammar::kCommentStart)) return false;
     const std::size_t limit = std::min(ahead.size(), kMaxLineChars);
-    const std::size_t stop = kOpen.size() + firstLineStop(ahead.substr(kOpen.size()), limit - kOpen.size());
+    const std::size_t stop =
+        kOpen + firstLineStop(std::string_view(ahead.data() + kOpen, ahead.size() - kOpen), limit - kOpen);
     const std::size_t taken = lineWithEnd(ahead, stop, limit);
     if (taken == 0) return false;
     pendingRaw_ = ahead.data();
@@ -193,6 +194,30 @@ bool DataFileReader::skipExportedComment() {
     ++lineNumber_;
     lines_.skip(taken);
     return true;
+}
+
+inline bool DataFileReader::takeSplitLine(std::string_view ahead, std::size_t end, std::size_t limit,
+                                          std::size_t count) {
+    const std::size_t taken = lineWithEnd(ahead, end, limit);
+    if (taken == 0) return false;
+    tokenCount_ = count;
+    pendingRaw_ = ahead.data();  // copied only when asked for, or before the chunk is left
+    pendingSize_ = end;
+    glyphRow_ = false;
+    lines_.skip(taken);
+    return true;
+}
+
+bool DataFileReader::splitBracketedLine() {
+    const std::string_view ahead = lines_.ahead();
+    const std::size_t limit = std::min(ahead.size(), kMaxLineChars);
+    char* const upper = upper_.data();
+    std::size_t pos = kRowOpen.size();
+    for (; pos < limit && byteClass(ahead[pos]) == ByteClass::word; ++pos) upper[pos] = upperCaseChar(ahead[pos]);
+    if (pos == kRowOpen.size() || pos == limit || ahead[pos] != ']') return false;
+    tokens_[0] = std::string_view(upper + kRowOpen.size(), pos - kRowOpen.size());
+    // A comment, whatever stands around its REM, is left to the other readers.
+    return tokens_[0] != grammar::kComment && takeSplitLine(ahead, pos + 1, limit, 1);
 }
 
 bool DataFileReader::splitShortLine() {
@@ -251,16 +276,40 @@ bool DataFileReader::readWholeLine() {
     return takeSplitLine(ahead, pos, limit, count);
 }
 
-bool DataFileReader::takeSplitLine(std::string_view ahead, std::size_t end, std::size_t limit,
-                                   std::size_t count) {
-    const std::size_t taken = lineWithEnd(ahead, end, limit);
-    if (taken == 0) return false;
-    tokenCount_ = count;
-    pendingRaw_ = ahead.data();  // copied only when asked for, or before the chunk is left
-    pendingSize_ = end;
-    glyphRow_ = false;
-    lines_.skip(taken);
-    return true;
+ErrorCode DataFileReader::readValueLine(const grammar::ValueLineOpening& opening) {
+    static_assert(grammar::ValueLineOpening::kBlock == ByteBlock::kSize);
+    if (!held_ && opening.usable) {
+        // Empty lines as the export writes them, then the line itself.
+        std::string_view ahead = lines_.ahead();
+        while (ahead.starts_with("\r\n")) {
+            pendingRaw_ = ahead.data();
+            pendingSize_ = 0;
+            glyphRow_ = false;
+            ++lineNumber_;
+            lines_.skip(2);
+            ahead = lines_.ahead();
+        }
+        const std::size_t limit = std::min(ahead.size(), kMaxLineChars);
+        if (ahead.size() >= ByteBlock::kSize &&
+            ByteBlock(ahead.data()).matchingUnder(ByteBlock(opening.keep.data()), ByteBlock(opening.text.data())) ==
+                kWholeBlock) {
+            // The name as typed is the opening's, upper case; the value follows it.
+            char* const upper = upper_.data();
+            std::memcpy(upper, opening.text.data(), opening.text.size());
+            std::size_t end = opening.size;
+            for (; end < limit && byteClass(ahead[end]) == ByteClass::word; ++end)
+                upper[end] = upperCaseChar(ahead[end]);
+            if (end != opening.size && end < limit && ahead[end] == ']') {
+                tokens_[0] = std::string_view(upper + 1, opening.nameSize);
+                tokens_[1] = std::string_view(upper + opening.size, end - opening.size);
+                if (takeSplitLine(ahead, end + 1, limit, 2)) {
+                    ++lineNumber_;
+                    return err::ok;
+                }
+            }
+        }
+    }
+    return readDataLine();
 }
 
 // Splits the raw line into its words, upper-cased into upper_ at the same places. The bytes
@@ -297,8 +346,12 @@ ErrorCode DataFileReader::readDataLine() {
     for (;;) {
         // The usual line, whole in the chunk, is split as it is read; a comment as the export
         // writes it is only passed over.
-        if (lines_.ahead().starts_with(grammar::kCommentStart) && skipExportedComment()) continue;
-        if (exportedGlyphRow(lines_.ahead()) == 0 && (splitShortLine() || readWholeLine())) {
+        const std::string_view ahead = lines_.ahead();
+        if (ahead.starts_with(grammar::kCommentStart) && skipExportedComment()) continue;
+        // A glyph row as the export writes it is read below, as the line last read.
+        const bool rowOpen = ahead.starts_with(kRowOpen);
+        if ((!rowOpen || exportedGlyphRow(ahead) == 0) &&
+            ((rowOpen && splitBracketedLine()) || splitShortLine() || readWholeLine())) {
             ++lineNumber_;
             if (tokenCount_ == 0 || tokens_[0] == "REM") continue;
             return tokenCount_ > kMaxTokens ? err::invalidInput : err::ok;

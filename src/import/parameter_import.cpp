@@ -53,7 +53,9 @@ ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base,
     for (int e = 0; e < count; ++e) {
         const ShortName entry = im.everyValue ? entryName(extended, e) : ShortName {};
         for (int v = 0; v < kParameterLines; ++v) {
-            if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
+            if (ErrorCode rc = im.in.readValueLine(grammar::kParameterLineOpenings[static_cast<std::size_t>(v)]);
+                rc != err::ok)
+                return rc;
             // Only the first four lines of an entry are known by name; the
             // rest are taken by position.
             if (v < kNamedParameterLines &&
