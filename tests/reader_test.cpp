@@ -33,7 +33,7 @@ private:
 
 // What the reader gives for the text: a line per data line read, or per run of glyph rows
 // asked for where a line starts with "ROWS n". After a line "VALUE name" the next line is
-// read as the value line of that name.
+// read as the value line of that name ("-": a supplement font's code line).
 std::vector<std::string> readAll(std::string_view text, std::size_t piece) {
     Pieces source(text, piece);
     DataFileReader reader(source);
@@ -41,7 +41,8 @@ std::vector<std::string> readAll(std::string_view text, std::size_t piece) {
     std::string valueName;
     for (int guard = 0; guard < 1000; ++guard) {
         const ErrorCode rc = valueName.empty() ? reader.readDataLine()
-                                               : reader.readValueLine(grammar::ValueLineOpening(valueName));
+                             : valueName == "-" ? reader.readCodeLine()
+                                                : reader.readValueLine(grammar::ValueLineOpening(valueName));
         valueName.clear();
         std::string line = "code " + std::to_string(static_cast<int>(rc)) + " line " +
                            std::to_string(reader.importLineNumber()) + " raw [" +
@@ -107,6 +108,10 @@ TEST(DataFileReader, LinesReadWholeFromTheChunkReadAsLinesPutTogether) {
         "VALUE GR04\r\n\tGR04=[1]x\r\nVALUE GR05\r\n\tGR05=[1]\rx\r\nVALUE GR06\r\n\tGR06=[xx11-0011]\r\n"
         "VALUE GR07\r\n\tGR07=[1\r\nVALUE REM\r\n\tREM=[1]\r\n\tX=[2]\r\nVALUE AB\r\n\tAB=[" +
             std::string(190, '1') + "]\r\nVALUE ER30\r\n\tER30=[1]\x1A",
+        // Supplement codes, after their comments, and lines that only look like them.
+        "VALUE -\r\nREM\tASCII Code 01h\r\n\t\t\t[01]\r\nVALUE -\r\n\t\t\t[RE]\r\n\t\t\t[0a]\r\n"
+        "VALUE -\r\n\t\t\t[1]2]\r\nVALUE -\r\n\t\t[0b]\r\nVALUE -\r\n\t\t\t[0c]\n"
+        "VALUE -\r\n\t\t\t[0d]\r\r\nVALUE -\r\n\t\t\t[0 e]\r\nVALUE -\r\n\t\t\t[\x1A\x01]\r\n",
         // A value line asked for where only empty lines are left.
         "VALUE CR00\r\n\r\n\r\n",
         // Rows at the very end of the text, with and without a line end.

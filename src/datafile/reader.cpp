@@ -208,18 +208,6 @@ inline bool DataFileReader::takeSplitLine(std::string_view ahead, std::size_t en
     return true;
 }
 
-bool DataFileReader::splitBracketedLine() {
-    const std::string_view ahead = lines_.ahead();
-    const std::size_t limit = std::min(ahead.size(), kMaxLineChars);
-    char* const upper = upper_.data();
-    std::size_t pos = kRowOpen.size();
-    for (; pos < limit && byteClass(ahead[pos]) == ByteClass::word; ++pos) upper[pos] = upperCaseChar(ahead[pos]);
-    if (pos == kRowOpen.size() || pos == limit || ahead[pos] != ']') return false;
-    tokens_[0] = std::string_view(upper + kRowOpen.size(), pos - kRowOpen.size());
-    // A comment, whatever stands around its REM, is left to the other readers.
-    return tokens_[0] != grammar::kComment && takeSplitLine(ahead, pos + 1, limit, 1);
-}
-
 bool DataFileReader::splitShortLine() {
     const std::string_view ahead = lines_.ahead();
     const char* const line = ahead.data();
@@ -312,6 +300,30 @@ ErrorCode DataFileReader::readValueLine(const grammar::ValueLineOpening& opening
     return readDataLine();
 }
 
+ErrorCode DataFileReader::readCodeLine() {
+    if (!held_) {
+        while (skipExportedComment()) {
+        }
+        // "\t\t\t[", two word characters, "]" and CR LF: the two are the line's one word.
+        const std::string_view ahead = lines_.ahead();
+        constexpr std::size_t kCode = kRowOpen.size(), kLine = kCode + 5;
+        if (ahead.size() >= kLine && ahead.starts_with(kRowOpen) && byteClass(ahead[kCode]) == ByteClass::word &&
+            byteClass(ahead[kCode + 1]) == ByteClass::word && ahead.substr(kCode + 2, 3) == "]\r\n") {
+            upper_[kCode] = upperCaseChar(ahead[kCode]);
+            upper_[kCode + 1] = upperCaseChar(ahead[kCode + 1]);
+            tokens_[0] = std::string_view(upper_.data() + kCode, 2);
+            tokenCount_ = 1;
+            pendingRaw_ = ahead.data();
+            pendingSize_ = kCode + 3;
+            glyphRow_ = false;
+            ++lineNumber_;
+            lines_.skip(kLine);
+            return err::ok;
+        }
+    }
+    return readDataLine();
+}
+
 // Splits the raw line into its words, upper-cased into upper_ at the same places. The bytes
 // between the words are not copied, and a comment is split no further than its first word, REM.
 void DataFileReader::tokenize() {
@@ -349,9 +361,7 @@ ErrorCode DataFileReader::readDataLine() {
         const std::string_view ahead = lines_.ahead();
         if (ahead.starts_with(grammar::kCommentStart) && skipExportedComment()) continue;
         // A glyph row as the export writes it is read below, as the line last read.
-        const bool rowOpen = ahead.starts_with(kRowOpen);
-        if ((!rowOpen || exportedGlyphRow(ahead) == 0) &&
-            ((rowOpen && splitBracketedLine()) || splitShortLine() || readWholeLine())) {
+        if (exportedGlyphRow(ahead) == 0 && (splitShortLine() || readWholeLine())) {
             ++lineNumber_;
             if (tokenCount_ == 0 || tokens_[0] == "REM") continue;
             return tokenCount_ > kMaxTokens ? err::invalidInput : err::ok;

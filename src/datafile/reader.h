@@ -34,6 +34,9 @@ public:
     // The same, for a line where the export writes a value: "\t", the name, "=[", the value,
     // "]" and CR LF, after any empty lines, is recognised by its opening at once.
     [[nodiscard]] ErrorCode readValueLine(const grammar::ValueLineOpening& opening);
+    // The same, for the line of a supplement font's code: as the export writes it, "\t\t\t[",
+    // two hexadecimal digits, "]" and CR LF, after any comments, it is recognised at once.
+    [[nodiscard]] ErrorCode readCodeLine();
     // The next line as it stands, for the text of a string; false at the end.
     [[nodiscard]] bool readRawLine(std::string& line);
     // The line just read by readDataLine() is read again by its next call.
@@ -90,9 +93,6 @@ private:
     // form, "REM" and a tab first, counting it and keeping it as the last line read; false,
     // with nothing read, for any other line.
     [[nodiscard]] bool skipExportedComment();
-    // The same for a line that begins with the three tabs and "[" of a glyph row and holds one
-    // word before its "]" and its end, as the export writes a supplement font's codes.
-    [[nodiscard]] bool splitBracketedLine();
     // The same for a line whose end comes within its first 64 bytes, where the chunk holds
     // them: its bytes looked at 16 at a time, the words found by their bits.
     [[nodiscard]] bool splitShortLine();

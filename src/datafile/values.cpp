@@ -159,14 +159,19 @@ std::uint16_t bitTextValue(std::string_view text) {
 }
 
 ErrorCode parseBinaryText(std::string_view text, std::uint16_t& value) {
+    // The digits and x's are kept, up to 30 of them; 8 or 16 make a value, each 1 a set bit.
     constexpr std::size_t kMaxKept = 30;
-    std::string kept;
+    std::size_t kept = 0;
+    std::uint32_t bits = 0;
     for (char c : text) {
-        if (kept.size() == kMaxKept) break;
-        if (c == '0' || c == '1' || c == 'x' || c == 'X') kept.push_back(c);
+        if (kept == kMaxKept) break;
+        if (c == '0' || c == '1' || c == 'x' || c == 'X') {
+            bits = bits << 1 | (c == '1' ? 1u : 0u);
+            ++kept;
+        }
     }
-    if (kept.size() != 8 && kept.size() != 16) return err::binaryDigits;
-    value = bitTextValue(kept);
+    if (kept != 8 && kept != 16) return err::binaryDigits;
+    value = static_cast<std::uint16_t>(bits);
     return err::ok;
 }
 

@@ -79,7 +79,7 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
     const std::uint32_t records = countSupplementRecords(im.image, im.dir.fontOffsets[i], font.glyphBytes);
     std::vector<std::uint8_t> record(1 + rows);
     for (std::uint32_t e = 0; e < records; ++e) {
-        if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
+        if (ErrorCode rc = im.in.readCodeLine(); rc != err::ok) return rc;
         std::uint16_t code = 0;
         if (ErrorCode rc = parseValue(im.in.token(0), ItemType::HEX_BYTE, code); rc != err::ok) return rc;
         record[0] = static_cast<std::uint8_t>(code);

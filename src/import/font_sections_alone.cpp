@@ -32,7 +32,7 @@ ErrorCode readSupplementBlock(DataFileReader& in, std::size_t font, FontSectionS
     const std::size_t maxRecords = kWindowSize / static_cast<std::size_t>(info.glyphBytes + 1);
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(info.glyphBytes));
     for (std::size_t records = 0;; ++records) {
-        if (ErrorCode rc = in.readDataLine(); rc != err::ok) return rc;
+        if (ErrorCode rc = in.readCodeLine(); rc != err::ok) return rc;
         const std::string_view token = in.token(0);
         if (token == grammar::kSupplementEnd) return err::ok;
         std::uint16_t code = 0;
