@@ -27,6 +27,15 @@ bool writtenChecksumHolds(std::span<const std::uint8_t> written, const void* con
 
 }  // namespace
 
+std::uint8_t imageByteSum(const BiosImage& image, std::uint32_t count) {
+    std::uint8_t sum = 0;
+    for (std::uint32_t from = 0; from < count; from += kWindowSize) {
+        const std::uint32_t part = std::min(count - from, kWindowSize);
+        sum = static_cast<std::uint8_t>(sum + byteSum(image.loadedBytes().first(std::min(part, image.loaded()))));
+    }
+    return sum;
+}
+
 bool checksumHolds(std::span<const std::uint8_t> bytes, std::uint16_t imageSize) {
     std::uint32_t last = static_cast<std::uint16_t>(imageSize - 1);
     if (last >= bytes.size()) return false;

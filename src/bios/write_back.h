@@ -20,6 +20,9 @@ void markConfigured(BiosImage& image);
 void fixChecksum(BiosImage& image);
 // Both, as the image is written back: the mark first, since it counts in the checksum.
 void sealImage(BiosImage& image);
+// The low 8 bits of the sum of the image's first `count` bytes as readByte() reads them: those
+// past the loaded bytes as 0, the offsets wrapping at 64 KB.
+[[nodiscard]] std::uint8_t imageByteSum(const BiosImage& image, std::uint32_t count);
 // Whether the bytes 0 .. imageSize - 1 (65535 for a 64 KB image) add up to 0.
 [[nodiscard]] bool checksumHolds(std::span<const std::uint8_t> bytes, std::uint16_t imageSize);
 

@@ -128,10 +128,7 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
     const std::uint16_t declared = declaredImageSize(b.sizeByte);
     b.imageSize = imageBytes(declared);
     b.checksumOffset = static_cast<std::uint16_t>(b.imageSize - 1);
-    std::uint8_t sum = 0;
-    for (std::uint32_t i = 0; i < b.imageSize; ++i)
-        sum = static_cast<std::uint8_t>(sum + image.readByte(static_cast<std::uint16_t>(i)));
-    b.checksumSum = sum;
+    b.checksumSum = imageByteSum(image, b.imageSize);
     b.checksumGood = checksumHolds(image.loadedBytes(), declared);
     b.configured = configuredMarkSet(image);
     if (loaded != err::ok) {
