@@ -55,6 +55,7 @@ private:
 struct Scratch {
     BiosImage image;
     BiosImage imported;
+    BiosImage slow;
     std::string text;
 };
 
@@ -107,19 +108,41 @@ Bytes writtenBack(BiosImage& image, std::span<const std::uint8_t> bios) {
     return after;
 }
 
-// Imports the data file into the BIOS binary file, in memory, as `kesta -i` would.
-Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint8_t> data) {
-    BiosImage& image = scratch().imported;
+// Imports the data file into the image of the BIOS binary file, in memory, as `kesta -i` would,
+// the data file handed out `piece` bytes at a time; `line` and `raw` receive where the reader
+// stopped.
+ErrorCode importPieces(std::span<const std::uint8_t> bios, std::span<const std::uint8_t> data, std::size_t piece,
+                       BiosImage& image, std::uint16_t& line, std::string& raw) {
     image.assign({});
     Directory dir;
     NoProgress progress;
     ErrorCode rc = loadImageBytes(bios, image);
     if (rc == err::ok) rc = readImageDirectory(image, dir, ImageUse::importData);
-    if (rc == err::ok) {
-        StringSource source({reinterpret_cast<const char*>(data.data()), data.size()});
-        DataFileReader reader(source);
-        rc = runImport(reader, dir, image, progress);
-    }
+    if (rc != err::ok) return rc;
+    StringSource source({reinterpret_cast<const char*>(data.data()), data.size()}, StringSource::EndOfTextMark::endsText,
+                        piece);
+    DataFileReader reader(source);
+    rc = runImport(reader, dir, image, progress);
+    line = reader.importLineNumber();
+    raw = reader.importRawLine();
+    return rc;
+}
+
+Finding importData(std::span<const std::uint8_t> bios, std::span<const std::uint8_t> data) {
+    BiosImage& image = scratch().imported;
+    std::uint16_t line = 0;
+    std::string raw;
+    const ErrorCode rc = importPieces(bios, data, std::string_view::npos, image, line, raw);
+    // The reader takes the lines that stand whole in its chunk by quicker routes than those it
+    // puts together across chunks: the data file handed out a byte at a time, which sends every
+    // line the slow way, must give the same code, last line and bytes.
+    BiosImage& slow = scratch().slow;
+    std::uint16_t slowLine = 0;
+    std::string slowRaw;
+    const ErrorCode slowRc = importPieces(bios, data, 1, slow, slowLine, slowRaw);
+    if (slowRc != rc || slowLine != line || slowRaw != raw ||
+        !std::ranges::equal(slow.loadedBytes(), image.loadedBytes()))
+        return "the import of the data file read a byte at a time differs from the import in one piece";
     if (Finding f = checkStatus(rc, "the import"); !f.empty()) return f;
     const Bytes before(bios.begin(), bios.end());
     return checkWriteBack(rc, before, rc == err::ok ? writtenBack(image, bios) : before);

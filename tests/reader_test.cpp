@@ -16,26 +16,11 @@ namespace {
 
 using namespace std::string_literals;
 
-// Hands out the text `piece` bytes at a time.
-class Pieces final : public ByteSource {
-public:
-    Pieces(std::string_view text, std::size_t piece) : rest_(text), piece_(piece) {}
-    std::string_view nextChunk() override {
-        const std::string_view chunk = rest_.substr(0, piece_);
-        rest_.remove_prefix(chunk.size());
-        return chunk;
-    }
-
-private:
-    std::string_view rest_;
-    std::size_t piece_;
-};
-
 // What the reader gives for the text: a line per data line read, or per run of glyph rows
 // asked for where a line starts with "ROWS n". After a line "VALUE name" the next line is
 // read as the value line of that name ("-": a supplement font's code line).
 std::vector<std::string> readAll(std::string_view text, std::size_t piece) {
-    Pieces source(text, piece);
+    StringSource source(text, StringSource::EndOfTextMark::endsText, piece);
     DataFileReader reader(source);
     std::vector<std::string> seen;
     std::string valueName;

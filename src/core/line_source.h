@@ -26,15 +26,17 @@ public:
     [[nodiscard]] virtual bool endsAtEndOfTextMark() const { return true; }
 };
 
-// The bytes of a text held in memory, such as a data file's, in one chunk.
+// The bytes of a text held in memory, such as a data file's, in one chunk; or, given a piece
+// size, that many bytes at a time, as a pipe may hand them out.
 class StringSource final : public ByteSource {
 public:
     enum class EndOfTextMark { endsText, isCharacter };
-    explicit StringSource(std::string_view text, EndOfTextMark mark = EndOfTextMark::endsText)
-        : rest_(text), mark_(mark) {}
+    explicit StringSource(std::string_view text, EndOfTextMark mark = EndOfTextMark::endsText,
+                          std::size_t piece = std::string_view::npos)
+        : rest_(text), mark_(mark), piece_(piece == 0 ? 1 : piece) {}
     [[nodiscard]] std::string_view nextChunk() override {
-        std::string_view chunk = rest_;
-        rest_ = {};
+        const std::string_view chunk = rest_.substr(0, piece_);
+        rest_.remove_prefix(chunk.size());
         return chunk;
     }
     [[nodiscard]] bool endsAtEndOfTextMark() const override {
@@ -44,6 +46,7 @@ public:
 private:
     std::string_view rest_;
     EndOfTextMark mark_;
+    std::size_t piece_;
 };
 
 // The offset of the first LF, CR or 1Ah among the first `limit` bytes of text (limit <=
