@@ -86,11 +86,6 @@ ErrorCode classifyHeading(const Directory& dir, std::string_view keyword, Sectio
     return err::unrecognizedToken;
 }
 
-ErrorCode parseLineValue(const DataFileReader& in, ItemType type, std::uint16_t& value) {
-    if (!in.hasToken(1)) return err::invalidInput;
-    return parseValue(in.token(1), type, value);
-}
-
 StoredBytes storedBytes(ItemType type, std::uint16_t value) {
     StoredBytes s;
     s.bytes = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};

@@ -12,6 +12,7 @@
 #include "core/progress.h"
 #include "datafile/reader.h"
 #include "datafile/value_report.h"
+#include "datafile/values.h"
 #include "import/import.h"
 
 namespace kesta {
@@ -84,6 +85,9 @@ struct ShortName {
 [[nodiscard]] ErrorCode importFonts(ImportContext& im);
 
 // Token 1 of the current line, parsed as `type`; 154 when the line has none.
-[[nodiscard]] ErrorCode parseLineValue(const DataFileReader& in, ItemType type, std::uint16_t& value);
+[[nodiscard]] inline ErrorCode parseLineValue(const DataFileReader& in, ItemType type, std::uint16_t& value) {
+    if (!in.hasToken(1)) return err::invalidInput;
+    return parseValue(in.token(1), type, value);
+}
 
 }  // namespace kesta
