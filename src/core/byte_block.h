@@ -1,5 +1,6 @@
 // Sixteen bytes looked at together: which of them are one of a few given values, as a mask
-// with bit i for byte i, and the same bytes upper-cased; and the sum of a run of bytes. GCC and Clang turn this into vector
+// with bit i for byte i, and the same bytes upper-cased; and the sum of a run of bytes, and how
+// many of them are a given value. GCC and Clang turn this into vector
 // instructions where the machine has them (SSE2 on every x86-64, NEON, WebAssembly SIMD) and
 // into plain word arithmetic where it has not; other compilers take a loop over the bytes.
 // The readers of the data file use it on their hot paths, a line or a glyph row at a time.
@@ -89,6 +90,29 @@ public:
 #endif
         for (; k < size; ++k) sum += p[k];
         return static_cast<std::uint8_t>(sum);
+    }
+
+    // How many of the `size` bytes from p on are `value`: block by block, each match adding 1
+    // to its lane, the lanes gathered before any could pass 255.
+    template <unsigned char value>
+    [[nodiscard]] static std::size_t countOf(const char* p, std::size_t size) {
+        std::size_t count = 0;
+        std::size_t k = 0;
+#if defined(__GNUC__)
+        constexpr std::size_t kBlocksPerGather = 255;
+        while (k + kSize <= size) {
+            Bytes lanes {};
+            for (std::size_t n = 0; n < kBlocksPerGather && k + kSize <= size; ++n, k += kSize) {
+                Bytes block;
+                std::memcpy(&block, p + k, kSize);
+                const Bytes hit = block == value;  // all ones, that is 255, where it holds
+                lanes -= hit;
+            }
+            for (std::size_t i = 0; i < kSize; ++i) count += lanes[i];
+        }
+#endif
+        for (; k < size; ++k) count += static_cast<unsigned char>(p[k]) == value ? 1 : 0;
+        return count;
     }
 
 private:

@@ -15,25 +15,14 @@
 #include <span>
 #include <string_view>
 
+#include "core/byte_block.h"
 #include "core/text_sink.h"
 
 namespace kesta {
 
-// The LF bytes of a text, eight bytes at a time: each LF becomes a zero byte, and the zero
-// bytes are counted exactly.
+// The LF bytes of a text, sixteen bytes at a time.
 [[nodiscard]] inline std::uint32_t countLineEnds(std::string_view text) {
-    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Au, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-    std::uint32_t lines = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t chunk = 0;
-        std::memcpy(&chunk, text.data() + i, 8);
-        const std::uint64_t x = chunk ^ kLf;
-        const std::uint64_t flags = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;  // 1 per LF byte
-        lines += static_cast<std::uint32_t>((flags * 0x0101010101010101u) >> 56);
-    }
-    for (; i < text.size(); ++i) lines += text[i] == '\n' ? 1u : 0u;
-    return lines;
+    return static_cast<std::uint32_t>(ByteBlock::countOf<'\n'>(text.data(), text.size()));
 }
 
 class DataFileWriter {
