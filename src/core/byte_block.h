@@ -1,9 +1,9 @@
 // Sixteen bytes looked at together: which of them are one of a few given values, as a mask
-// with bit i for byte i, and the same bytes upper-cased; and the sum of a run of bytes, and how
-// many of them are a given value. GCC and Clang turn this into vector
+// with bit i for byte i, and the same bytes upper-cased; and, block by block, the sum of a run
+// of bytes and how many of them are a given value. GCC and Clang turn this into vector
 // instructions where the machine has them (SSE2 on every x86-64, NEON, WebAssembly SIMD) and
 // into plain word arithmetic where it has not; other compilers take a loop over the bytes.
-// The readers of the data file use it on their hot paths, a line or a glyph row at a time.
+// The data file's reader and writer and the checksum use it on their hot paths.
 #pragma once
 
 #include <array>

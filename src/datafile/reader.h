@@ -32,7 +32,8 @@ public:
     // ten or more words, 161 when the data file ends first.
     [[nodiscard]] ErrorCode readDataLine();
     // The same, for a line where the export writes a value: "\t", the name, "=[", the value,
-    // "]" and CR LF, after any empty lines, is recognised by its opening at once.
+    // "]" and CR LF, after any empty lines, is recognised by its opening at once; any other
+    // line is read as readDataLine() reads it.
     [[nodiscard]] ErrorCode readValueLine(const grammar::ValueLineOpening& opening);
     // The same, for the line of a supplement font's code: as the export writes it, "\t\t\t[",
     // two hexadecimal digits, "]" and CR LF, after any comments, it is recognised at once.
@@ -93,8 +94,8 @@ private:
     // form, "REM" and a tab first, counting it and keeping it as the last line read; false,
     // with nothing read, for any other line.
     [[nodiscard]] bool skipExportedComment();
-    // The same for a line whose end comes within its first 64 bytes, where the chunk holds
-    // them: its bytes looked at 16 at a time, the words found by their bits.
+    // As readWholeLine(), for a line whose end comes within its first 64 bytes where the chunk
+    // holds them: its bytes looked at 16 at a time, the words found by their bits.
     [[nodiscard]] bool splitShortLine();
     // Takes the line ahead, split into `count` words, whose characters end at `end`, when an LF
     // or CR LF follows within the line's room (`limit`); false, with nothing taken, else.
