@@ -244,14 +244,11 @@ struct Section {
 // The sections, found by their heading lines, each beginning with the heading marker.
 std::vector<Section> sectionsOf(std::string_view text) {
     std::vector<std::size_t> headings;
-    for (std::size_t at = 0; at < text.size();) {
-        if (text.substr(at).starts_with(grammar::kHeadingMarker)) headings.push_back(at);
-        const std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) break;
-        // Only a line's first character can begin a heading: the next LF followed by '%'.
-        const std::size_t next = text.find("\n%", end);
-        at = next == std::string_view::npos ? text.size() : next + 1;
-    }
+    // A heading begins a line, and a '%' is rare elsewhere: each one at a line's start is looked at.
+    static_assert(grammar::kHeadingMarker.starts_with('%'));
+    for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1))
+        if ((at == 0 || text[at - 1] == '\n') && text.substr(at).starts_with(grammar::kHeadingMarker))
+            headings.push_back(at);
     std::vector<Section> sections;
     std::uint32_t line = 1 + countLineEnds(text.substr(0, headings.empty() ? 0 : headings.front()));
     for (std::size_t k = 0; k < headings.size(); ++k) {
