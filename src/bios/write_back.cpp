@@ -55,7 +55,7 @@ bool configuredMarkSet(const BiosImage& image) {
 void fixChecksum(BiosImage& image) {
     // The bytes before the checksum byte; those past the loaded ones read as 0.
     auto last = static_cast<std::uint16_t>(image.imageSize - 1);
-    const std::uint8_t sum = byteSum(image.loadedBytes().first(std::min<std::uint32_t>(last, image.loaded())));
+    const std::uint8_t sum = imageByteSum(image, last);
     (void)image.writeByte(last, static_cast<std::uint8_t>(0 - sum));
 }
 

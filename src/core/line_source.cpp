@@ -1,10 +1,8 @@
 #include "core/line_source.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace kesta {

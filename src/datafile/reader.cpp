@@ -179,23 +179,6 @@ bool DataFileReader::readRaw() {
     return true;
 }
 
-bool DataFileReader::skipExportedComment() {
-    const std::string_view ahead = lines_.ahead();
-    constexpr std::size_t kOpen = grammar::kCommentStart.size();
-    if (!ahead.starts_with(grammar::kCommentStart)) return false;
-    const std::size_t limit = std::min(ahead.size(), kMaxLineChars);
-    const std::size_t stop =
-        kOpen + firstLineStop(std::string_view(ahead.data() + kOpen, ahead.size() - kOpen), limit - kOpen);
-    const std::size_t taken = lineWithEnd(ahead, stop, limit);
-    if (taken == 0) return false;
-    pendingRaw_ = ahead.data();
-    pendingSize_ = stop;
-    glyphRow_ = false;
-    ++lineNumber_;
-    lines_.skip(taken);
-    return true;
-}
-
 inline bool DataFileReader::takeSplitLine(std::string_view ahead, std::size_t end, std::size_t limit,
                                           std::size_t count) {
     const std::size_t taken = lineWithEnd(ahead, end, limit);
@@ -205,6 +188,18 @@ inline bool DataFileReader::takeSplitLine(std::string_view ahead, std::size_t en
     pendingSize_ = end;
     glyphRow_ = false;
     lines_.skip(taken);
+    return true;
+}
+
+bool DataFileReader::skipExportedComment() {
+    const std::string_view ahead = lines_.ahead();
+    constexpr std::size_t kOpen = grammar::kCommentStart.size();
+    if (!ahead.starts_with(grammar::kCommentStart)) return false;
+    const std::size_t limit = std::min(ahead.size(), kMaxLineChars);
+    const std::size_t stop =
+        kOpen + firstLineStop(std::string_view(ahead.data() + kOpen, ahead.size() - kOpen), limit - kOpen);
+    if (!takeSplitLine(ahead, stop, limit, 0)) return false;
+    ++lineNumber_;
     return true;
 }
 
@@ -269,14 +264,8 @@ ErrorCode DataFileReader::readValueLine(const grammar::ValueLineOpening& opening
     if (!held_ && opening.usable) {
         // Empty lines as the export writes them, then the line itself.
         std::string_view ahead = lines_.ahead();
-        while (ahead.starts_with("\r\n")) {
-            pendingRaw_ = ahead.data();
-            pendingSize_ = 0;
-            glyphRow_ = false;
+        for (; ahead.starts_with("\r\n") && takeSplitLine(ahead, 0, ahead.size(), 0); ahead = lines_.ahead())
             ++lineNumber_;
-            lines_.skip(2);
-            ahead = lines_.ahead();
-        }
         const std::size_t limit = std::min(ahead.size(), kMaxLineChars);
         if (ahead.size() >= ByteBlock::kSize &&
             ByteBlock(ahead.data()).matchingUnder(ByteBlock(opening.keep.data()), ByteBlock(opening.text.data())) ==
@@ -304,21 +293,18 @@ ErrorCode DataFileReader::readCodeLine() {
     if (!held_) {
         while (skipExportedComment()) {
         }
-        // "\t\t\t[", two word characters, "]" and CR LF: the two are the line's one word.
+        // "\t\t\t[", two word characters, "]" and the line end: the two are the line's one word.
         const std::string_view ahead = lines_.ahead();
-        constexpr std::size_t kCode = kRowOpen.size(), kLine = kCode + 5;
-        if (ahead.size() >= kLine && ahead.starts_with(kRowOpen) && byteClass(ahead[kCode]) == ByteClass::word &&
-            byteClass(ahead[kCode + 1]) == ByteClass::word && ahead.substr(kCode + 2, 3) == "]\r\n") {
+        constexpr std::size_t kCode = kRowOpen.size(), kEnd = kCode + 3;
+        if (ahead.size() > kEnd && ahead.starts_with(kRowOpen) && byteClass(ahead[kCode]) == ByteClass::word &&
+            byteClass(ahead[kCode + 1]) == ByteClass::word && ahead[kCode + 2] == ']') {
             upper_[kCode] = upperCaseChar(ahead[kCode]);
             upper_[kCode + 1] = upperCaseChar(ahead[kCode + 1]);
             tokens_[0] = std::string_view(upper_.data() + kCode, 2);
-            tokenCount_ = 1;
-            pendingRaw_ = ahead.data();
-            pendingSize_ = kCode + 3;
-            glyphRow_ = false;
-            ++lineNumber_;
-            lines_.skip(kLine);
-            return err::ok;
+            if (takeSplitLine(ahead, kEnd, std::min(ahead.size(), kMaxLineChars), 1)) {
+                ++lineNumber_;
+                return err::ok;
+            }
         }
     }
     return readDataLine();

@@ -21,8 +21,6 @@ class DataFileReader {
 public:
     static constexpr std::size_t kMaxLineChars = 199;
     static constexpr std::size_t kMaxTokens = 9;
-    // The longest line, its end included, that splitShortLine() takes.
-    static constexpr std::size_t kShortLineChars = 64;
 
     explicit DataFileReader(ByteSource& source) : lines_(source) {}
     DataFileReader(const DataFileReader&) = delete;
@@ -36,7 +34,7 @@ public:
     // line is read as readDataLine() reads it.
     [[nodiscard]] ErrorCode readValueLine(const grammar::ValueLineOpening& opening);
     // The same, for the line of a supplement font's code: as the export writes it, "\t\t\t[",
-    // two hexadecimal digits, "]" and CR LF, after any comments, it is recognised at once.
+    // two hexadecimal digits, "]" and its end, after any comments, it is recognised at once.
     [[nodiscard]] ErrorCode readCodeLine();
     // The next line as it stands, for the text of a string; false at the end.
     [[nodiscard]] bool readRawLine(std::string& line);
@@ -86,6 +84,8 @@ public:
     }
 
 private:
+    // The longest line, its end included, that splitShortLine() takes.
+    static constexpr std::size_t kShortLineChars = 64;
     // Reads and splits the next line when it stands whole in the chunk with an LF or CR LF
     // end and no other CR or 1Ah, as readRaw() and tokenize() would; false, with nothing
     // read, for any other line.
