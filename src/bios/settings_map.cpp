@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "bios/register_layout.h"
 
@@ -31,17 +32,38 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
+// A value's name, written into its own characters.
+struct NameWriter {
+    MapValue& v;
+    void append(std::string_view text) {
+        const std::size_t room = v.nameChars.size() - v.nameSize;
+        const std::size_t n = std::min(room, text.size());
+        std::copy_n(text.data(), n, v.nameChars.data() + v.nameSize);
+        v.nameSize = static_cast<std::uint8_t>(v.nameSize + n);
+    }
+    NameWriter& operator+=(std::string_view text) {
+        append(text);
+        return *this;
+    }
+    NameWriter& operator+=(char c) {
+        append(std::string_view(&c, 1));
+        return *this;
+    }
+};
+
 // A running number as the data file writes an item's: decimal, at least two digits.
-void appendItemNumber(std::string& out, unsigned number) {
+template <class Out>
+void appendItemNumber(Out& out, unsigned number) {
     char digits[12];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
     (void)ec;
     if (end - digits < 2) out += '0';
-    out.append(digits, end);
+    out += std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 
 // A register's or a parameter's index: upper-case hexadecimal, at least two digits.
-void appendIndex(std::string& out, unsigned index) {
+template <class Out>
+void appendIndex(Out& out, unsigned index) {
     constexpr std::string_view kDigits = "0123456789ABCDEF";
     char digits[4];
     int n = 0;
@@ -69,8 +91,9 @@ unsigned numberAfter(std::string_view name, std::string_view prefix) {
 std::uint16_t plus(std::uint16_t base, std::uint32_t delta) { return static_cast<std::uint16_t>(base + delta); }
 
 // A register's name as the export writes it, its label and index.
-void registerName(const BiosImage& image, const RegisterOffsets& r, int k, std::string& out) {
-    out.assign(registerLabel(image, r));
+template <class Out>
+void registerName(const BiosImage& image, const RegisterOffsets& r, int k, Out& out) {
+    out += registerLabel(image, r);
     appendIndex(out, r.indexAt != 0 ? image.readByte(r.indexAt) : static_cast<unsigned>(k + 1));
 }
 
@@ -148,6 +171,10 @@ ErrorCode SettingsMap::build(const BiosImage& image, const Directory& dir) {
     cachedGroup_ = static_cast<std::size_t>(-1);
     cachedRegisters_.clear();
     const auto addGroup = [&](MapGroup g) {
+        g.oddPlace = std::any_of(g.place.begin(), g.place.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u <= ' ' || u >= 0x7F || c == '=' || c == '#' || c == '"' || c == '\\';
+        });
         groupByPlace_.emplace(lowerCase(g.place), groups_.size());
         groups_.push_back(std::move(g));
         return groups_.size() - 1;
@@ -275,7 +302,7 @@ void SettingsMap::makeValue(const MapGroup& g, std::size_t group, std::uint32_t 
     v = MapValue {};
     v.group = group;
     v.ordinal = ordinal;
-    std::string name;
+    NameWriter name {v};
     switch (g.kind) {
     case MapSection::items: {
         const auto row = static_cast<std::size_t>(g.table);
@@ -285,11 +312,11 @@ void SettingsMap::makeValue(const MapGroup& g, std::size_t group, std::uint32_t 
         v.offset = plus(g.offset, width * ordinal);
         v.length = static_cast<std::uint16_t>(width);
         if (ordinal < static_cast<std::uint32_t>(info.namedCount)) {
-            name = info.itemNames[ordinal];
+            name += info.itemNames[ordinal];
             v.alone = namedSections_[row] == 1;
         } else {
             const std::uint32_t n = ordinal - static_cast<std::uint32_t>(info.namedCount) + 1;
-            name = info.otherKeyword;
+            name += info.otherKeyword;
             name += '_';
             appendItemNumber(name, n);
             v.alone = std::count_if(otherCounts_[row].begin(), otherCounts_[row].end(),
@@ -310,9 +337,9 @@ void SettingsMap::makeValue(const MapGroup& g, std::size_t group, std::uint32_t 
         const std::string text = image.readText(v.offset, false, v.textBlock ? kWindowSize : count);
         v.length = static_cast<std::uint16_t>(std::min<std::size_t>(text.size() + 1, 0xFFFF));
         if (v.textBlock) {
-            name = info.itemNames[ordinal];
+            name += info.itemNames[ordinal];
         } else {
-            name = info.otherKeyword;
+            name += info.otherKeyword;
             name += '_';
             appendItemNumber(name, ordinal - static_cast<std::uint32_t>(info.namedCount) + 1);
         }
@@ -325,13 +352,13 @@ void SettingsMap::makeValue(const MapGroup& g, std::size_t group, std::uint32_t 
         const auto others = static_cast<std::uint32_t>(rg.headerBytes - rg.fieldBytes);
         if (ordinal < fields) {
             const FieldDescriptor& field = rg.groupFields[ordinal];
-            name = field.fieldName;
+            name += field.fieldName;
             v.type = field.fieldType;
             v.offset = entryFieldOffset(rg, legacy, g.index, static_cast<int>(ordinal), FieldWhat::namedField);
             v.length = static_cast<std::uint16_t>(valueWidth(field.fieldType));
             v.alone = rg.entryCount == 1;
         } else if (ordinal < fields + others) {
-            name = g.section;
+            name += g.section;
             name += kOtherByte;
             appendItemNumber(name, ordinal - fields + 1);
             v.type = ItemType::HEX_BYTE;
@@ -358,7 +385,7 @@ void SettingsMap::makeValue(const MapGroup& g, std::size_t group, std::uint32_t 
                 continue;
             }
             const std::uint32_t k = ordinal - first;
-            name = field.parmName;
+            name += field.parmName;
             if (count != 1) appendIndex(name, static_cast<unsigned>(field.firstIndex) + k);
             v.type = field.parmType;
             v.offset = plus(g.offset, static_cast<std::uint32_t>(field.entryOffset) + k);
@@ -381,11 +408,12 @@ void SettingsMap::makeValue(const MapGroup& g, std::size_t group, std::uint32_t 
             v.offset = plus(v.codeAt, 1);
         }
         constexpr std::string_view kHex = "0123456789abcdef";
-        name = {kHex[(code >> 4) & 0xF], kHex[code & 0xF], 'h'};
+        name += kHex[(code >> 4) & 0xF];
+        name += kHex[code & 0xF];
+        name += 'h';
         break;
     }
     }
-    v.setName(name);
 }
 
 bool SettingsMap::walkRun(const Run& run, MapVisitor& visitor) const {
@@ -400,6 +428,47 @@ bool SettingsMap::walkRun(const Run& run, MapVisitor& visitor) const {
     if (registers) {
         const RegisterGroup& rg = dir_->slots[static_cast<std::size_t>(g.table)];
         firstRegister = static_cast<std::uint32_t>(rg.fieldCount + rg.headerBytes - rg.fieldBytes);
+    }
+    if (g.kind == MapSection::fonts && run.count != 0) {
+        // A glyph after another: the next rows, the next code or record.
+        const FontInfo& font = FontInfoTable[static_cast<std::size_t>(g.table)];
+        constexpr std::string_view kHex = "0123456789abcdef";
+        makeValue(g, run.group, run.first, v);
+        for (std::uint32_t k = run.first; k < run.first + run.count; ++k) {
+            if (k != run.first) {
+                v.ordinal = k;
+                unsigned code = 0;
+                if (supplement) {
+                    v.codeAt = plus(v.codeAt, static_cast<std::uint32_t>(font.glyphBytes + 1));
+                    v.offset = plus(v.codeAt, 1);
+                    code = image_->readByte(v.codeAt);
+                } else {
+                    v.offset = plus(v.offset, static_cast<std::uint32_t>(font.glyphBytes));
+                    code = static_cast<unsigned>(font.firstCode) + k;
+                }
+                v.nameChars[0] = kHex[(code >> 4) & 0xF];
+                v.nameChars[1] = kHex[code & 0xF];
+            }
+            if (supplement) v.turn = ++codes[image_->readByte(v.codeAt)];
+            if (!visitor.value(v)) return false;
+        }
+        return true;
+    }
+    if (g.kind == MapSection::parameters) {
+        // The values of every parameter entry lie at the same places in it: made once.
+        if (parameterValues_.empty()) {
+            parameterValues_.resize(kParameterValues);
+            MapGroup first = g;
+            first.offset = 0;
+            for (std::uint32_t k = 0; k < kParameterValues; ++k) makeValue(first, 0, k, parameterValues_[k]);
+        }
+        for (std::uint32_t k = run.first; k < run.first + run.count && k < kParameterValues; ++k) {
+            v = parameterValues_[k];
+            v.group = run.group;
+            v.offset = plus(g.offset, v.offset);
+            if (!visitor.value(v)) return false;
+        }
+        return true;
     }
     for (std::uint32_t k = run.first; k < run.first + run.count; ++k) {
         makeValue(g, run.group, k, v);
@@ -484,6 +553,7 @@ bool SettingsMap::findInGroup(std::size_t group, std::string_view typed, unsigne
             std::unordered_map<std::uint32_t, std::uint16_t> seen;
             for (int k = 0; k < rg.registerCount; ++k) {
                 const RegisterOffsets r = registerOffsets(rg, image_->legacyXmodeLayout, g.index, k);
+                name.clear();
                 registerName(*image_, r, k, name);
                 const std::uint16_t nth = ++seen[registerKey(*image_, r, k)];
                 for (char& c : name) c = lower(c);
@@ -536,7 +606,9 @@ bool SettingsMap::findInGroup(std::size_t group, std::string_view typed, unsigne
 bool SettingsMap::find(std::string_view name, MapValue& out) const {
     const std::size_t slash = name.rfind('/');
     if (slash == std::string_view::npos) {
-        // A name alone: an item, a string or a field of a table of one entry.
+        // A name alone: an item, a string or a field of a table of one entry, each of which
+        // has an underscore in its name.
+        if (name.find('_') == std::string_view::npos) return false;
         for (std::size_t i = 0; i < groups_.size(); ++i) {
             const MapSection kind = groups_[i].kind;
             if (kind == MapSection::parameters || kind == MapSection::fonts) break;
@@ -572,15 +644,33 @@ bool SettingsMap::find(std::string_view name, MapValue& out) const {
 }
 
 void SettingsMap::appendSetting(const MapValue& v, std::string& out) const {
+    // Laid out in a buffer and appended at once: the listing of a large image makes millions.
+    char text[kMostNameChars + 16];
+    std::size_t size = 0;
     if (!v.alone) {
-        out += groups_[v.group].place;
-        out += '/';
+        const std::string& place = groups_[v.group].place;
+        if (place.size() + 1 + kMostNameChars + 8 > sizeof text) {
+            out += place;
+            out += '/';
+        } else {
+            std::memcpy(text, place.data(), place.size());
+            size = place.size();
+            text[size++] = '/';
+        }
     }
-    out += v.name();
+    if (size + v.nameSize + 8 > sizeof text) {
+        out.append(text, size);
+        size = 0;
+    }
+    std::memcpy(text + size, v.nameChars.data(), v.nameSize);
+    size += v.nameSize;
     if (v.turn > 1) {
-        out += '.';
-        out += std::to_string(v.turn);
+        text[size++] = '.';
+        const auto [end, ec] = std::to_chars(text + size, text + sizeof text, v.turn);
+        (void)ec;
+        size = static_cast<std::size_t>(end - text);
     }
+    out.append(text, size);
 }
 
 std::string SettingsMap::settingOf(const MapValue& v) const {

@@ -49,6 +49,9 @@ struct MapGroup {
     int index = 0;        // the entry: the type's section, the group's entry, the parameter entry
     std::uint16_t offset = 0;  // an item entry's values, a parameter entry's first byte, a font
     std::uint16_t count = 0;   // an item entry's values
+    // The place holds a character that a list of settings would read otherwise (a group's name
+    // from the BIOS): its values' SETTINGs may need quotes.
+    bool oddPlace = false;
 };
 
 // The most characters of a value's name: a group's name, "_OTHER_BYTE_" and a number.
@@ -143,6 +146,8 @@ private:
     // The lower-cased names of the registers of the register table entry looked into last.
     mutable std::size_t cachedGroup_ = static_cast<std::size_t>(-1);
     mutable std::unordered_map<std::string, std::uint32_t> cachedRegisters_;
+    // The values of a parameter entry at offset 0, made at the first walk of one.
+    mutable std::vector<MapValue> parameterValues_;
 };
 
 // A parameter entry's word in a SETTING: "standard mode f*" is modefstar, "extended 2" extended2.

@@ -4,6 +4,8 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "datafile/values.h"
 
@@ -21,10 +23,22 @@ std::string lowerCase(std::string_view text) {
     return out;
 }
 
-// A character that a list of settings would read otherwise within a SETTING.
-bool needsQuotes(unsigned char c) {
-    return c == '=' || c == '#' || c == '"' || c == '\\' || c <= ' ' || c >= 0x7F;
-}
+// The characters that a list of settings would read otherwise within a SETTING.
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+    std::array<bool, 256> table {};
+    for (std::size_t c = 0; c < table.size(); ++c) table[c] = c <= ' ' || c >= 0x7F;
+    for (char c : std::string_view("=#\"\\")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+bool needsQuotes(unsigned char c) { return kNeedsQuotes[c]; }
+
+// A glyph row's eight characters, for every byte value.
+constexpr std::array<std::array<char, 8>, 256> kBitRows = [] {
+    std::array<std::array<char, 8>, 256> table {};
+    for (std::size_t v = 0; v < table.size(); ++v)
+        for (std::size_t bit = 0; bit < 8; ++bit) table[v][bit] = (v >> (7 - bit)) & 1 ? '1' : '0';
+    return table;
+}();
 
 std::size_t editDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -96,35 +110,69 @@ void appendSettingValue(const BiosImage& image, const MapValue& v, std::string& 
         out += escapeText(image.readText(v.offset, false, v.textBlock ? kWindowSize : v.room));
         return;
     case SettingKind::glyph: {
-        char row[8];
-        out += '[';
-        for (std::uint16_t r = 0; r < v.length; ++r) {
-            if (r != 0) out += ',';
-            formatBitRow(image.readByte(static_cast<std::uint16_t>(v.offset + r)), std::span<char, 8>(row));
-            out.append(row, 8);
+        // "[", rows of eight characters with a comma between, "]", laid out in a buffer of the
+        // longest glyph and appended at once.
+        constexpr std::size_t kMostRows = 32;
+        char text[2 + 9 * kMostRows];
+        char* at = text;
+        *at++ = '[';
+        const std::size_t rows = std::min<std::size_t>(v.length, kMostRows);
+        const std::span<const std::uint8_t> loaded = image.loadedBytes();
+        const bool whole = std::size_t {v.offset} + rows <= loaded.size();
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::uint8_t row = whole ? loaded[v.offset + r] : image.readByte(static_cast<std::uint16_t>(v.offset + r));
+            std::memcpy(at, kBitRows[row].data(), 8);
+            at[8] = ',';
+            at += 9;
         }
-        out += ']';
+        if (rows == 0) ++at;
+        at[-1] = ']';
+        out.append(text, static_cast<std::size_t>(at - text));
         return;
     }
     case SettingKind::value:
         break;
     }
-    out += '[';
-    if (v.type == ItemType::BIN_BYTE) {
+    char text[16];
+    std::size_t size = 0;
+    switch (v.type) {
+    case ItemType::BIN_BYTE:
         // A register shows the bits its mask keeps as x.
-        out += formatBinaryByte(image.readByte(v.offset), v.maskAt != 0 ? image.readByte(v.maskAt) : 0);
-    } else {
-        std::string text;
-        formatValue(image, v.type, v.offset, 0, text);
-        out += text;
+        formatBinaryByte(image.readByte(v.offset), v.maskAt != 0 ? image.readByte(v.maskAt) : 0,
+                         std::span<char, 9>(text + 1, 9));
+        size = 11;
+        break;
+    case ItemType::HEX_BYTE: {
+        static constexpr std::string_view kDigits = "0123456789abcdef";
+        const std::uint8_t byte = image.readByte(v.offset);
+        text[1] = kDigits[byte >> 4];
+        text[2] = kDigits[byte & 0xF];
+        size = 4;
+        break;
     }
-    out += ']';
+    default: {
+        std::string formatted;
+        formatValue(image, v.type, v.offset, 0, formatted);
+        out += '[';
+        out += formatted;
+        out += ']';
+        return;
+    }
+    }
+    text[0] = '[';
+    text[size - 1] = ']';
+    out.append(text, size);
 }
 
 std::string settingValue(const BiosImage& image, const MapValue& v) {
     std::string out;
     appendSettingValue(image, v, out);
     return out;
+}
+
+bool settingNeedsQuotes(std::string_view setting) {
+    return setting.empty() ||
+           std::any_of(setting.begin(), setting.end(), [](char c) { return needsQuotes(static_cast<unsigned char>(c)); });
 }
 
 void appendQuotedSetting(std::string_view setting, std::string& out) {

@@ -32,6 +32,7 @@ namespace kesta {
 void appendSettingValue(const BiosImage& image, const MapValue& v, std::string& out);
 
 // SETTING as a list of settings writes it: quoted where it must be.
+[[nodiscard]] bool settingNeedsQuotes(std::string_view setting);
 void appendQuotedSetting(std::string_view setting, std::string& out);
 // The SETTING of an argument or a list's line "SETTING=VALUE": a quoted one read back, an
 // unquoted one up to the first '='. False for text without a SETTING and an '='.

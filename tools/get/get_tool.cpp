@@ -73,24 +73,51 @@ public:
         return true;
     }
     void add(const MapValue& v) {
-        setting_.clear();
-        map_.appendSetting(v, setting_);
-        if (json_) {
-            tools::JsonWriter j;
-            const MapGroup& g = map_.groupOf(v);
-            j.beginObject().key("setting").value(setting_).key("section").value(g.section).key("entry").value(g.entry);
-            j.key("name").value(v.name()).key("value").value(settingValue(map_.image(), v)).key("offset").value(v.offset);
-            j.endObject();
-            out_ += first_ ? "\n " : ",\n ";
-            out_ += j.text();
-        } else {
-            appendQuotedSetting(setting_, out_);
+        if (!json_) {
+            // The usual SETTING needs no quotes: written in place, and quoted only where it must be.
+            const std::size_t start = out_.size();
+            map_.appendSetting(v, out_);
+            if (map_.groupOf(v).oddPlace && settingNeedsQuotes(std::string_view(out_).substr(start))) {
+                setting_.assign(out_, start);
+                out_.resize(start);
+                appendQuotedSetting(setting_, out_);
+            }
             out_ += '=';
             appendSettingValue(map_.image(), v, out_);
             out_ += '\n';
+            if (out_.size() >= kPiece) flush();
+            return;
         }
+        setting_.clear();
+        map_.appendSetting(v, setting_);
+        value_.clear();
+        appendSettingValue(map_.image(), v, value_);
+        const MapGroup& g = map_.groupOf(v);
+        out_ += first_ ? "\n {\"setting\":" : ",\n {\"setting\":";
+        appendJson(setting_, !g.oddPlace);
+        out_ += ",\"section\":";
+        appendJson(g.section, !g.oddPlace);
+        out_ += ",\"entry\":";
+        appendJson(g.entry, true);
+        out_ += ",\"name\":";
+        appendJson(v.name(), !g.oddPlace);
+        out_ += ",\"value\":";
+        appendJson(value_, v.kind != SettingKind::text);
+        out_ += ",\"offset\":";
+        out_ += std::to_string(v.offset);
+        out_ += '}';
         first_ = false;
         if (out_.size() >= kPiece) flush();
+    }
+    // A JSON string: printable ASCII as it stands, anything else as the JSON writer writes it.
+    void appendJson(std::string_view text, bool plain = false) {
+        if (plain || std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7F && c != '"' && c != '\\'; })) {
+            out_ += '"';
+            out_ += text;
+            out_ += '"';
+        } else {
+            out_ += tools::jsonString(text);
+        }
     }
     void begin() {
         if (json_) out_ += '[';
@@ -105,13 +132,16 @@ private:
     void flush() {
         if (out_.empty()) return;
         // Names come from the BIOS: a terminal is not to act on their bytes.
-        platform_.consoleWrite(terminal_ ? visibleLine(out_) : out_);
+        if (terminal_)
+            platform_.consoleWrite(visibleLine(out_));
+        else
+            platform_.consoleWrite(out_);
         out_.clear();
     }
     Platform& platform_;
     const SettingsMap& map_;
     const bool json_, terminal_;
-    std::string out_, setting_;
+    std::string out_, setting_, value_;
     bool first_ = true;
 };
 
