@@ -49,6 +49,13 @@ std::string hexOffset(std::uint16_t offset) {
     return text + "h";
 }
 
+// A SETTING in a reason, quoted as a list would give it.
+std::string quotedSetting(const SettingsMap& map, const MapValue& v) {
+    std::string text;
+    appendQuotedSetting(map.settingOf(v), text);
+    return text;
+}
+
 std::uint64_t keyOf(const MapValue& v) { return static_cast<std::uint64_t>(v.group) << 32 | v.ordinal; }
 
 // An edit read and ready to be stored.
@@ -505,7 +512,7 @@ private:
     // Another setting, named with its section and entry: "USER_OPTION_1 (HEX_BYTE entry 1)".
     [[nodiscard]] std::string described(const MapValue& v) const {
         const MapGroup& g = map_.groupOf(v);
-        return map_.settingOf(v) + " (" + g.section + " entry " + g.entry + ")";
+        return quotedSetting(map_, v) + " (" + g.section + " entry " + g.entry + ")";
     }
     // The first byte of a value's span that an edit writes.
     [[nodiscard]] std::uint16_t sharedByte(const MapValue& v, std::uint16_t span) const {
@@ -628,7 +635,7 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
         } else if (e.expected == settingValue(image, v)) {
             continue;  // a form of the value the setting holds: no change
         }
-        e.setting = map.settingOf(v);
+        e.setting = quotedSetting(map, v);
         byKey.emplace(key, pending.size());
         pending.push_back(std::move(e));
     }

@@ -157,7 +157,12 @@ std::string refusalReason(const SettingRefusal& r) {
     return text + r.reason;
 }
 
-std::string refusalText(const SettingRefusal& r) { return r.name + "=" + r.value + ": " + refusalReason(r); }
+// The setting as a list would give it: a name from the BIOS quoted where it must be.
+std::string refusalText(const SettingRefusal& r) {
+    std::string text;
+    appendQuotedSetting(r.name, text);
+    return text + "=" + r.value + ": " + refusalReason(r);
+}
 
 std::string_view outcomeWord(Outcome o) {
     switch (o) {

@@ -3,6 +3,7 @@
 // and many BIOS files in one run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,37 @@ TEST(SetTool, ListsFromKestaGetChangeNothingOnTheSameBiosAndRestoreAnEditedCopy)
     test::writeFile(dir.file("A.JSON"), json.console);
     FakePlatform fromJson;
     EXPECT_EQ(runSet(fromJson, {"--from", dir.file("A.JSON"), a}), kSame) << fromJson.errors;
+}
+
+TEST(SetTool, NamesFromTheBiosAndAByteOrderMarkComeBackThroughAList) {
+    // A register group whose name holds '#', '=' and a byte above 7Fh, as a BIOS may name it.
+    Bytes bytes = sampleBios();
+    const std::string clock = "CLOCK";
+    const auto at = std::search(bytes.begin(), bytes.end(), clock.begin(), clock.end());
+    ASSERT_NE(at, bytes.end());
+    const std::string odd = "#L=K\xE9";
+    std::copy(odd.begin(), odd.end(), at);
+    TempDir dir;
+    const std::string bios = dir.file("A.BIN"), list = dir.file("A.SET");
+    test::writeBytes(bios, bytes);
+    const std::string listing = settingsOf(bios);
+    const std::string line = "\"#L=K\\xe9/1/XX02\"=[0100-0001]\n";
+    ASSERT_NE(listing.find(line), std::string::npos) << listing.substr(0, 2000);
+
+    // The listing itself changes nothing; with one of those values edited, behind a byte order
+    // mark, that value is written.
+    test::writeFile(list, "\xEF\xBB\xBF" + listing);
+    FakePlatform same;
+    EXPECT_EQ(runSet(same, {"--write", "--from", list, bios}), kSame) << same.errors;
+    EXPECT_EQ(same.errors, "");
+    EXPECT_EQ(test::readBytes(bios), bytes);
+    test::writeFile(list, "\xEF\xBB\xBF\"#L=K\\xe9/1/XX02\"=[0100-0011]\n\"#L=K\\xe9/1/XX03\"=[0001-1101]\n");
+    FakePlatform edit;
+    EXPECT_EQ(runSet(edit, {"--write", "--from", list, bios}), kSame) << edit.errors;
+    EXPECT_NE(edit.console.find("A.BIN  2 settings written"), std::string::npos) << edit.console << edit.errors;
+    const std::string after = settingsOf(bios);
+    EXPECT_NE(after.find("\"#L=K\\xe9/1/XX02\"=[0100-0011]\n"), std::string::npos);
+    EXPECT_NE(after.find("\"#L=K\\xe9/1/XX03\"=[0001-1101]\n"), std::string::npos);
 }
 
 TEST(SetTool, ListsLeaveOutWhatABiosDoesNotHold) {
