@@ -44,6 +44,10 @@ using Finding = std::string;
 // sample image and laid over it.
 [[nodiscard]] Finding fontFiles(std::span<const std::uint8_t> input);
 
+// kesta-set (fuzz/settings_targets.cpp): the input split as for importIntoImage, the rest a
+// list of settings applied to the image and read back.
+[[nodiscard]] Finding applySettingsList(std::span<const std::uint8_t> input);
+
 struct Target {
     std::string_view name;
     Finding (*run)(std::span<const std::uint8_t>);
@@ -57,6 +61,7 @@ inline constexpr Target kTargets[] = {
     {"fuzz_diff", diffDryRun},
     {"fuzz_info", infoOfBoth},
     {"fuzz_fonts", fontFiles},
+    {"fuzz_settings", applySettingsList},
 };
 
 // The sample image that importIntoSample uses; read once from the path that
