@@ -6,7 +6,7 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME source_layers
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_layers.py
             ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/fuzz
-            ${PROJECT_SOURCE_DIR}/bench)
+            ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/web)
   add_test(NAME source_layers_check
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_layers_test.py
             ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_layers.py)

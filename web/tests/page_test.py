@@ -114,14 +114,21 @@ class PageTest(unittest.TestCase):
         return len(self.find("#history").find_elements(By.TAG_NAME, "li"))
 
     def row(self, setting):
+        """A setting's row; the list draws only the rows in sight, so the filter finds it first."""
+        found = self.driver.find_elements(By.CSS_SELECTOR, f'[data-setting="{setting}"]')
+        if found:
+            return found[0]
+        self.driver.execute_script(
+            "const f = document.getElementById('settings-filter'); f.value = arguments[0];"
+            "f.dispatchEvent(new Event('input'))", setting)
+        self.wait(lambda: self.driver.find_elements(By.CSS_SELECTOR, f'[data-setting="{setting}"]'),
+                  "the row of " + setting)
         return self.find(f'[data-setting="{setting}"]')
 
     def edit(self, setting, value):
         """Types a value into a setting's input as a user does, Enter storing it."""
         row = self.row(setting)
-        self.driver.execute_script(
-            "const d = arguments[0].closest('details'); if (d) d.open = true;"
-            "arguments[0].scrollIntoView({block: 'center'})", row)
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
         field = row.find_element(By.TAG_NAME, "input")
         steps = self.history_length()
         field.send_keys(Keys.CONTROL, "a")
@@ -310,8 +317,13 @@ class PageTest(unittest.TestCase):
         self.open_bios(self.sample)
         listed = self.run_native([os.path.join(ARGS.build, "kesta-get"), self.sample]).stdout.decode()
         names = [line.split("=", 1)[0] for line in listed.splitlines()]
-        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "[data-setting]")), len(names))
+        self.assertEqual(self.find("#settings-count").text, f"{len(names)} of {len(names)} settings")
+        # Only the rows in sight are drawn.
+        drawn = len(self.driver.find_elements(By.CSS_SELECTOR, "[data-setting]"))
+        self.assertLess(drawn, len(names))
         self.find("#settings-filter").send_keys("er31")
+        self.wait(lambda: self.find("#settings-count").text.startswith(
+            f"{sum('ER31' in n.upper() for n in names)} of"), "the filter's count")
         shown = self.driver.execute_script(
             "return [...document.querySelectorAll('[data-setting]')]"
             ".filter(r => r.getClientRects().length > 0).map(r => r.dataset.setting)")
