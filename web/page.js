@@ -115,16 +115,20 @@
         return text;
     }
 
-    // The data file's header names its BIOS: the user's name, not the page's.
+    // The data file's header names its BIOS as kesta names it, in capitals: the
+    // user's name, not the page's.
+    const capitals = (name) => name.replace(/[a-z]/g, (c) => c.toUpperCase());
     function dataFileBytes(bytes) {
-        const head = textOf(bytes.subarray(0, Math.min(bytes.length, 2048)));
-        const at = head.indexOf(own.bios);
-        if (at < 0 || !/^[\x00-\x7f]*$/.test(head.slice(0, at))) return bytes;
-        const name = encoder.encode(state.name);
-        const out = new Uint8Array(bytes.length - own.bios.length + name.length);
+        // One character a byte, so that a place in the text is a place in the bytes.
+        const head = String.fromCharCode.apply(null, bytes.subarray(0, Math.min(bytes.length, 2048)));
+        const ours = capitals(own.bios);
+        const at = head.indexOf(ours);
+        if (at < 0) return bytes;
+        const name = encoder.encode(capitals(state.name));
+        const out = new Uint8Array(bytes.length - ours.length + name.length);
         out.set(bytes.subarray(0, at));
         out.set(name, at);
-        out.set(bytes.subarray(at + own.bios.length), at + name.length);
+        out.set(bytes.subarray(at + ours.length), at + name.length);
         return out;
     }
 
