@@ -256,6 +256,7 @@
     }
 
     function showSections(shown) {
+        if (!shown) $('sign-on').hidden = true;
         for (const id of ['summary-section', 'settings-section', 'fonts-section', 'changes-section',
                           'download-section', 'import-section', 'compare-section'])
             $(id).hidden = !shown;

@@ -516,7 +516,7 @@ class PageTest(unittest.TestCase):
         box = self.find("#sign-on-text")
         self.assertEqual(box.get_attribute("value"), value.replace("\\n", "\n"))
         first = self.driver.execute_script(
-            "return [...document.querySelectorAll('#settings-section input, #settings-section textarea')][0].id")
+            "return [...document.querySelectorAll('main input[type=text], main textarea')][0].id")
         self.assertEqual(first, "sign-on-text")
         box.send_keys(Keys.CONTROL, "a")
         box.send_keys("Made in the browser", Keys.ENTER, "Line two")
