@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "bios/catalogue.h"
 #include "core/error_code.h"
+#include "datafile/value_report.h"
 
 namespace kesta {
 
@@ -84,5 +86,32 @@ struct DataFileLine {
 // does not fit it, or the bytes lie outside the loaded image.
 [[nodiscard]] ErrorCode storeFontGlyph(const Directory& dir, std::size_t font, std::uint32_t n,
                                        std::span<const std::uint8_t> bytes, BiosImage& image);
+
+}  // namespace kesta
+
+namespace kesta {
+
+// What the import stores for one value line of the export with `typed` in place of the
+// value, as it reads that line in its section: the value and the import's note, or the
+// import's code for the line (154, 157, 158 ...). The line is the one the export writes,
+// "\tNAME=[typed]", read through the import's own reader.
+struct TypedValue {
+    std::uint16_t value = 0;
+    ValueNote note = ValueNote::none;
+};
+// An OEM item, a register table's field or further byte, a parameter.
+[[nodiscard]] ErrorCode importTypedValue(ItemType type, std::string_view typed, TypedValue& out);
+// A register: `old` and `mask` the BIOS's byte and mask, the mask applied as the import applies
+// it (where the register's record holds an index).
+[[nodiscard]] ErrorCode importTypedRegister(std::string_view typed, std::uint8_t old, std::uint8_t mask,
+                                            bool maskApplies, TypedValue& out);
+// A glyph's rows, one typed row each, as the rows of a character: their bytes into `rows`.
+[[nodiscard]] ErrorCode importTypedGlyph(std::span<const std::string_view> typed, std::span<std::uint8_t> rows);
+// A string block's lines (the text between BEGIN and END, each line ended by LF), stored into
+// an item of `room` bytes: the bytes the import stores, each line ended by CR LF, without the
+// NUL. A text the import takes for empty leaves `stored` empty.
+[[nodiscard]] ErrorCode importTypedTextBlock(std::string_view lines, std::uint16_t room, std::string& stored);
+// A further string's text on its bracketed line, stored into an item of `room` bytes.
+[[nodiscard]] ErrorCode importTypedBracketedText(std::string_view text, std::uint16_t room, std::string& stored);
 
 }  // namespace kesta

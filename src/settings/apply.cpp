@@ -1,18 +1,15 @@
-// Applying settings: the edited values put in place of the old ones in the
-// image's own export, the real import run on that text into a copy of the
-// image, and the copy listed again to see that each edit stored exactly what
-// was typed and nothing else changed.
+// Applying settings: each typed value read as the import reads that line of
+// the data file, stored at its place in a copy of the image, and the copy read
+// back through the settings map before anything is handed out: each edited
+// setting must read as typed, and no other setting may read otherwise.
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <memory>
 #include <unordered_map>
 
-#include "core/line_source.h"
+#include "bios/write_back.h"
 #include "core/messages.h"
-#include "core/progress.h"
-#include "bios/catalogue.h"
 #include "datafile/grammar.h"
-#include "datafile/reader.h"
-#include "datafile/writer.h"
 #include "datafile/value_notes.h"
 #include "datafile/value_report.h"
 #include "datafile/values.h"
@@ -23,571 +20,700 @@ namespace kesta {
 
 namespace {
 
-// The characters at which the import splits a line into words, which a value
-// therefore cannot hold.
-constexpr std::string_view kWordBreaks = " \t=:[]\n\r";
 // A value longer than this is no value of a data file line.
 constexpr std::size_t kLongestValue = 40;
-constexpr std::string_view kStringEnd = "END";
-constexpr std::string_view kBracketedTextStart = "\t=[";
-constexpr std::size_t kGlyphRowStart = 4;  // "\t\t\t[" before the eight bits
-constexpr std::size_t kGlyphRowChars = 8;
+// How many unknown names are given the names nearest to them.
+constexpr std::size_t kMostNearestSearches = 20;
+// How many times the edits left are stored and read back again after a refusal.
+constexpr int kMostRounds = 8;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string lowerCase(std::string_view text) {
     std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) c = lower(c);
     return out;
 }
 
 std::string_view withoutBrackets(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '[' && value.back() == ']')
-        return value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '[' && value.back() == ']') return value.substr(1, value.size() - 2);
     return value;
 }
 
-std::size_t countOf(std::string_view text, char c) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+std::string hexOffset(std::uint16_t offset) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(4, '0');
+    for (int i = 3; i >= 0; --i, offset = static_cast<std::uint16_t>(offset >> 4)) text[static_cast<std::size_t>(i)] = kDigits[offset & 0xF];
+    if (text[0] == '0' && text[1] == '0') text.erase(0, 2);
+    if (text[0] >= 'A') text.insert(0, 1, '0');
+    return text + "h";
 }
 
-// One replacement in the export's text.
-struct Splice {
-    std::size_t at = 0;
-    std::size_t length = 0;
-    std::string text;
-    std::uint32_t line = 0;  // the line of the export it begins on
-};
+std::uint64_t keyOf(const MapValue& v) { return static_cast<std::uint64_t>(v.group) << 32 | v.ordinal; }
 
-// An edit that changes its setting, ready to be put in place.
+// An edit read and ready to be stored.
 struct Pending {
     std::size_t edit = 0;
-    std::size_t setting = 0;
-    std::vector<Splice> splices;
-    std::string expected;  // the setting's VALUE once stored as typed
-    std::uint32_t firstLine = 0, lastLine = 0;  // in the edited text
+    std::string name, value;  // as given
+    MapValue v;
+    std::string setting;
+    std::vector<std::uint8_t> bytes;  // stored from v.offset on (a text: its bytes and its NUL)
+    std::string expected;             // VALUE once stored as typed
+    bool live = true;
+    // A refusal of the edit's own form, which a later edit of the same setting replaces.
+    bool refused = false;
+    SettingRefusal refusal;
+    std::string oldValue;
+    std::uint64_t position = 0;  // in the walk of the map
 };
 
-// The export's lines, as the listing finds them.
-struct Lines {
-    const SettingsListing& listing;
-    std::string_view text;
-    [[nodiscard]] std::string_view line(std::uint32_t n) const { return listing.line(n); }
-    [[nodiscard]] std::size_t start(std::uint32_t n) const { return listing.lineStart(n); }
-};
-
-SettingRefusal refusal(std::span<const SettingEdit> edits, std::size_t i, Refusal kind, std::string reason) {
-    const SettingEdit& e = edits[i];
-    SettingRefusal r;
-    r.edit = i;
-    r.name = e.name;
-    r.value = e.value;
-    r.kind = kind;
-    r.reason = std::move(reason);
-    return r;
+void refuse(Pending& e, Refusal kind, std::string reason) {
+    if (!e.live) return;
+    e.live = false;
+    e.refused = true;
+    e.refusal.kind = kind;
+    e.refusal.reason = std::move(reason);
 }
 
-// A plain value: one word of the data file (a binary word's two groups are two).
-bool prepareValue(const SettingsListing& listing, const Setting& s, Lines& lines, std::string_view typed, Pending& p,
-                  std::string& problem) {
-    const std::string_view value = withoutBrackets(typed);
-    const std::string current = listing.valueOf(s);
-    const std::string_view written = withoutBrackets(current);
-    const std::size_t blanks = written.find(' ') != std::string::npos ? 1 : 0;
-    if (value.empty()) {
-        problem = "no value given";
-        return false;
-    }
-    if (value.size() > kLongestValue) {
-        problem = "a value this long is not one of the data file";
-        return false;
-    }
-    for (char c : value)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
-            problem = "a value holds printable ASCII characters only";
-            return false;
-        }
-    const std::size_t breaks = std::count_if(value.begin(), value.end(), [](char c) {
-        return c != ' ' && kWordBreaks.find(c) != std::string_view::npos;
-    });
-    if (breaks != 0 || countOf(value, ' ') > blanks || value.front() == ' ' || value.back() == ' ') {
-        problem = blanks != 0 ? "the value is two groups of binary digits with one blank between them"
-                              : "a value holds no blank, tab, '=', ':', '[' or ']'";
-        return false;
-    }
-    const std::string_view line = lines.line(s.line);
-    const std::size_t tail = written.size() + 2;  // the value, "]" and the line end
-    if (line.size() < tail || line.substr(line.size() - tail, written.size()) != written) {
-        problem = "the export does not hold this value where it said";
-        return false;
-    }
-    p.splices.push_back({lines.start(s.line) + line.size() - tail, written.size(), std::string(value), s.line});
-    p.expected = "[" + std::string(value) + "]";
-    return true;
-}
-
-bool prepareGlyph(const SettingsListing& listing, const Setting& s, Lines& lines,
-                  std::string_view typed, Pending& p, std::string& problem) {
-    std::vector<std::string_view> rows;
-    std::size_t start = 0, given = 0;
-    for (std::size_t i = 0; i <= typed.size(); ++i) {
-        if (i < typed.size() && std::string_view("[], ").find(typed[i]) == std::string_view::npos) continue;
-        // Counted all, kept no more than the glyph has, whatever the length of the value.
-        if (i > start && ++given <= s.lineCount) rows.push_back(typed.substr(start, i - start));
-        start = i + 1;
-    }
-    if (given != s.lineCount) {
-        problem = listing.nameOf(s) + " has " + std::to_string(s.lineCount) + " rows; " + std::to_string(given) +
-                  " given";
-        return false;
-    }
-    std::string joined;
-    for (std::uint32_t r = 0; r < rows.size(); ++r) {
-        const std::string_view row = rows[r];
-        if (row.size() != kGlyphRowChars ||
-            row.find_first_not_of("01") != std::string_view::npos) {
-            problem = "row " + std::to_string(r) + " (" + std::string(row) +
-                      ") is not eight characters 0 or 1";
-            return false;
-        }
-        const std::string_view line = lines.line(s.line + r);
-        if (line.size() < kGlyphRowStart + kGlyphRowChars) {
-            problem = "the export does not hold this glyph where it said";
-            return false;
-        }
-        p.splices.push_back({lines.start(s.line + r) + kGlyphRowStart, kGlyphRowChars, std::string(row), s.line + r});
-        joined += (r == 0 ? "" : ",") + std::string(row);
-    }
-    p.expected = "[" + joined + "]";
-    return true;
-}
-
-bool prepareText(const Setting& s, Lines& lines, std::string_view typed, Pending& p,
-                 std::string& problem, Refusal& kind) {
-    for (char c : typed)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            problem = "characters outside ASCII are stored as their bytes, which the VGA text screen "
-                      "shows in code page 437: write each as \\xHH of that code page";
-            return false;
-        }
-    std::string stored;
-    if (!unescapeText(typed, stored)) {
-        problem = "a backslash begins \\n, \\r, \\t, \\\\ or \\xHH";
-        return false;
-    }
-    const std::string_view line = lines.line(s.line);
-    const bool bracketed = line.starts_with(kBracketedTextStart);
-    if (!bracketed && !stored.ends_with("\r\n")) stored += "\r\n";  // every line is stored with its end
-    // The import ends each line of a string block with CR LF: a lone CR or LF, or a NUL, is
-    // not stored as typed; a further string is one line.
-    std::string block;
-    std::size_t from = 0;
-    while (from < stored.size()) {
-        std::size_t end = bracketed ? stored.size() : stored.find("\r\n", from);
-        std::string_view piece = std::string_view(stored).substr(from, end - from);
-        if (piece.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
-            kind = Refusal::notAsTyped;
-            problem = bracketed ? "this string is one line without CR, LF or NUL"
-                                : "a string holds CR and LF only as the line end \\n, and no NUL";
-            return false;
-        }
-        if (!bracketed && piece.starts_with(kStringEnd)) {
-            problem = "a line of the text may not begin with END: the text would end there";
-            return false;
-        }
-        block += piece;
-        if (!bracketed) block += '\n';
-        from = end + (bracketed ? 0 : 2);
-    }
-    if (stored.empty()) {
-        kind = Refusal::notAsTyped;
-        problem = "an empty text is not stored: the import keeps the old one";
-        return false;
-    }
-    const std::size_t at = lines.start(s.line) + (bracketed ? kBracketedTextStart.size() : 0);
-    std::size_t length = std::string_view::npos;
-    if (!bracketed) {
-        // The block's text runs to its END: on a line of its own after the text's last line
-        // end, or right after a last line without one.
-        const std::uint32_t after = s.line + s.lineCount;
-        const std::string_view last = lines.line(after - 1);
-        if (lines.line(after).starts_with(kStringEnd))
-            length = lines.start(after) - at;
-        else if (s.lineCount != 0 && last.ends_with("END\n"))
-            length = lines.start(after - 1) + last.size() - 4 - at;
-        else
-            length = std::string_view::npos;
-    } else {
-        // A further string's text runs to the "]" that ends its last line.
-        const std::uint32_t last = s.line + (s.lineCount == 0 ? 0 : s.lineCount - 1);
-        const std::string_view end = lines.line(last);
-        if (end.ends_with("]\n") && lines.start(last) + end.size() - 2 >= at)
-            length = lines.start(last) + end.size() - 2 - at;
-    }
-    if (length == std::string_view::npos) {
-        problem = "the export does not hold this text where it said";
-        return false;
-    }
-    p.splices.push_back({at, length, std::move(block), s.line});
-    p.expected = escapeText(stored);
-    return true;
-}
-
-// A section of the export: from its heading line up to the next heading.
-struct Section {
-    std::size_t begin = 0, end = 0;
-    std::uint32_t line = 0;   // of its heading
-    std::uint32_t lines = 0;  // it takes
-    std::string_view keyword;
-    bool items = false;  // an OEM item section (of an item type)
-};
-
-// The sections, found by their heading lines, each beginning with the heading marker.
-std::vector<Section> sectionsOf(std::string_view text) {
-    std::vector<std::size_t> headings;
-    // A heading begins a line, and a '%' is rare elsewhere: each one at a line's start is looked at.
-    static_assert(grammar::kHeadingMarker.starts_with('%'));
-    for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1))
-        if ((at == 0 || text[at - 1] == '\n') && text.substr(at).starts_with(grammar::kHeadingMarker))
-            headings.push_back(at);
-    std::vector<Section> sections;
-    std::uint32_t line = 1 + countLineEnds(text.substr(0, headings.empty() ? 0 : headings.front()));
-    for (std::size_t k = 0; k < headings.size(); ++k) {
-        Section s;
-        s.begin = headings[k];
-        s.end = k + 1 < headings.size() ? headings[k + 1] : text.size();
-        s.line = line;
-        s.lines = countLineEnds(text.substr(s.begin, s.end - s.begin));
-        std::string_view heading = text.substr(s.begin + grammar::kHeadingMarker.size());
-        heading.remove_prefix(std::min(heading.find_first_not_of(" \t"), heading.size()));
-        s.keyword = heading.substr(0, heading.find_first_of(" \t\n"));
-        int row = 0;
-        s.items = findItemTypeByKeyword(s.keyword, row);
-        line += s.lines;
-        sections.push_back(s);
-    }
-    return sections;
-}
-
-// The export with every pending edit in place, handed out piece by piece without a copy:
-// only the sections that hold an edit, and the end line, for the import takes any subset of
-// sections. The OEM item sections go together (a type's k-th section fills its k-th entry,
-// and further strings may follow another type's section). Each pending learns its lines there.
-class EditedText final : public ByteSource {
-public:
-    EditedText(std::string_view text, const std::vector<Section>& sections, std::vector<Pending*>& pending) {
-        std::vector<std::pair<const Splice*, Pending*>> splices;
-        for (Pending* p : pending)
-            for (const Splice& s : p->splices) splices.emplace_back(&s, p);
-        std::sort(splices.begin(), splices.end(),
-                  [](const auto& a, const auto& b) { return a.first->at < b.first->at; });
-        std::vector<bool> chosen(sections.size(), false);
-        bool items = false;
-        for (std::size_t k = 0, next = 0; k < sections.size(); ++k) {
-            while (next < splices.size() && splices[next].first->at < sections[k].end) {
-                if (splices[next].first->at >= sections[k].begin) chosen[k] = true;
-                ++next;
-            }
-            items = items || (chosen[k] && sections[k].items);
-        }
-        for (std::size_t k = 0; k < sections.size(); ++k)
-            chosen[k] = chosen[k] || (items && sections[k].items) || sections[k].keyword == grammar::kEndOfData;
-        std::int64_t base = 1;  // the edited text's line of the chosen section's heading
-        std::size_t next = 0;
-        for (std::size_t k = 0; k < sections.size(); ++k) {
-            const Section& section = sections[k];
-            if (!chosen[k]) {
-                while (next < splices.size() && splices[next].first->at < section.end) ++next;
-                continue;
-            }
-            std::size_t done = section.begin;
-            std::int64_t shift = 0;  // lines added in this section so far
-            for (; next < splices.size() && splices[next].first->at < section.end; ++next) {
-                const auto& [splice, p] = splices[next];
-                pieces_.push_back(text.substr(done, splice->at - done));
-                pieces_.push_back(splice->text);
-                const std::string_view old = text.substr(splice->at, splice->length);
-                const auto first = static_cast<std::uint32_t>(base + (splice->line - section.line) + shift);
-                const std::size_t added = countOf(splice->text, '\n');
-                // A string block's lines reach to its END line.
-                const auto last = static_cast<std::uint32_t>(first + added);
-                if (p->firstLine == 0 || first < p->firstLine) p->firstLine = first;
-                p->lastLine = std::max(p->lastLine, last);
-                shift += static_cast<std::int64_t>(added) - static_cast<std::int64_t>(countOf(old, '\n'));
-                done = splice->at + splice->length;
-            }
-            pieces_.push_back(text.substr(done, section.end - done));
-            base += section.lines + shift;
-        }
-    }
-    [[nodiscard]] std::string_view nextChunk() override {
-        while (next_ < pieces_.size())
-            if (!pieces_[next_++].empty()) return pieces_[next_ - 1];
-        return {};
-    }
-    // An export in memory: a byte 1Ah in a stored text is only a character.
-    [[nodiscard]] bool endsAtEndOfTextMark() const override { return false; }
-
-private:
-    std::vector<std::string_view> pieces_;
-    std::size_t next_ = 0;
-};
-
-// What the import says of the values it stores on the edited lines: its note, and a plain
-// value's type and mask, by which the value is written as the export would write it.
-struct StoredValue {
-    std::size_t pending = 0;
-    std::string note;
-    ItemType type {};
-    std::uint8_t mask = 0;
-    std::uint16_t value = 0;
-};
-
-class EditedLines final : public ValueObserver {
-public:
-    explicit EditedLines(const std::vector<Pending*>& pending) {
-        for (std::size_t k = 0; k < pending.size(); ++k)
-            ranges_.push_back({pending[k]->firstLine, pending[k]->lastLine, k});
-        std::sort(ranges_.begin(), ranges_.end());
-    }
-    void value(const ReportedValue& v) override {
-        // The first range that ends at the line or after it.
-        auto it = std::lower_bound(ranges_.begin(), ranges_.end(), v.line,
-                                   [](const Range& r, std::uint32_t line) { return r.last < line; });
-        if (it == ranges_.end() || v.line < it->first) return;
-        StoredValue s;
-        s.pending = it->pending;
-        s.type = v.type;
-        s.mask = v.mask;
-        if (!v.bytes.empty()) s.value = v.bytes[0];
-        if (v.bytes.size() >= 2 && valueWidth(v.type) == 2) s.value = static_cast<std::uint16_t>(s.value | v.bytes[1] << 8);
-        if (hasWarning(v)) {
-            const ValueWarnings w = warningsOf(v);
-            for (int i = 0; i < w.count; ++i) s.note += (i == 0 ? "" : "; ") + w.items[i].text;
-        }
-        stored.push_back(std::move(s));
-    }
-    std::vector<StoredValue> stored;
-
-private:
-    struct Range {
-        std::uint32_t first, last;
-        std::size_t pending;
-        bool operator<(const Range& o) const { return first < o.first; }
-    };
-    std::vector<Range> ranges_;
-};
-
-struct ImportOutcome {
+struct Problem {
+    Refusal kind = Refusal::badValue;
+    std::string reason;
     ErrorCode code = err::ok;
-    std::uint16_t line = 0;
-    std::string rawLine;
 };
 
-ImportOutcome importText(ByteSource& source, const Directory& dir, BiosImage& image,
-                         ValueObserver* observer) {
-    DataFileReader reader(source);
-    NoProgress progress;
-    ImportOutcome outcome;
-    outcome.code = runImport(reader, dir, image, progress, observer);
-    if (outcome.code != err::ok) {
-        outcome.line = reader.importLineNumber();
-        outcome.rawLine = reader.importRawLine();
-    }
-    return outcome;
+std::string noteText(const MapValue& v, const MapGroup& g, std::string_view typed, ValueNote note,
+                     std::uint16_t stored) {
+    ReportedValue r;
+    r.section = g.section;
+    r.entry = g.entry;
+    r.name = v.name();
+    r.label = v.name();
+    r.text = typed;
+    r.type = v.type;
+    r.note = note;
+    const std::array<std::uint8_t, 2> bytes = {static_cast<std::uint8_t>(stored), static_cast<std::uint8_t>(stored >> 8)};
+    r.bytes = std::span<const std::uint8_t>(bytes.data(), valueWidth(v.type));
+    const ValueWarnings w = warningsOf(r);
+    return w.count == 0 ? std::string("the import would store it otherwise") : w.items[w.count - 1].text;
 }
 
-// A glyph's rows in the image as a VALUE.
-std::string glyphValue(const BiosImage& image, const Setting& s) {
-    std::string value = "[";
-    for (std::uint16_t r = 0; r < s.byteCount; ++r) {
-        if (r != 0) value += ',';
-        value += formatBitRow(image.readByte(static_cast<std::uint16_t>(s.offset + r)));
-    }
-    return value + "]";
-}
-
-// The bytes an edit may change: its value's, a text's up to its NUL, old or new.
-bool inRange(const Setting& s, const BiosImage& patched, std::uint32_t at) {
-    std::uint32_t end = s.offset + std::max<std::uint32_t>(s.byteCount, s.kind == SettingKind::text ? 1 : 0);
-    if (s.kind == SettingKind::text)
-        end = std::max<std::uint32_t>(end + 1, s.offset + static_cast<std::uint32_t>(
-                                                     patched.readText(s.offset, false, kWindowSize).size()) + 1);
-    return at >= s.offset && at < end;
-}
-
-// An import's refusal in words, with kesta's code.
 std::string importRefusal(ErrorCode code) {
     return "the import refuses it: " + messageText(code) + " (kesta's code " + std::to_string(codeNumber(code)) + ")";
 }
 
-}  // namespace
-
-ErrorCode applySettings(const BiosImage& image, const Directory& dir, const SettingsListing& listing,
-                        std::span<const SettingEdit> edits, AppliedSettings& out) {
-    out.changes.clear();
-    out.refusals.clear();
-    out.leftOut.clear();
-    out.trouble = err::ok;
-    Lines lines {listing, listing.dataFile};
-
-    // Each setting takes the last value given for it.
-    std::vector<Pending> prepared;
-    std::vector<std::size_t> resolved(edits.size(), listing.settings.size());
-    std::unordered_map<std::size_t, std::size_t> lastEdit;  // setting: the edit that counts
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        const SettingEdit& e = edits[i];
-        const Setting* s = listing.find(e.name);
-        if (s == nullptr) {
-            if (e.optional) {
-                out.leftOut.push_back(e.name);
-            } else {
-                SettingRefusal r = refusal(edits, i, Refusal::unknown, "no setting of this BIOS has that name");
-                r.nearest = listing.nearest(e.name);
-                out.refusals.push_back(std::move(r));
-            }
-            continue;
+// Binary digits: 0, 1, x or X, with '-' between them where the export writes it and, in a
+// binary word, one blank between its two bytes.
+bool binaryDigits(std::string_view text, std::string& digits, Problem& p, std::string_view form) {
+    digits.clear();
+    for (char c : text) {
+        if (c == '0' || c == '1' || c == 'x' || c == 'X')
+            digits += c == 'X' ? 'x' : c;
+        else if (c != '-') {
+            p.reason = "'" + std::string(1, c) + "' is no binary digit: " + std::string(form);
+            return false;
         }
-        resolved[i] = listing.indexOf(*s);
-        lastEdit[resolved[i]] = i;
     }
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        const std::size_t k = resolved[i];
-        if (k == listing.settings.size() || lastEdit[k] != i) continue;
-        const Setting& s = listing.settings[k];
-        const SettingEdit& e = edits[i];
-        Pending p;
-        p.edit = i;
-        p.setting = k;
-        std::string problem;
-        Refusal kind = Refusal::badValue;
-        bool ready = false;
-        switch (s.kind) {
-        case SettingKind::value: ready = prepareValue(listing, s, lines, e.value, p, problem); break;
-        case SettingKind::glyph: ready = prepareGlyph(listing, s, lines, e.value, p, problem); break;
-        case SettingKind::text: ready = prepareText(s, lines, e.value, p, problem, kind); break;
-        }
-        if (!ready) {
-            out.refusals.push_back(refusal(edits, i, kind, problem));
-            continue;
-        }
-        // A value that the setting holds already is no edit.
-        const std::string current = listing.valueOf(s);
-        if (s.kind == SettingKind::text ? p.expected == current : lowerCase(p.expected) == lowerCase(current))
-            continue;
-        prepared.push_back(std::move(p));
+    return true;
+}
+
+// A plain value: its typed text checked for the forms the import reads as typed, then read
+// as the import reads its line.
+bool prepareValue(const BiosImage& image, const SettingsMap& map, Pending& e, Problem& p) {
+    const MapValue& v = e.v;
+    const MapGroup& g = map.groupOf(v);
+    const std::string_view typed = withoutBrackets(e.value);
+    if (typed.empty()) {
+        p.reason = "no value given";
+        return false;
     }
-
-    std::vector<Pending*> pending;
-    for (Pending& p : prepared) pending.push_back(&p);
-    auto refuse = [&](Pending* p, Refusal kind, std::string reason, ErrorCode code = err::ok) {
-        SettingRefusal r = refusal(edits, p->edit, kind, std::move(reason));
-        r.code = code;
-        out.refusals.push_back(std::move(r));
-        pending.erase(std::find(pending.begin(), pending.end(), p));
-    };
-
-    std::vector<std::string> newValues;
-    constexpr int kMostImportRefusals = 16;
-    int importRefusals = 0;
-    const std::vector<Section> sections = pending.empty() ? std::vector<Section> {} : sectionsOf(listing.dataFile);
-    while (!pending.empty()) {
-        for (Pending* p : pending) p->firstLine = p->lastLine = 0;
-        EditedText text(listing.dataFile, sections, pending);
-        out.patched = image.copy();
-        EditedLines edited(pending);
-        const ImportOutcome outcome = importText(text, dir, out.patched, &edited);
-        if (outcome.code != err::ok) {
-            auto culprit = std::find_if(pending.begin(), pending.end(), [&](const Pending* p) {
-                return outcome.line >= p->firstLine && outcome.line <= p->lastLine;
-            });
-            if (culprit != pending.end()) {
-                refuse(*culprit, Refusal::refused, importRefusal(outcome.code), outcome.code);
-                // Each refusal costs an import: after a few the file is known to be refused, and
-                // the rest are not tried one by one.
-                if (++importRefusals == kMostImportRefusals)
-                    while (!pending.empty())
-                        refuse(pending.front(), Refusal::refused,
-                               "not tried: the import refused " + std::to_string(kMostImportRefusals) +
-                                   " other settings of this BIOS first",
-                               outcome.code);
-                continue;
+    if (typed.size() > kLongestValue) {
+        p.reason = "a value this long is not one of the data file";
+        return false;
+    }
+    for (char c : typed)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
+            p.reason = "a value holds printable ASCII characters only";
+            return false;
+        }
+    const bool word = v.type == ItemType::BIN_WORD;
+    for (char c : typed)
+        if (std::string_view("\t=:[]").find(c) != std::string_view::npos || (c == ' ' && !word)) {
+            p.reason = "a value holds no blank, tab, '=', ':', '[' or ']'";
+            return false;
+        }
+    const std::uint8_t old = image.readByte(v.offset);
+    const std::uint8_t mask = v.maskAt != 0 ? image.readByte(v.maskAt) : 0;
+    TypedValue parsed;
+    ErrorCode rc = err::ok;
+    switch (v.type) {
+    case ItemType::BIN_BYTE: {
+        const std::string_view form = v.maskAt != 0 ? "eight digits 0 or 1, x for a bit the mask keeps (0001-1100)"
+                                                    : "eight digits 0 or 1 (0001-1100)";
+        std::string digits;
+        if (!binaryDigits(typed, digits, p, form)) return false;
+        if (digits.size() != 8) {
+            p.reason = "a binary byte is " + std::string(form) + "; " + std::to_string(digits.size()) + " given";
+            return false;
+        }
+        const std::uint8_t kept = v.maskApplies ? mask : 0;
+        for (int i = 0; i < 8; ++i) {
+            const int bit = 7 - i;
+            const bool masked = ((kept >> bit) & 1) != 0;
+            const char c = digits[static_cast<std::size_t>(i)];
+            if (c == 'x' && !masked) {
+                p.kind = Refusal::notAsTyped;
+                p.reason = "bit " + std::to_string(bit) + " is typed x, which keeps the BIOS's bit only where the "
+                           "register's mask keeps it: the import would store 0; type 0 or 1";
+                return false;
             }
-            // Not an edit's line: whether the image's own export imports tells whose fault it is.
-            BiosImage plain = image.copy();
-            StringSource own_text(listing.dataFile, StringSource::EndOfTextMark::isCharacter);
-            const ImportOutcome own = importText(own_text, dir, plain, nullptr);
-            if (own.code != err::ok) {
-                out.trouble = own.code;
-                out.troubleLineNumber = own.line;
-                out.troubleRawLine = own.rawLine;
-                while (!pending.empty())
-                    refuse(pending.front(), Refusal::refused, importRefusal(own.code), own.code);
-                break;
+            if (c != 'x' && masked && (c == '1') != (((old >> bit) & 1) != 0)) {
+                p.kind = Refusal::notAsTyped;
+                p.reason = "bit " + std::to_string(bit) + " is kept by the register's mask: the BIOS holds " +
+                           std::string(1, ((old >> bit) & 1) != 0 ? '1' : '0') + " there; type x or that bit";
+                return false;
             }
-            while (!pending.empty())
-                refuse(pending.front(), Refusal::collateral,
-                       "together the edits make a data file that the import refuses at line " +
-                           std::to_string(outcome.line),
-                       outcome.code);
-            break;
         }
-        // A plain value that the import stores other than typed says so itself.
-        std::vector<std::pair<Pending*, std::string>> wrong;
-        std::vector<const StoredValue*> storedOf(pending.size(), nullptr);
-        for (const StoredValue& v : edited.stored) {
-            if (storedOf[v.pending] == nullptr) storedOf[v.pending] = &v;
-            if (!v.note.empty() && listing.settings[pending[v.pending]->setting].kind == SettingKind::value)
-                wrong.emplace_back(pending[v.pending], v.note);
-        }
-        // Each edit's value as the export now writes it, which a text and a glyph must be
-        // exactly. (A text's bytes written as \xHH are meant as they are: it is compared whole.)
-        newValues.assign(pending.size(), {});
-        for (std::size_t k = 0; k < pending.size(); ++k) {
-            const Setting& s = listing.settings[pending[k]->setting];
-            std::string& now = newValues[k];
-            switch (s.kind) {
-            case SettingKind::value:
-                now = storedOf[k] == nullptr
-                          ? std::string()
-                          : "[" + storedText(storedOf[k]->type, storedOf[k]->value, storedOf[k]->mask) + "]";
-                break;
-            case SettingKind::glyph: now = glyphValue(out.patched, s); break;
-            case SettingKind::text: now = escapeText(out.patched.readText(s.offset, false, kWindowSize)); break;
-            }
-            const bool exact = s.kind == SettingKind::value ? storedOf[k] != nullptr
-                               : s.kind == SettingKind::text ? now == pending[k]->expected
-                                                             : lowerCase(now) == lowerCase(pending[k]->expected);
-            if (!exact && std::none_of(wrong.begin(), wrong.end(), [&](const auto& w) { return w.first == pending[k]; }))
-                wrong.emplace_back(pending[k], "the import would store " + (now.empty() ? "nothing" : now));
-        }
-        for (auto& [p, why] : wrong) refuse(p, Refusal::notAsTyped, why);
-        if (!wrong.empty()) continue;
-        // Nothing but the edited settings' bytes changes.
-        const std::span<const std::uint8_t> before = image.loadedBytes(), after = out.patched.loadedBytes();
-        std::string others;
-        for (std::uint32_t at = 0; at < before.size() && at < after.size(); ++at) {
-            if (before[at] == after[at]) continue;
-            if (std::any_of(pending.begin(), pending.end(),
-                            [&](const Pending* p) { return inRange(listing.settings[p->setting], out.patched, at); }))
-                continue;
-            others = "the byte at offset " + std::to_string(at);
-            break;
-        }
-        if (!others.empty()) {
-            while (!pending.empty())
-                refuse(pending.front(), Refusal::collateral, "the edits would change " + others + " too");
-            break;
-        }
+        rc = importTypedRegister(typed, old, mask, v.maskApplies, parsed);
         break;
     }
-    if (pending.empty()) out.patched = image.copy();
-    for (std::size_t k = 0; k < pending.size(); ++k)
-        out.changes.push_back({pending[k]->setting, listing.valueOf(listing.settings[pending[k]->setting]), newValues[k]});
-    std::sort(out.changes.begin(), out.changes.end(),
-              [](const SettingChange& a, const SettingChange& b) { return a.setting < b.setting; });
+    case ItemType::BIN_WORD: {
+        constexpr std::string_view form = "two groups of eight digits 0 or 1, the low byte first (0001-0001 0000-0001)";
+        const std::size_t blank = typed.find(' ');
+        std::string low, high;
+        if (!binaryDigits(typed.substr(0, blank), low, p, form)) return false;
+        if (blank != std::string_view::npos && !binaryDigits(typed.substr(blank + 1), high, p, form)) return false;
+        if (blank == std::string_view::npos && low.size() == 16) {
+            p.kind = Refusal::notAsTyped;
+            p.reason = "16 digits in one group are read as one number, high byte first, where the listing writes "
+                       "the low byte first: write " + low.substr(0, 4) + "-" + low.substr(4, 4) + " " +
+                       low.substr(8, 4) + "-" + low.substr(12, 4);
+            return false;
+        }
+        if (low.size() != 8 || high.size() != 8) {
+            p.reason = "a binary word is " + std::string(form);
+            return false;
+        }
+        if (low.find('x') != std::string::npos || high.find('x') != std::string::npos) {
+            p.kind = Refusal::notAsTyped;
+            p.reason = "x keeps a bit only in a register with a mask: the import would store 0; type 0 or 1";
+            return false;
+        }
+        rc = importTypedValue(v.type, typed, parsed);
+        break;
+    }
+    case ItemType::DEC_BYTE:
+    case ItemType::DEC_WORD: {
+        const bool byte = v.type == ItemType::DEC_BYTE;
+        const std::string lowered = lowerCase(typed);
+        const bool special = lowered == (byte ? "ff" : "ffff");
+        std::size_t i = typed.front() == '+' || typed.front() == '-' ? 1 : 0;
+        const bool number = i < typed.size() && typed.find_first_not_of("0123456789", i) == std::string_view::npos;
+        if (!special && !number) {
+            p.reason = byte ? "a decimal byte is a number from 0 to 255 (ff for FFh), such as 2, +2 or 02"
+                            : "a decimal word is a number from -32768 to 32767 (ffff for FFFFh), such as 2 or -2";
+            return false;
+        }
+        if (number) {
+            long long n = 0;
+            for (; i < typed.size() && n < 1000000; ++i) n = n * 10 + (typed[i] - '0');
+            if (typed.front() == '-') n = -n;
+            if (byte ? (n < 0 || n > 255) : (n < -32768 || n > 32767)) {
+                p.kind = Refusal::notAsTyped;
+                p.reason = byte ? "a decimal byte holds 0 to 255" : "a decimal word is written from -32768 to 32767 (ffff for FFFFh)";
+                return false;
+            }
+        }
+        rc = importTypedValue(v.type, typed, parsed);
+        break;
+    }
+    case ItemType::HEX_BYTE:
+    case ItemType::HEX_WORD: {
+        const bool byte = v.type == ItemType::HEX_BYTE;
+        if (typed.size() > (byte ? 2u : 4u) || typed.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+            p.reason = byte ? "a hexadecimal byte is two hexadecimal digits, such as 0b (no 0x, no h)"
+                            : "a hexadecimal word is up to four hexadecimal digits, such as 00ff (no 0x, no h)";
+            return false;
+        }
+        rc = importTypedValue(v.type, typed, parsed);
+        break;
+    }
+    case ItemType::Y_OR_N: {
+        const std::string lowered = lowerCase(typed);
+        if (lowered != "y" && lowered != "n" && lowered != "yes" && lowered != "no") {
+            p.reason = "a Y or N field is Y or N (YES or NO)";
+            return false;
+        }
+        rc = importTypedValue(v.type, typed, parsed);
+        break;
+    }
+    case ItemType::STRING:
+        p.reason = "not a plain value";
+        return false;
+    }
+    if (rc != err::ok) {
+        p.kind = Refusal::refused;
+        p.code = rc;
+        p.reason = importRefusal(rc);
+        return false;
+    }
+    if (parsed.note != ValueNote::none) {
+        p.kind = Refusal::notAsTyped;
+        p.reason = noteText(v, g, typed, parsed.note, parsed.value);
+        return false;
+    }
+    e.bytes.assign({static_cast<std::uint8_t>(parsed.value)});
+    if (valueWidth(v.type) == 2) e.bytes.push_back(static_cast<std::uint8_t>(parsed.value >> 8));
+    e.expected = "[" + storedText(v.type, parsed.value, mask) + "]";
+    return true;
+}
+
+bool prepareGlyph(Pending& e, Problem& p) {
+    const MapValue& v = e.v;
+    std::vector<std::string_view> rows;
+    const std::string_view typed = e.value;
+    std::size_t start = 0, given = 0;
+    for (std::size_t i = 0; i <= typed.size(); ++i) {
+        if (i < typed.size() && std::string_view("[], ").find(typed[i]) == std::string_view::npos) continue;
+        // Counted all, kept no more than the glyph has, whatever the length of the value.
+        if (i > start && ++given <= v.length) rows.push_back(typed.substr(start, i - start));
+        start = i + 1;
+    }
+    if (given != v.length) {
+        p.reason = "this glyph has " + std::to_string(v.length) + " rows; " + std::to_string(given) + " given";
+        return false;
+    }
+    std::string joined = "[";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].size() != grammar::kGlyphRowChars || !isBinaryRow(rows[r])) {
+            p.reason = "row " + std::to_string(r) + " (" + std::string(rows[r]) + ") is not eight characters 0 or 1";
+            return false;
+        }
+        joined += (r == 0 ? "" : ",") + std::string(rows[r]);
+    }
+    e.bytes.assign(v.length, 0);
+    if (ErrorCode rc = importTypedGlyph(rows, e.bytes); rc != err::ok) {
+        p.kind = Refusal::refused;
+        p.code = rc;
+        p.reason = importRefusal(rc);
+        return false;
+    }
+    e.expected = joined + "]";
+    return true;
+}
+
+bool prepareText(Pending& e, Problem& p) {
+    const MapValue& v = e.v;
+    for (char c : e.value)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            p.reason = "characters outside ASCII are stored as their bytes, which the VGA text screen "
+                       "shows in code page 437: write each as \\xHH of that code page";
+            return false;
+        }
+    std::string stored;
+    if (!unescapeText(e.value, stored)) {
+        p.reason = "a backslash begins \\n, \\r, \\t, \\\\ or \\xHH";
+        return false;
+    }
+    p.kind = Refusal::notAsTyped;
+    if (stored.find('\0') != std::string::npos) {
+        p.reason = "a text holds no NUL: the BIOS's text ends at the first one";
+        return false;
+    }
+    if (stored.find('\x1a') != std::string::npos) {
+        p.reason = "a text holds no 1Ah: a data file's text ends at it, so the BIOS's own export would no "
+                   "longer import";
+        return false;
+    }
+    std::string read;
+    ErrorCode rc = err::ok;
+    if (v.textBlock) {
+        // Every line of a block is stored with its CR LF end.
+        if (!stored.empty() && !stored.ends_with("\r\n")) stored += "\r\n";
+        if (stored.empty()) {
+            p.reason = "an empty text is not stored: the import keeps the old one";
+            return false;
+        }
+        std::string lines;
+        for (std::size_t from = 0; from < stored.size();) {
+            const std::size_t end = stored.find("\r\n", from);
+            const std::string_view line = std::string_view(stored).substr(from, end - from);
+            if (line.find_first_of("\r\n") != std::string_view::npos) {
+                p.reason = "a text holds CR and LF only together, as the line end \\n";
+                return false;
+            }
+            if (line.starts_with(grammar::kStringEnd)) {
+                p.reason = "a line of the text may not begin with END: the text would end there";
+                return false;
+            }
+            lines.append(line).append("\n");
+            from = end + 2;
+        }
+        rc = importTypedTextBlock(lines, v.room, read);
+    } else {
+        if (stored.find_first_of("\r\n") != std::string::npos) {
+            p.reason = "this string is one line, without CR or LF";
+            return false;
+        }
+        rc = importTypedBracketedText(stored, v.room, read);
+    }
+    if (rc == err::tooManyStringChars) {
+        p.kind = Refusal::refused;
+        p.code = rc;
+        p.reason = importRefusal(rc) + ": this string has room for " + std::to_string(v.room == 0 ? 0 : v.room - 1) +
+                   " bytes" + (v.textBlock ? " (each line end \\n takes two)" : "") + ", and the text takes " +
+                   std::to_string(stored.size());
+        return false;
+    }
+    if (rc != err::ok) {
+        p.kind = Refusal::refused;
+        p.code = rc;
+        p.reason = importRefusal(rc);
+        return false;
+    }
+    if (read != stored) {
+        p.reason = "the import would store " + escapeText(read);
+        return false;
+    }
+    e.bytes.assign(read.begin(), read.end());
+    e.bytes.push_back(0);
+    e.expected = escapeText(read);
+    return true;
+}
+
+// The bytes of the window that each pending edit writes, and the edit that writes each.
+class Writers {
+public:
+    Writers() : by_(std::make_unique<std::array<std::uint32_t, kWindowSize>>()) {}
+    void clear() { by_->fill(0); }
+    void mark(std::uint16_t offset, std::size_t length, std::uint32_t pending) {
+        for (std::size_t i = 0; i < length; ++i) (*by_)[static_cast<std::uint16_t>(offset + i)] = pending + 1;
+    }
+    // The first pending edit that writes a byte of the span, or none (-1).
+    [[nodiscard]] std::int64_t writer(std::uint16_t offset, std::size_t length) const {
+        for (std::size_t i = 0; i < length; ++i)
+            if (const std::uint32_t w = (*by_)[static_cast<std::uint16_t>(offset + i)]; w != 0)
+                return static_cast<std::int64_t>(w) - 1;
+        return -1;
+    }
+    [[nodiscard]] std::int64_t writerAt(std::uint16_t offset) const { return writer(offset, 1); }
+
+private:
+    std::unique_ptr<std::array<std::uint32_t, kWindowSize>> by_;
+};
+
+// The bytes of a value that tell what it is rather than what it holds: a register's index,
+// port and mask, a supplement glyph's code.
+struct NameBytes {
+    std::array<std::uint16_t, 4> at {};
+    int count = 0;
+};
+
+// One walk of the map over the original image and the patched one: each value that lies on a
+// written byte is read from both.
+class ReadBack final : public MapVisitor {
+public:
+    ReadBack(const SettingsMap& map, const BiosImage& before, const BiosImage& after, const BiosImage& unsealed,
+             const Writers& writers, std::vector<Pending>& pending,
+             const std::unordered_map<std::uint64_t, std::size_t>& byKey)
+        : map_(map), before_(before), after_(after), unsealed_(unsealed), writers_(writers), pending_(pending),
+          byKey_(byKey) {}
+
+    bool value(const MapValue& v) override {
+        ++position_;
+        auto it = byKey_.find(keyOf(v));
+        const bool edited = it != byKey_.end() && pending_[it->second].live;
+        std::uint16_t span = v.length;
+        if (edited) span = static_cast<std::uint16_t>(std::max<std::size_t>(span, pending_[it->second].bytes.size()));
+        if (edited) {
+            Pending& e = pending_[it->second];
+            e.position = position_;
+            const std::string now = settingValue(after_, v);
+            if (now != e.expected) {
+                // The mark and the checksum are written last.
+                bool sealedOver = false;
+                for (std::size_t i = 0; i < span && !sealedOver; ++i) {
+                    const auto at = static_cast<std::uint16_t>(v.offset + i);
+                    sealedOver = after_.readByte(at) != unsealed_.readByte(at);
+                }
+                const std::int64_t other = writers_.writer(v.offset, span);
+                if (sealedOver) {
+                    fail(it->second, Refusal::collateral,
+                         "the value would not stay: it lies on the byte that the configured mark or the checksum "
+                         "takes when the BIOS is written");
+                } else if (other >= 0 && static_cast<std::size_t>(other) != it->second) {
+                    const std::string with = pending_[static_cast<std::size_t>(other)].setting;
+                    fail(static_cast<std::size_t>(other), Refusal::collateral,
+                         with + " shares " + hexOffset(sharedByte(v, span)) + " with " + e.setting +
+                             ", which the same list gives other bytes");
+                    fail(it->second, Refusal::collateral,
+                         e.setting + " shares " + hexOffset(sharedByte(v, span)) + " with " + with +
+                             ", which the same list gives other bytes");
+                } else {
+                    fail(it->second, Refusal::collateral, "the import would store " + now);
+                }
+            } else {
+                e.oldValue = settingValue(before_, v);
+            }
+            checkNameBytes(v);
+            return true;
+        }
+        const std::int64_t w = writers_.writer(v.offset, span);
+        if (w >= 0) {
+            const std::string old = settingValue(before_, v), now = settingValue(after_, v);
+            if (old != now) conflicts_.push_back({static_cast<std::size_t>(w), described(v), position_, sharedByte(v, span), old, now});
+        }
+        checkNameBytes(v);
+        return true;
+    }
+
+    // Turns what the walk found into refusals of the edits concerned.
+    void settle() {
+        for (const Conflict& c : conflicts_) {
+            const Pending& e = pending_[c.pending];
+            if (!e.live) continue;
+            const bool after = c.position > e.position;
+            fail(c.pending, Refusal::collateral,
+                 e.setting + " shares " + hexOffset(c.offset) + " with " + c.other +
+                     (after ? ", whose value is stored after it: the value would not stay"
+                            : ", whose value would change too (" + c.oldValue + " -> " + c.newValue + ")") +
+                     "; give both the same bytes in one list, or leave it");
+        }
+        for (const NameConflict& c : names_) {
+            if (!pending_[c.pending].live) continue;
+            fail(c.pending, Refusal::collateral,
+                 pending_[c.pending].setting + " lies on " + hexOffset(c.offset) + ", which tells the name or the mask of " +
+                     c.other + ": the BIOS's tables would change");
+        }
+    }
+
+private:
+    struct Conflict {
+        std::size_t pending;
+        std::string other;
+        std::uint64_t position;
+        std::uint16_t offset;
+        std::string oldValue, newValue;
+    };
+    struct NameConflict {
+        std::size_t pending;
+        std::string other;
+        std::uint16_t offset;
+    };
+
+    void fail(std::size_t k, Refusal kind, std::string reason) { refuse(pending_[k], kind, std::move(reason)); }
+
+    // Another setting, named with its section and entry: "USER_OPTION_1 (HEX_BYTE entry 1)".
+    [[nodiscard]] std::string described(const MapValue& v) const {
+        const MapGroup& g = map_.groupOf(v);
+        return map_.settingOf(v) + " (" + g.section + " entry " + g.entry + ")";
+    }
+    // The first byte of a value's span that an edit writes.
+    [[nodiscard]] std::uint16_t sharedByte(const MapValue& v, std::uint16_t span) const {
+        for (std::uint16_t i = 0; i < span; ++i)
+            if (writers_.writerAt(static_cast<std::uint16_t>(v.offset + i)) >= 0) return static_cast<std::uint16_t>(v.offset + i);
+        return v.offset;
+    }
+
+    void checkNameBytes(const MapValue& v) {
+        NameBytes bytes;
+        if (v.maskAt != 0) bytes.at[static_cast<std::size_t>(bytes.count++)] = v.maskAt;
+        if (v.codeAt != 0) bytes.at[static_cast<std::size_t>(bytes.count++)] = v.codeAt;
+        for (int i = 0; i < bytes.count; ++i) {
+            const std::uint16_t at = bytes.at[static_cast<std::size_t>(i)];
+            const std::int64_t w = writers_.writerAt(at);
+            if (w >= 0 && before_.readByte(at) != after_.readByte(at))
+                names_.push_back({static_cast<std::size_t>(w), described(v), at});
+        }
+    }
+
+    const SettingsMap& map_;
+    const BiosImage& before_;
+    const BiosImage& after_;
+    const BiosImage& unsealed_;
+    const Writers& writers_;
+    std::vector<Pending>& pending_;
+    const std::unordered_map<std::uint64_t, std::size_t>& byKey_;
+    std::uint64_t position_ = 0;
+    std::vector<Conflict> conflicts_;
+    std::vector<NameConflict> names_;
+};
+
+// Whether the patched image keeps the tables of the original: the same directory, the same
+// groups with the same number of values, and the same names of registers and glyphs.
+bool sameTables(const BiosImage& original, const Directory& dir, const SettingsMap& map, const BiosImage& sealed) {
+    BiosImage probe = sealed.copy();
+    Directory other;
+    if (readImageDirectory(probe, other, ImageUse::importData) != err::ok) return false;
+    if (!sameLayout(dir, other) || probe.legacyXmodeLayout != original.legacyXmodeLayout || other.chipList != dir.chipList)
+        return false;
+    SettingsMap again;
+    if (again.build(probe, other) != err::ok || again.groups().size() != map.groups().size()) return false;
+    for (std::size_t g = 0; g < map.groups().size(); ++g) {
+        const MapGroup& a = map.groups()[g];
+        const MapGroup& b = again.groups()[g];
+        if (a.place != b.place || a.offset != b.offset || a.count != b.count) return false;
+    }
+    return true;
+}
+
+SettingRefusal refusalOf(const Pending& e) {
+    SettingRefusal r = e.refusal;
+    r.edit = e.edit;
+    r.name = e.name;
+    r.value = e.value;
+    return r;
+}
+
+}  // namespace
+
+ErrorCode applySettings(const BiosImage& image, const Directory& dir, const SettingsMap& map, const EditSource& edits,
+                        AppliedSettings& out) {
+    out.changes.clear();
+    out.refusals.clear();
+    out.refusalCount = 0;
+    out.leftOutCount = 0;
+    out.firstLeftOut.clear();
+    std::vector<SettingRefusal> unknown;
+    std::vector<Pending> pending;
+    std::unordered_map<std::uint64_t, std::size_t> byKey;  // a setting: its pending edit
+    std::size_t searches = 0;
+    const auto keep = [&](SettingRefusal r) {
+        ++out.refusalCount;
+        if (unknown.size() < kMostRefusals) unknown.push_back(std::move(r));
+    };
+
+    SettingEdit edit;
+    for (std::size_t i = 0; edits(edit); ++i) {
+        MapValue v;
+        if (!map.find(edit.name, v)) {
+            if (edit.optional) {
+                if (out.leftOutCount++ == 0) out.firstLeftOut = edit.name;
+                continue;
+            }
+            SettingRefusal r;
+            r.edit = i;
+            r.name = edit.name;
+            r.value = edit.value;
+            r.kind = Refusal::unknown;
+            r.reason = "no setting of this BIOS has that name";
+            if (searches++ < kMostNearestSearches) r.nearest = nearestSettings(map, edit.name);
+            keep(std::move(r));
+            continue;
+        }
+        Pending e;
+        e.edit = i;
+        e.name = std::move(edit.name);
+        e.value = std::move(edit.value);
+        e.v = v;
+        Problem problem;
+        bool ready = false;
+        switch (v.kind) {
+        case SettingKind::value: ready = prepareValue(image, map, e, problem); break;
+        case SettingKind::glyph: ready = prepareGlyph(e, problem); break;
+        case SettingKind::text: ready = prepareText(e, problem); break;
+        }
+        // The last value given for a setting counts.
+        const std::uint64_t key = keyOf(v);
+        if (auto it = byKey.find(key); it != byKey.end()) {
+            pending[it->second].live = false;
+            pending[it->second].refused = false;
+            byKey.erase(it);
+        }
+        if (!ready) {
+            e.live = false;
+            e.refused = true;
+            e.refusal.kind = problem.kind;
+            e.refusal.reason = std::move(problem.reason);
+            e.refusal.code = problem.code;
+        } else if (e.expected == settingValue(image, v)) {
+            continue;  // a form of the value the setting holds: no change
+        }
+        e.setting = map.settingOf(v);
+        byKey.emplace(key, pending.size());
+        pending.push_back(std::move(e));
+    }
+
+    // Stored into a copy and read back; after a refusal, again without the edits refused, until
+    // what is left stays as typed.
+    Writers writers;
+    BiosImage sealed;
+    const auto liveCount = [&] { return std::count_if(pending.begin(), pending.end(), [](const Pending& e) { return e.live; }); };
+    for (int round = 0;; ++round) {
+        out.patched = image.copy();
+        writers.clear();
+        for (std::size_t k = 0; k < pending.size(); ++k) {
+            Pending& e = pending[k];
+            if (!e.live) continue;
+            if (!out.patched.writeBytes(e.v.offset, e.bytes)) {
+                e.live = false;
+                e.refused = true;
+                e.refusal.kind = Refusal::refused;
+                e.refusal.code = err::invalidDataFormat;
+                e.refusal.reason = importRefusal(err::invalidDataFormat) + ": the value lies past the image's bytes";
+                continue;
+            }
+            writers.mark(e.v.offset, std::max<std::size_t>(e.bytes.size(), e.v.length), static_cast<std::uint32_t>(k));
+        }
+        const auto before = liveCount();
+        if (before == 0) break;
+        if (round == kMostRounds) {
+            for (Pending& e : pending)
+                if (e.live) refuse(e, Refusal::collateral, "not read back: the other edits were refused too often");
+            continue;
+        }
+        sealed = out.patched.copy();
+        sealImage(sealed);
+        if (!sameTables(image, dir, map, sealed)) {
+            // The edits that move the tables, each tried alone.
+            bool found = false;
+            for (Pending& e : pending) {
+                if (!e.live) continue;
+                BiosImage one = image.copy();
+                if (one.writeBytes(e.v.offset, e.bytes)) sealImage(one);
+                if (sameTables(image, dir, map, one)) continue;
+                refuse(e, Refusal::collateral, e.setting + " lies on bytes that tell where the BIOS's tables are or how "
+                                                           "long they are: the tables would change");
+                found = true;
+            }
+            if (!found)
+                for (Pending& e : pending)
+                    if (e.live) refuse(e, Refusal::collateral, "together the edits would change where the BIOS's tables are");
+            continue;
+        }
+        ReadBack check(map, image, sealed, out.patched, writers, pending, byKey);
+        map.walk(check);
+        check.settle();
+        if (liveCount() == before) break;
+    }
+
+    for (const Pending& e : pending) {
+        if (e.refused) {
+            ++out.refusalCount;
+            if (out.refusals.size() < kMostRefusals) out.refusals.push_back(refusalOf(e));
+        } else if (e.live) {
+            out.changes.push_back({e.v, e.setting, e.oldValue, e.expected, e.position});
+        }
+    }
+    for (SettingRefusal& r : unknown)
+        if (out.refusals.size() < kMostRefusals) out.refusals.push_back(std::move(r));
     std::stable_sort(out.refusals.begin(), out.refusals.end(),
                      [](const SettingRefusal& a, const SettingRefusal& b) { return a.edit < b.edit; });
+    std::sort(out.changes.begin(), out.changes.end(),
+              [](const SettingChange& a, const SettingChange& b) { return a.position < b.position; });
+    if (out.changes.empty()) out.patched = image.copy();
     return err::ok;
+}
+
+ErrorCode applySettings(const BiosImage& image, const Directory& dir, const SettingsMap& map,
+                        std::span<const SettingEdit> edits, AppliedSettings& out) {
+    std::size_t next = 0;
+    return applySettings(image, dir, map,
+                         EditSource([&](SettingEdit& e) {
+                             if (next == edits.size()) return false;
+                             e = edits[next++];
+                             return true;
+                         }),
+                         out);
 }
 
 }  // namespace kesta

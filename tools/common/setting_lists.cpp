@@ -71,14 +71,36 @@ bool readJsonList(std::string_view text, std::vector<SettingEdit>& out, std::str
 }  // namespace
 
 bool splitSetting(std::string_view arg, SettingEdit& out) {
-    const std::size_t equals = arg.find('=');
-    if (equals == std::string_view::npos || equals == 0) return false;
-    out.name = std::string(arg.substr(0, equals));
-    out.value = std::string(arg.substr(equals + 1));
+    return splitSettingLine(arg, out.name, out.value);
+}
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// One line of a list: false with `problem` for a line that is not SETTING=VALUE; `edit`
+// left without a name for a comment or an empty line. A '#' begins a comment only at the
+// line's start, after any blanks; a SETTING that begins with one is written in quotes.
+bool readListLine(std::string_view line, std::size_t number, SettingEdit& edit, std::string& problem) {
+    edit.name.clear();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view bare = trimmed(line);
+    if (bare.empty() || bare.front() == '#') return true;
+    // The name may stand indented; the value is taken as it stands, to its line end.
+    if (!splitSettingLine(bare.data() == line.data() ? line : line.substr(line.find_first_not_of(" \t")), edit.name,
+                          edit.value)) {
+        problem = "line " + std::to_string(number) + " is not SETTING=VALUE";
+        return false;
+    }
+    if (edit.name.empty() || edit.name.front() != '"') edit.name = std::string(trimmed(edit.name));
+    edit.optional = true;
     return true;
 }
 
+}  // namespace
+
 bool readSettingList(std::string_view text, std::vector<SettingEdit>& out, std::string& problem) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && (text[first] == '[' || text[first] == '{'))
         return readJsonList(text, out, problem);
@@ -87,21 +109,81 @@ bool readSettingList(std::string_view text, std::vector<SettingEdit>& out, std::
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view {} : text.substr(end + 1);
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string_view bare = trimmed(line);
-        if (bare.empty() || bare.front() == '#') continue;
         SettingEdit edit;
-        // The name may stand indented; the value is taken as it stands, to its line end.
-        if (!splitSetting(line.substr(line.find_first_not_of(" \t")), edit)) {
-            problem = "line " + std::to_string(number) + " is not SETTING=VALUE";
-            return false;
-        }
-        edit.name = std::string(trimmed(edit.name));
-        edit.optional = true;
-        out.push_back(std::move(edit));
+        if (!readListLine(line, ++number, edit, problem)) return false;
+        if (!edit.name.empty()) out.push_back(std::move(edit));
     }
     return true;
+}
+
+SettingListReader::SettingListReader(BinaryFile& file) : file_(file) {}
+
+bool SettingListReader::fill() {
+    if (at_ > 0) {
+        buffer_.erase(0, at_);
+        at_ = 0;
+    }
+    if (ended_) return false;
+    const std::size_t have = buffer_.size();
+    buffer_.resize(have + kPiece);
+    const std::size_t got = file_.readAt(offset_, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buffer_.data() + have), kPiece));
+    offset_ += static_cast<std::int64_t>(got);
+    buffer_.resize(have + got);
+    if (got == 0) ended_ = true;
+    return got != 0;
+}
+
+bool SettingListReader::next(SettingEdit& edit, std::string& problem) {
+    for (;;) {
+        if (json_) {
+            if (jsonNext_ == jsonEdits_.size()) return false;
+            edit = std::move(jsonEdits_[jsonNext_++]);
+            return true;
+        }
+        std::size_t end = buffer_.find('\n', at_);
+        while (end == std::string::npos && !ended_) {
+            if (buffer_.size() - at_ > kLongestLine) {
+                problem = "line " + std::to_string(number_ + 1) + " is longer than any setting";
+                failed_ = true;
+                return false;
+            }
+            const std::size_t from = buffer_.size() - at_;
+            fill();
+            end = buffer_.find('\n', from);
+        }
+        if (!started_) {
+            started_ = true;
+            if (std::string_view(buffer_).substr(at_).starts_with(kByteOrderMark)) at_ += kByteOrderMark.size();
+            const std::size_t first = buffer_.find_first_not_of(" \t\r\n", at_);
+            if (first != std::string::npos && (buffer_[first] == '[' || buffer_[first] == '{')) {
+                // kesta-get's and kesta-diff's JSON are read whole, within the size of a data file.
+                while (fill())
+                    if (buffer_.size() > static_cast<std::size_t>(kMaxDataFileBytes)) {
+                        problem = "a JSON list larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MB";
+                        failed_ = true;
+                        return false;
+                    }
+                json_ = true;
+                if (!readJsonList(std::string_view(buffer_).substr(at_), jsonEdits_, problem)) {
+                    failed_ = true;
+                    return false;
+                }
+                buffer_.clear();
+                at_ = 0;
+                continue;
+            }
+            end = buffer_.find('\n', at_);
+        }
+        if (at_ >= buffer_.size() && ended_) return false;
+        const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+        const std::string_view line = std::string_view(buffer_).substr(at_, stop - at_);
+        at_ = end == std::string::npos ? buffer_.size() : end + 1;
+        if (!readListLine(line, ++number_, edit, problem)) {
+            failed_ = true;
+            return false;
+        }
+        if (!edit.name.empty()) return true;
+    }
 }
 
 }  // namespace kesta::tools

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "settings/settings.h"
+#include "tool_files.h"
 
 namespace kesta {
 class Platform;
@@ -22,6 +24,30 @@ namespace kesta::tools {
 // BIOS does not hold). False, with `problem` saying where, for a text of neither form.
 [[nodiscard]] bool readSettingList(std::string_view text, std::vector<SettingEdit>& out,
                                    std::string& problem);
+
+// The same, read from a file a piece at a time, so that a list of any length takes the memory
+// of one piece: SETTING=VALUE lines one at a time (a UTF-8 byte order mark before them
+// skipped), or kesta-get's or kesta-diff's JSON, read whole.
+class SettingListReader {
+public:
+    explicit SettingListReader(BinaryFile& file);
+    // The next edit; false at the end, or with `problem` for a line of neither form.
+    [[nodiscard]] bool next(SettingEdit& edit, std::string& problem);
+    [[nodiscard]] bool failed() const { return failed_; }
+
+private:
+    static constexpr std::size_t kPiece = 64 << 10;
+    static constexpr std::size_t kLongestLine = 1 << 20;
+    bool fill();
+    BinaryFile& file_;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    std::int64_t offset_ = 0;
+    std::size_t number_ = 0;
+    bool ended_ = false, started_ = false, json_ = false, failed_ = false;
+    std::vector<SettingEdit> jsonEdits_;
+    std::size_t jsonNext_ = 0;
+};
 
 
 }  // namespace kesta::tools

@@ -1,5 +1,6 @@
 #include "get_tool.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,35 +63,87 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
     return haveBios ? err::ok : err::noBiosFileNamed;
 }
 
-std::string renderLines(const SettingsListing& listing, const std::vector<bool>& shown) {
-    std::string out;
-    out.reserve(listing.dataFile.size());
-    for (std::size_t i = 0; i < listing.settings.size(); ++i) {
-        if (!shown[i]) continue;
-        const Setting& s = listing.settings[i];
-        listing.appendName(s, out);
-        out += '=';
-        out += s.value;  // a listing to read holds every VALUE
-        out += '\n';
+// The listing, written as it is made, a piece at a time.
+class Listing final : public MapVisitor {
+public:
+    Listing(Platform& platform, const SettingsMap& map, bool json)
+        : platform_(platform), map_(map), json_(json), terminal_(!json && platform.consoleIsTerminal()) {}
+    bool value(const MapValue& v) override {
+        add(v);
+        return true;
     }
-    return out;
-}
+    void add(const MapValue& v) {
+        if (!json_) {
+            // The usual SETTING needs no quotes: written in place, and quoted only where it must be.
+            const std::size_t start = out_.size();
+            map_.appendSetting(v, out_);
+            if (map_.groupOf(v).oddPlace && settingNeedsQuotes(std::string_view(out_).substr(start))) {
+                setting_.assign(out_, start);
+                out_.resize(start);
+                appendQuotedSetting(setting_, out_);
+            }
+            out_ += '=';
+            appendSettingValue(map_.image(), v, out_);
+            out_ += '\n';
+            if (out_.size() >= kPiece) flush();
+            return;
+        }
+        setting_.clear();
+        map_.appendSetting(v, setting_);
+        value_.clear();
+        appendSettingValue(map_.image(), v, value_);
+        const MapGroup& g = map_.groupOf(v);
+        out_ += first_ ? "\n {\"setting\":" : ",\n {\"setting\":";
+        appendJson(setting_, !g.oddPlace);
+        out_ += ",\"section\":";
+        appendJson(g.section, !g.oddPlace);
+        out_ += ",\"entry\":";
+        appendJson(g.entry, true);
+        out_ += ",\"name\":";
+        appendJson(v.name(), !g.oddPlace);
+        out_ += ",\"value\":";
+        appendJson(value_, v.kind != SettingKind::text);
+        out_ += ",\"offset\":";
+        out_ += std::to_string(v.offset);
+        out_ += '}';
+        first_ = false;
+        if (out_.size() >= kPiece) flush();
+    }
+    // A JSON string: printable ASCII as it stands, anything else as the JSON writer writes it.
+    void appendJson(std::string_view text, bool plain = false) {
+        if (plain || std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7F && c != '"' && c != '\\'; })) {
+            out_ += '"';
+            out_ += text;
+            out_ += '"';
+        } else {
+            out_ += tools::jsonString(text);
+        }
+    }
+    void begin() {
+        if (json_) out_ += '[';
+    }
+    void end() {
+        if (json_) out_ += "]\n";
+        flush();
+    }
 
-std::string renderJson(const SettingsListing& listing, const std::vector<bool>& shown) {
-    tools::JsonWriter j;
-    j.beginArray();
-    for (std::size_t i = 0; i < listing.settings.size(); ++i) {
-        if (!shown[i]) continue;
-        const Setting& s = listing.settings[i];
-        j.newline().beginObject();
-        const SettingGroup& g = listing.groupOf(s);
-        j.key("setting").value(listing.nameOf(s)).key("section").value(g.section).key("entry").value(g.entry);
-        j.key("name").value(s.item).key("value").value(s.value).key("offset").value(s.offset);
-        j.endObject();
+private:
+    static constexpr std::size_t kPiece = 64 << 10;
+    void flush() {
+        if (out_.empty()) return;
+        // Names come from the BIOS: a terminal is not to act on their bytes.
+        if (terminal_)
+            platform_.consoleWrite(visibleLine(out_));
+        else
+            platform_.consoleWrite(out_);
+        out_.clear();
     }
-    j.newline().endArray();
-    return j.text() + "\n";
-}
+    Platform& platform_;
+    const SettingsMap& map_;
+    const bool json_, terminal_;
+    std::string out_, setting_, value_;
+    bool first_ = true;
+};
 
 }  // namespace
 
@@ -102,28 +155,41 @@ int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
     if (tools::refusedKind(o.bios, causes)) return kTrouble;
     const std::string file = tools::baseName(o.bios);
     tools::LoadedBios bios;
-    SettingsListing listing;
+    SettingsMap map;
     std::unique_ptr<BinaryFile> opened = BinaryFile::open(o.bios, false, causes);
     ErrorCode rc = opened ? tools::loadBiosFile(*opened, ImageUse::exportData, bios) : err::biosFileOpen;
-    if (rc == err::ok) rc = listSettings(bios.image, bios.dir, listing, ListingUse::read);
+    if (rc == err::ok) rc = map.build(bios.image, bios.dir);
     if (rc != err::ok) {
         tools::reportFileError(platform, kProgram, o.bios, rc);
         return kTrouble;
     }
-    std::vector<bool> shown(listing.settings.size(), o.names.empty());
+    Listing listing(platform, map, o.json);
+    listing.begin();
     int status = kPrinted;
-    for (const std::string& name : o.names) {
-        if (const Setting* s = listing.find(name)) {
-            shown[listing.indexOf(*s)] = true;
-            continue;
+    if (o.names.empty()) {
+        map.walk(listing);
+    } else {
+        // The settings asked for, in the data file's order, each once.
+        std::vector<std::pair<std::uint64_t, MapValue>> found;
+        for (const std::string& name : o.names) {
+            MapValue v;
+            std::string setting, unused;
+            // A SETTING may be given as the listing quotes it.
+            const std::string wanted = !name.empty() && name.front() == '"' && splitSettingLine(name + "=", setting, unused)
+                                           ? setting : name;
+            if (map.find(wanted, v)) {
+                found.emplace_back(map.positionOf(v), v);
+                continue;
+            }
+            platform.errorWrite(std::string(kProgram) + ": " + file + ": no setting is called " + name +
+                                tools::nearestNames(nearestSettings(map, wanted)) + "\n");
+            status = kUnknown;
         }
-        platform.errorWrite(std::string(kProgram) + ": " + file + ": no setting is called " + name +
-                          tools::nearestNames(listing.nearest(name)) + "\n");
-        status = kUnknown;
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t k = 0; k < found.size(); ++k)
+            if (k == 0 || found[k].first != found[k - 1].first) listing.add(found[k].second);
     }
-    // Names come from the BIOS: a terminal is not to act on their bytes.
-    const std::string text = o.json ? renderJson(listing, shown) : renderLines(listing, shown);
-    platform.consoleWrite(!o.json && platform.consoleIsTerminal() ? visibleLine(text) : text);
+    listing.end();
     return status;
 }
 

@@ -122,17 +122,19 @@ std::string diffText(SettingKind kind, const std::string& value) {
     return std::string(withoutBrackets(value));
 }
 
-diff::Difference differenceOf(const SettingsListing& listing, const Setting& s, const SettingChange& c) {
+diff::Difference differenceOf(const SettingsMap& map, const SettingChange& c) {
     diff::Difference d;
-    d.section = listing.groupOf(s).section;
-    d.entry = listing.groupOf(s).entry;
-    d.name = s.item;
-    d.oldValue = diffText(s.kind, c.oldValue);
-    d.newValue = diffText(s.kind, c.newValue);
-    d.form = s.kind == SettingKind::glyph  ? diff::ValueForm::glyph
-             : s.kind == SettingKind::text ? diff::ValueForm::string
-                                           : diff::ValueForm::text;
-    if (s.kind == SettingKind::glyph) {
+    const MapGroup& g = map.groupOf(c.value);
+    const SettingKind kind = c.value.kind;
+    d.section = g.section;
+    d.entry = g.entry;
+    d.name = c.value.name();
+    d.oldValue = diffText(kind, c.oldValue);
+    d.newValue = diffText(kind, c.newValue);
+    d.form = kind == SettingKind::glyph  ? diff::ValueForm::glyph
+             : kind == SettingKind::text ? diff::ValueForm::string
+                                         : diff::ValueForm::text;
+    if (kind == SettingKind::glyph) {
         // Rows of eight bits joined by blanks, nine characters apart.
         for (std::size_t r = 0; r * 9 < std::max(d.oldValue.size(), d.newValue.size()); ++r)
             if (d.oldValue.compare(r * 9, 8, d.newValue, r * 9, 8) != 0) d.rows.push_back(static_cast<int>(r));
@@ -186,9 +188,39 @@ struct Run {
     Platform& platform;
     CauseSink& causes;
     const Options& options;
-    const std::vector<SettingEdit>& edits;
     std::string text;  // standard output, for the text form
 };
+
+// The edits for one BIOS: the lists, read again a piece at a time, then the settings given.
+EditSource editsOf(Run& run) {
+    struct State {
+        std::size_t list = 0, given = 0;
+        std::unique_ptr<BinaryFile> file;
+        std::unique_ptr<tools::SettingListReader> reader;
+    };
+    auto state = std::make_shared<State>();
+    return [&run, state](SettingEdit& edit) {
+        const Options& o = run.options;
+        while (state->list < o.lists.size()) {
+            if (!state->reader) {
+                state->file = BinaryFile::open(o.lists[state->list], false, run.causes);
+                if (!state->file) {
+                    ++state->list;
+                    continue;
+                }
+                state->reader = std::make_unique<tools::SettingListReader>(*state->file);
+            }
+            std::string problem;
+            if (state->reader->next(edit, problem)) return true;
+            state->reader.reset();
+            state->file.reset();
+            ++state->list;
+        }
+        if (state->given == o.given.size()) return false;
+        edit = o.given[state->given++];
+        return true;
+    };
+}
 
 std::string refusalsJson(const AppliedSettings& applied) {
     tools::JsonWriter j;
@@ -230,43 +262,39 @@ FileResult runOne(Run& run, const std::string& path) {
     if (ErrorCode rc = loadImageFile(*file, bios.image); rc != err::ok) return trouble(rc);
     if (ErrorCode rc = readImageDirectory(bios.image, bios.dir, ImageUse::importData); rc != err::ok)
         return trouble(rc);
-    SettingsListing listing;
-    if (ErrorCode rc = listSettings(bios.image, bios.dir, listing); rc != err::ok) return trouble(rc);
+    SettingsMap map;
+    if (ErrorCode rc = map.build(bios.image, bios.dir); rc != err::ok) return trouble(rc);
     AppliedSettings applied;
-    if (ErrorCode rc = applySettings(bios.image, bios.dir, listing, run.edits, applied); rc != err::ok)
+    if (ErrorCode rc = applySettings(bios.image, bios.dir, map, editsOf(run), applied); rc != err::ok)
         return trouble(rc);
 
     const std::string prefix = std::string(kProgram) + ": " + result.name + ": ";
-    if (applied.trouble != err::ok)
-        platform.errorWrite(prefix + "its own export does not import: " + messageText(applied.trouble) +
-                          " (kesta's code " + std::to_string(codeNumber(applied.trouble)) + "), line " +
-                          std::to_string(applied.troubleLineNumber) + "\n");
     for (const SettingRefusal& r : applied.refusals) platform.errorWrite(prefix + refusalText(r) + "\n");
-    if (!applied.leftOut.empty())
-        platform.errorWrite(prefix + std::to_string(applied.leftOut.size()) +
-                          (applied.leftOut.size() == 1 ? " setting" : " settings") +
-                          " of the list not held by this BIOS, left out (" + applied.leftOut.front() +
-                          (applied.leftOut.size() > 1 ? " ...)\n" : ")\n"));
-    result.refusals = applied.refusals.size();
+    if (applied.refusalCount > applied.refusals.size())
+        platform.errorWrite(prefix + "and " + std::to_string(applied.refusalCount - applied.refusals.size()) +
+                            " more settings refused\n");
+    if (applied.leftOutCount != 0)
+        platform.errorWrite(prefix + std::to_string(applied.leftOutCount) +
+                          (applied.leftOutCount == 1 ? " setting" : " settings") +
+                          " of the list not held by this BIOS, left out (" + applied.firstLeftOut +
+                          (applied.leftOutCount > 1 ? " ...)\n" : ")\n"));
+    result.refusals = applied.refusalCount;
     result.changes = applied.changes.size();
 
     diff::DiffReport report;
     report.mode = diff::DiffMode::dryRun;
     report.oldName = result.name;
     report.newName = result.name;
-    for (const SettingGroup& g : listing.groups)
+    for (const MapGroup& g : map.groups())
         if (g.entry != "1" && g.section != "PARM" && g.section != "FONT") report.sectionsWithEntries.insert(g.section);
-    for (const SettingChange& c : applied.changes)
-        report.differences.push_back(differenceOf(listing, listing.settings[c.setting], c));
+    for (const SettingChange& c : applied.changes) report.differences.push_back(differenceOf(map, c));
     BiosImage sealed = applied.patched.copy();
     sealImage(sealed);
     report.oldFacts = diff::imageFacts(bios.image);
     report.newFacts = diff::imageFacts(sealed);
     report.bytes = diff::compareBytes(bios.image, sealed);
 
-    if (applied.trouble != err::ok) {
-        result.outcome = Outcome::trouble;
-    } else if (!applied.refusals.empty()) {
+    if (applied.refusalCount != 0) {
         result.outcome = Outcome::refused;
     } else if (applied.changes.empty()) {
         result.outcome = Outcome::unchanged;
@@ -316,24 +344,27 @@ int runSetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, kProgram, SetUsageLines, kTrouble))
         return *status;
-    // The lists first, in their order, then the settings given: the last value given counts.
-    std::vector<SettingEdit> edits;
+    // The lists first, in their order, then the settings given: the last value given counts. Each
+    // list is read through once here to see that it is one, then again for each BIOS.
     for (const std::string& list : o.lists) {
-        std::string bytes, problem;
         if (tools::refusedKind(list, causes)) return kTrouble;
         std::unique_ptr<BinaryFile> file = BinaryFile::open(list, false, causes);
-        if (ErrorCode rc = file ? tools::readDataBytes(*file, bytes) : err::dataFileOpen; rc != err::ok) {
-            tools::reportFileError(platform, kProgram, list, rc);
+        if (!file) {
+            tools::reportFileError(platform, kProgram, list, err::dataFileOpen);
             return kTrouble;
         }
-        if (!tools::readSettingList(bytes, edits, problem)) {
+        tools::SettingListReader reader(*file);
+        SettingEdit edit;
+        std::string problem;
+        while (reader.next(edit, problem)) {
+        }
+        if (reader.failed()) {
             platform.errorWrite(std::string(kProgram) + ": " + list + ": " + problem + "\n");
             return kTrouble;
         }
     }
-    edits.insert(edits.end(), o.given.begin(), o.given.end());
 
-    Run run {platform, causes, o, edits, {}};
+    Run run {platform, causes, o, {}};
     std::vector<FileResult> results;
     int status = kSame;
     for (const std::string& path : o.bios) {

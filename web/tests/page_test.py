@@ -292,8 +292,8 @@ class PageTest(unittest.TestCase):
     def test_refused_settings_say_why_at_the_row(self):
         self.open_bios(self.sample)
         for setting, value, reason in [
-            ("MOVARA_SIGN_ON_ROW", "[300]", "stored as 44"),
-            ("USER_OPTION_1", "[zz]", "Invalid hexadecimal data value"),
+            ("MOVARA_SIGN_ON_ROW", "[300]", "a decimal byte holds 0 to 255"),
+            ("USER_OPTION_1", "[zz]", "two hexadecimal digits"),
             ("OTHER_STRING_01", "x" * 40, ""),
         ]:
             with self.subTest(setting=setting):

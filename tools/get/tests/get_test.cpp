@@ -32,22 +32,33 @@ int runGet(FakePlatform& platform, std::vector<std::string> args) {
 void expectUniqueNames(const std::string& bios) {
     tools::LoadedBios loaded;
     ASSERT_EQ(tools::loadBiosBytes(test::readBytes(bios), ImageUse::exportData, loaded), err::ok);
-    SettingsListing listing;
-    ASSERT_EQ(listSettings(loaded.image, loaded.dir, listing), err::ok);
-    ASSERT_GT(listing.settings.size(), 1000u);
+    SettingsMap map;
+    ASSERT_EQ(map.build(loaded.image, loaded.dir), err::ok);
+    ASSERT_GT(map.countValues(), 1000u);
     std::set<std::string> names;
-    for (const Setting& s : listing.settings) {
-        const std::string name = listing.nameOf(s);
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(names.insert(lower).second) << name;
-        EXPECT_EQ(name.find_first_of(" \t*?'\"$;&|<>()`\\="), std::string::npos) << name;
-        EXPECT_EQ(listing.find(name), &s) << name;
-        const SettingGroup& g = listing.groupOf(s);
-        std::string place = settingPlace(g.section, g.entry, s.item);
-        if (s.turn > 1) place += "." + std::to_string(s.turn);
-        EXPECT_EQ(listing.find(place), &s) << place;
-    }
+    class Check final : public MapVisitor {
+    public:
+        Check(const SettingsMap& map, std::set<std::string>& names) : map_(map), names_(names) {}
+        bool value(const MapValue& v) override {
+            const std::string name = map_.settingOf(v);
+            std::string lower = name;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_TRUE(names_.insert(lower).second) << name;
+            EXPECT_EQ(name.find_first_of(" \t*?'\"$;&|<>()`\\="), std::string::npos) << name;
+            MapValue back;
+            EXPECT_TRUE(map_.find(name, back) && back.offset == v.offset && back.group == v.group) << name;
+            const MapGroup& g = map_.groupOf(v);
+            std::string place = settingPlace(g.section, g.entry, v.name());
+            if (v.turn > 1) place += "." + std::to_string(v.turn);
+            EXPECT_TRUE(map_.find(place, back) && back.offset == v.offset && back.ordinal == v.ordinal) << place;
+            return true;
+        }
+
+    private:
+        const SettingsMap& map_;
+        std::set<std::string>& names_;
+    } check(map, names);
+    map.walk(check);
 }
 
 TEST(GetTool, EveryNameIsUniqueOnTheSampleAndTheBenchmarksImage) {

@@ -156,20 +156,20 @@ TEST(SetTool, RefusalsWriteNothing) {
         std::string reason;
     };
     const std::vector<Case> cases = {
-        {"MOVARA_SIGN_ON_ROW=300", "[300] in a decimal byte is stored as 44"},
-        {"MOVARA_SIGN_ON_ROW=2a", "[2a] in a decimal field is stored as 02"},
-        {"USER_OPTION_1=1ff", "stored as ff"},
-        {"PANEL/1/ER31=[0001-110x]", "an x keeps the BIOS's bit only where the export wrote one"},
+        {"MOVARA_SIGN_ON_ROW=300", "a decimal byte holds 0 to 255"},
+        {"MOVARA_SIGN_ON_ROW=2a", "a decimal byte is a number from 0 to 255"},
+        {"USER_OPTION_1=1ff", "a hexadecimal byte is two hexadecimal digits, such as 0b"},
+        {"PANEL/1/ER31=[0001-110x]", "bit 0 is typed x, which keeps the BIOS's bit only where the register's mask keeps it"},
         {"CUSTOMER_SIGN_ON_MSG=" + std::string(120, 'a'), "Too many STRING characters (kesta's code 155)"},
         {"CUSTOMER_SIGN_ON_MSG=1\\n2\\n3\\n4\\n5\\n6\\n7\\n8\\n9\\n10", "(kesta's code 153)"},
         {"CUSTOMER_SIGN_ON_MSG=END of it", "may not begin with END"},
         {"CUSTOMER_SIGN_ON_MSG=M\xC3\xBCller", "code page 437"},
-        {"CUSTOMER_SIGN_ON_MSG=a\\rb", "CR and LF only as the line end"},
+        {"CUSTOMER_SIGN_ON_MSG=a\\rb", "CR and LF only together, as the line end"},
         {"CUSTOMER_SIGN_ON_MSG=\\q", "a backslash begins"},
-        {"FONT_8X16N/41h=[00000000,00000000]", "FONT_8X16N/41h has 16 rows; 2 given"},
+        {"FONT_8X16N/41h=[00000000,00000000]", "this glyph has 16 rows; 2 given"},
         {"FONT_8X16N/41h=[0000000x,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]", "is not eight characters 0 or 1"},
         {"USER_OPTON_1=0b", "did you mean USER_OPTION_1"},
-        {"PANEL/3/ER31=[0001-1100]", "did you mean PANEL/1/ER31, PANEL/2/ER31"},
+        {"PANEL/3/ER31=[0001-1100]", "did you mean PANEL/1/ER31 or PANEL/2/ER31"},
         {"USER_OPTION_1=[0a 0b]", "a value holds no blank"},
         {"USER_OPTION_1=", "no value given"},
     };
