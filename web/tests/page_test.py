@@ -424,8 +424,13 @@ class PageTest(unittest.TestCase):
         opened = time.perf_counter() - start
         self.assertEqual(self.find("#settings-count").text, f"{len(listed)} of {len(listed)} settings")
         self.assertLess(opened, 5.0, "BOUND.BIN took %.1f s to open" % opened)
+        # A setting deep in the list. The image's tables overlap, so kesta-set may refuse an
+        # edit of one setting whose bytes others share: stored or refused, the page answers as
+        # kesta-set does, and in time.
         setting, value = listed[len(listed) // 2].split("=", 1)
         new = "[" + "".join("1" if c == "0" else "0" if c == "1" else c for c in value.strip("[]")) + "]"
+        stored = self.run_native([os.path.join(ARGS.build, "kesta-set"), bound, f"{setting}={new}"],
+                                 ok=(1, 2)).returncode == 1
         row = self.row(setting)
         field = row.find_element(By.TAG_NAME, "input")
         field.send_keys(Keys.CONTROL, "a")
@@ -434,8 +439,13 @@ class PageTest(unittest.TestCase):
         self.wait(lambda: self.history_length() == 1 or row.find_element(By.CSS_SELECTOR, ".why").text,
                   "the edit of " + setting, timeout=60)
         took = time.perf_counter() - start
-        self.assertEqual(row.find_element(By.CSS_SELECTOR, ".why").text, "")
-        self.assertEqual(self.row(setting).find_element(By.TAG_NAME, "code").text, new)
+        why = row.find_element(By.CSS_SELECTOR, ".why").text
+        if stored:
+            self.assertEqual(why, "")
+            self.assertEqual(self.row(setting).find_element(By.TAG_NAME, "code").text, new)
+        else:
+            self.assertTrue(why.startswith(setting + ": the value typed"), why)
+            self.assertEqual(self.history_length(), 0)
         self.assertLess(took, 2.0, "an edit of BOUND.BIN took %.1f s" % took)
         # The largest image opens, or is refused with the reason; the page goes on either way.
         self.setUp()
