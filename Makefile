@@ -53,7 +53,7 @@ WEB_BUILD ?= build-web-cmake
 WEB_PORT ?= 8000
 export NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs:/usr/lib/nodejs
 web:
-	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel $(CI_FLAGS) \
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CI_FLAGS) \
 	    -DKESTA_WEB_OUTPUT=$(abspath build-web) > /dev/null
 	cmake --build $(WEB_BUILD) -j $(JOBS) --target kesta_web
 	@echo "The page is build-web/index.html: make web-serve, or put build-web/ on any static host."

@@ -42,7 +42,8 @@ def budget(page, sample, rounds=5):
                 time.sleep(0.005)
             times.append(time.perf_counter() - start)
             in_page.append(float(body(By.TAG_NAME, "body").get_attribute("data-open-ms") or "nan"))
-            settings = len(driver.find_elements(By.CSS_SELECTOR, "[data-setting]"))
+            # The list draws only the rows in sight; its count line says how many there are.
+            settings = int((body(By.ID, "settings-count").text.split(" ") or ["0"])[0] or 0)
     finally:
         chromium.close()
         server.close()

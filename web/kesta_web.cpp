@@ -13,11 +13,11 @@
 
 #include <emscripten/emscripten.h>
 
-#include "app/messages.h"
-#include "app/run.h"
+#include "app/program.h"
 #include "bios/catalogue.h"
 #include "bios/directory.h"
 #include "bios/image.h"
+#include "core/messages.h"
 #include "color.h"
 #include "diff_tool.h"
 #include "font_formats.h"
@@ -34,6 +34,41 @@ namespace {
 // and what the last run wrote on standard error.
 std::string lastOutput;
 std::string lastErrors;
+
+// The settings of the image as kesta-get lists them, one SETTING=VALUE line
+// each, kept here so that the page asks only for the rows it shows: an image
+// can hold millions of settings, which as text for the page would take more
+// time and memory than the tab has. `shown` holds the numbers of the lines that
+// the last search found (all of them when `all` is set).
+struct Listing {
+    std::string text;
+    std::vector<std::uint32_t> starts;  // where each line begins, and one past the end
+    std::vector<std::uint32_t> shown;
+    bool all = true;
+
+    [[nodiscard]] std::size_t count() const { return starts.empty() ? 0 : starts.size() - 1; }
+    [[nodiscard]] std::string_view line(std::size_t n) const {
+        return std::string_view(text).substr(starts[n], starts[n + 1] - starts[n] - 1);
+    }
+    [[nodiscard]] std::size_t shownCount() const { return all ? count() : shown.size(); }
+    [[nodiscard]] std::size_t shownLine(std::size_t n) const { return all ? n : shown[n]; }
+};
+Listing listing;
+
+// Whether the setting of a line (what stands before its '=') holds `words`,
+// letters in either case.
+bool settingHolds(std::string_view line, std::string_view words) {
+    const std::size_t end = line.find('=');
+    const std::string_view setting = line.substr(0, end == std::string_view::npos ? line.size() : end);
+    if (words.size() > setting.size()) return false;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (std::size_t at = 0; at + words.size() <= setting.size(); ++at) {
+        std::size_t i = 0;
+        while (i < words.size() && upper(setting[at + i]) == upper(words[i])) ++i;
+        if (i == words.size()) return true;
+    }
+    return false;
+}
 
 // Splits arguments given one after another, each ended by a NUL byte.
 std::vector<std::string> splitArguments(std::string_view packed) {
@@ -66,10 +101,7 @@ int planFontLoad(kesta::Platform& platform, kesta::CauseSink& causes, const std:
     Directory dir;
     ErrorCode rc = file ? loadImageFile(*file, image) : err::biosFileOpen;
     if (rc == err::ok) rc = readImageDirectory(image, dir, ImageUse::importData);
-    if (rc != err::ok) {
-        reportError(platform, {}, rc);
-        return 2;
-    }
+    if (rc != err::ok) return refuse(bios, messageText(rc));
     const fonts::FontSet held = fonts::readImageFonts(image, dir);
     const int chosen = fonts::findFont(fontName);
     if (chosen < 0 || !held[static_cast<std::size_t>(chosen)].present)
@@ -113,7 +145,7 @@ int runNamed(kesta::Platform& platform, const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const int argc = static_cast<int>(args.size());
     const std::string& program = args.front();
-    if (program == "kesta") return kesta::exitStatus(kesta::runProgram(platform, argc, argv.data()));
+    if (program == "kesta") return kesta::runKesta(platform, argc, argv.data());
     kesta::CauseLog causes = kesta::standardErrorLog(platform, program == "font-load" ? "kesta-fonts" : program);
     if (program == "kesta-info")
         return kesta::tools::finishOutput(platform, causes, kesta::info::runInfoTool(platform, causes, argc, argv.data()),
@@ -166,6 +198,48 @@ EMSCRIPTEN_KEEPALIVE int kestaRun(const char* packed, std::size_t size) {
     lastErrors = platform.takeErrors();
     return status;
 }
+
+// Keeps the output of the last run (kesta-get's listing) as the settings the
+// page shows, every one found; returns how many lines it holds.
+EMSCRIPTEN_KEEPALIVE int kestaKeepListing() {
+    listing = Listing {};
+    listing.text = std::move(lastOutput);
+    lastOutput.clear();
+    if (!listing.text.empty() && listing.text.back() != '\n') listing.text += '\n';
+    listing.starts.push_back(0);
+    for (std::size_t at = listing.text.find('\n'); at != std::string::npos; at = listing.text.find('\n', at + 1))
+        listing.starts.push_back(static_cast<std::uint32_t>(at + 1));
+    return static_cast<int>(listing.count());
+}
+
+// Finds the settings whose names hold `words` (all of them for none, or, with
+// `prefix` set, those whose names begin with them); returns how many there are.
+EMSCRIPTEN_KEEPALIVE int kestaFindSettings(const char* words, std::size_t size, int prefix) {
+    const std::string_view wanted(words, size);
+    listing.shown.clear();
+    listing.all = wanted.empty();
+    if (listing.all) return static_cast<int>(listing.count());
+    for (std::size_t n = 0; n < listing.count(); ++n) {
+        const std::string_view line = listing.line(n);
+        if (prefix != 0 ? line.starts_with(wanted) : settingHolds(line, wanted))
+            listing.shown.push_back(static_cast<std::uint32_t>(n));
+    }
+    return static_cast<int>(listing.shown.size());
+}
+
+// The lines of the found settings from the `first` of them, at most `count`,
+// each ended by a line end, as the output; returns its size.
+EMSCRIPTEN_KEEPALIVE int kestaFoundSettings(std::size_t first, std::size_t count) {
+    lastOutput.clear();
+    for (std::size_t n = first; n < listing.shownCount() && n < first + count; ++n) {
+        lastOutput += listing.line(listing.shownLine(n));
+        lastOutput += '\n';
+    }
+    return static_cast<int>(lastOutput.size());
+}
+
+// What kesta-fonts unpacks of a gzip-compressed font file at most.
+EMSCRIPTEN_KEEPALIVE std::size_t kestaFontFileLimit() { return kesta::fonts::kMaxFontFileBytes; }
 
 EMSCRIPTEN_KEEPALIVE const char* kestaOutput() { return lastOutput.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t kestaOutputSize() { return lastOutput.size(); }

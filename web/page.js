@@ -39,6 +39,7 @@
 
     function putFile(name, bytes) {
         const at = kesta._malloc(Math.max(bytes.length, 1));
+        if (at === 0) throw new RangeError('no memory for ' + bytes.length + ' bytes');
         kesta.HEAPU8.set(bytes, at);
         withCString(name, (nameAt) => kesta._kestaPutFile(nameAt, at, bytes.length));
         kesta._free(at);
@@ -58,8 +59,10 @@
         return size < 0 ? null : outputBytes();
     }
 
-    // Runs a program as on a command line: {status, out, err, available}.
-    function run(args) {
+    // Runs a program as on a command line: {status, out, err, available}. With
+    // `keep`, what it printed stays in the module as the settings listing (out
+    // is then empty and `count` says how many lines it holds).
+    function run(args, {keep = false} = {}) {
         const packed = args.map((a) => encoder.encode(a));
         const size = packed.reduce((n, a) => n + a.length + 1, 0);
         const at = kesta._malloc(size);
@@ -79,20 +82,71 @@
         const errorsAt = kesta._kestaErrors();
         const errors = textOf(kesta.HEAPU8.slice(errorsAt, errorsAt + kesta._kestaErrorsSize()));
         const err = [errors.replace(/\n$/, ''), ...stderrLines].filter(Boolean).join('\n');
-        return {status, out: textOf(outputBytes()), err, available: status !== -1};
+        const result = {status, out: '', err, available: status !== -1};
+        if (keep) result.count = kesta._kestaKeepListing();
+        else result.out = textOf(outputBytes());
+        return result;
+    }
+
+    function json(args) {
+        const result = run(args);
+        try {
+            return result.status === 0 || result.status === 1 ? JSON.parse(result.out) : null;
+        } catch (e) {
+            return null;
+        }
+    }
+
+    // ------------------------------------------------------------ names
+
+    // The files live in the module's memory under the page's own names, never
+    // under the names they came with: the programs take names from their
+    // command lines, where "a=b.BIN" reads as a setting and "-x.BIN" as an
+    // option. What the programs say is shown with the user's names put back.
+    const own = {
+        bios: 'page-bios.BIN', opened: 'page-opened.BIN', check: 'page-check.TXT',
+        data: 'page-data.TXT', changes: 'page-changes.TXT', imported: 'page-import.TXT',
+        compare: 'page-compare.BIN', font: 'page-font', list: 'page-settings.txt',
+    };
+    const theirs = new Map();  // own name -> the name the user knows
+
+    function said(text) {
+        for (const [name, shown] of theirs) text = text.split(name).join(shown);
+        return text;
+    }
+
+    // The data file's header names its BIOS as kesta names it, in capitals: the
+    // user's name, not the page's.
+    const capitals = (name) => name.replace(/[a-z]/g, (c) => c.toUpperCase());
+    function dataFileBytes(bytes) {
+        // One character a byte, so that a place in the text is a place in the bytes.
+        const head = String.fromCharCode.apply(null, bytes.subarray(0, Math.min(bytes.length, 2048)));
+        const ours = capitals(own.bios);
+        const at = head.indexOf(ours);
+        if (at < 0) return bytes;
+        const name = encoder.encode(capitals(state.name));
+        const out = new Uint8Array(bytes.length - ours.length + name.length);
+        out.set(bytes.subarray(0, at));
+        out.set(name, at);
+        out.set(bytes.subarray(at + ours.length), at + name.length);
+        return out;
     }
 
     // ------------------------------------------------------------ state
 
     const state = {
-        name: '',          // the BIOS binary file's name, as the programs see it
+        name: '',          // the BIOS binary file's name, as the user knows it
         original: null,    // its bytes as opened
-        history: [],       // {label, bytes}: the image after each change, the first as opened
-        settings: [],      // kesta-get's listing of the current image
-        rows: new Map(),   // SETTING -> its row
+        history: [],       // {label, bytes, step}: the image after each change, the first as opened
+        count: 0,          // how many settings the image holds
+        found: 0,          // how many of them the search finds
+        fonts: new Map(),  // FONT_... -> its glyphs, {setting, name, code, value}
+        signOn: null,      // the sign-on message's value, as kesta-get lists it
     };
     const current = () => state.history[state.history.length - 1].bytes;
-    const originalName = () => 'opened/' + state.name;
+    // Beyond this many settings, what costs a walk of the whole image (the
+    // changes against the image as opened) is drawn after the edit is shown.
+    const kLargeListing = 50000;
 
     function fileNameOf(file, fallback) {
         const base = (file.name || '').split(/[\\/]/).pop().replace(/[\u0000-\u001f]/g, '');
@@ -100,15 +154,14 @@
     }
 
     function dataFileName() {
-        const stem = state.name.replace(/\.[^.]*$/, '') || 'BIOS';
-        return 'export/' + stem + '.TXT';
+        return (state.name.replace(/\.[^.]*$/, '') || 'BIOS') + '.TXT';
     }
 
     // ------------------------------------------------------------ messages
 
     function showMessage(text, kind) {
         const box = $('message');
-        box.textContent = text;
+        box.textContent = said(text);
         box.className = text ? (kind || 'error') : '';
     }
 
@@ -121,6 +174,28 @@
             text = end < 0 ? '' : text.slice(end + 2);
         }
         return text.replace(/\d+% Done\.\s*/g, '').trim();
+    }
+
+    // A program's causes without the program's name and the file's, which the
+    // page's words give: "kesta-set: page-bios.BIN: X=1: why" is "why".
+    function causesOf(err, ...prefixes) {
+        return err.split('\n').filter(Boolean).map((line) => {
+            line = line.replace(/^kesta(-[a-z]+)?: /, '');
+            for (const prefix of prefixes)
+                if (line.startsWith(prefix)) line = line.slice(prefix.length);
+            return line.replace(/ \(kesta's code \d+\)$/, '');
+        }).join('\n');
+    }
+
+    // Why a value typed for a setting is not taken, in the page's words: the
+    // setting, what was typed, the reason, and what to type instead.
+    function refusalOf(setting, value, result) {
+        const reason = causesOf(result.err, own.bios + ': ', setting + '=' + value + ': ') ||
+                       reportOf(result.out);
+        const now = valueOf(setting);
+        return setting + ': the value typed, ' + JSON.stringify(value) + ', is not taken: ' + reason +
+               (now !== null ? '\nType a value of the form the setting shows now, ' + now +
+                               ', and press Enter; Escape puts the stored value back.' : '');
     }
 
     // ------------------------------------------------------------ opening
@@ -137,17 +212,29 @@
         }, 0));
     }
 
+    // Why a file does not open, in the page's words.
+    function openRefusal(name, check) {
+        const info = json(['kesta-info', '--json', own.bios]);
+        if (info && info.kind === 'data')
+            return name + ' is a data file, not a BIOS binary file. Open the BIOS binary file in the ' +
+                   '"BIOS binary file" box first; then bring this data file in with the "Data file" box ' +
+                   'under "Import a data file".';
+        const reasons = info && Array.isArray(info.refusals) ? info.refusals.map((r) => r.reason) : [];
+        return [name + ' cannot be opened as a BIOS binary file: ' + reportOf(check.out),
+                ...reasons.map((r) => 'The reason: ' + r + '.'),
+                causesOf(check.err, own.bios + ': ')].filter(Boolean).join('\n');
+    }
+
     function openBytes(name, bytes) {
         showMessage('');
-        putFile(name, bytes);
-        const check = run(['kesta', '-ba', 'check/' + name + '.TXT', name]);
-        removeFile('check/' + name + '.TXT');
+        theirs.clear();
+        theirs.set(own.bios, name);
+        putFile(own.bios, bytes);
+        const check = run(['kesta', '-ba', own.check, own.bios]);
+        removeFile(own.check);
         if (check.status !== 0) {
-            const info = run(['kesta-info', name]);
-            const reason = info.out.split('\n').filter((l) => /^\s+refused\s/.test(l))
-                .map((l) => l.trim().replace(/^refused\s+/, '')).join('\n');
-            showMessage([name + ': ' + reportOf(check.out), check.err, reason].filter(Boolean).join('\n'));
-            removeFile(name);
+            showMessage(openRefusal(name, check));
+            removeFile(own.bios);
             showSections(false);
             $('opened').textContent = '';
             return;
@@ -155,90 +242,163 @@
         state.name = name;
         state.original = bytes;
         state.history = [{label: 'Opened ' + name, bytes}];
-        putFile(originalName(), bytes);
+        theirs.set(own.opened, name);
+        theirs.set(own.data, dataFileName());
+        theirs.set(own.changes, dataFileName());
+        putFile(own.opened, bytes);
         $('opened').textContent = name + ', ' + bytes.length + ' bytes';
         showSections(true);
         $('import-report').textContent = '';
         $('compare-report').textContent = '';
-        buildSettings();
-        refresh({listed: true});
+        $('settings-filter').value = '';
+        $('settings').scrollTop = 0;
+        refresh();
     }
 
     function showSections(shown) {
+        if (!shown) $('sign-on').hidden = true;
         for (const id of ['summary-section', 'settings-section', 'fonts-section', 'changes-section',
                           'download-section', 'import-section', 'compare-section'])
             $(id).hidden = !shown;
     }
 
-    // Everything shown of the current image, after it changed (`listed`: the
-    // settings shown are the current image's already).
-    function refresh({listed = false} = {}) {
-        putFile(state.name, current());
-        $('summary').textContent = run(['kesta-info', state.name]).out;
-        if (!listed) updateSettings();
-        drawFonts();
-        showChanges();
+    // Everything shown of the current image, after it changed.
+    function refresh() {
+        putFile(own.bios, current());
+        $('summary').textContent = said(run(['kesta-info', own.bios]).out);
+        listSettings();
+        showHistory();
+        const rest = () => {
+            drawFonts();
+            showChanges();
+        };
+        if (state.count > kLargeListing) setTimeout(rest, 30);
+        else rest();
     }
 
     // ------------------------------------------------------------ settings
 
+    // The settings as kesta-get lists them, kept in the module: the page asks
+    // for the rows it shows, so an image of millions of settings opens as fast
+    // as the listing is made.
     function listSettings() {
-        const got = run(['kesta-get', state.name, '--json']);
-        if (!got.available || got.status !== 0) return null;
-        try {
-            return JSON.parse(got.out);
-        } catch (e) {
-            return null;
+        const got = run(['kesta-get', own.bios], {keep: true});
+        state.count = got.available && got.status === 0 ? got.count : 0;
+        state.fonts = new Map();
+        for (const s of foundRows(findSettings('FONT_', true), 0)) {
+            if (!s.setting.includes('/')) continue;
+            const [font, name] = s.setting.split('/', 2);
+            const code = parseInt(name, 16);
+            if (!/^[0-9a-f]+h$/i.test(name) || code > 255) continue;
+            if (!state.fonts.has(font)) state.fonts.set(font, []);
+            state.fonts.get(font).push({setting: s.setting, name, code, value: s.value});
         }
-    }
-
-    function buildSettings() {
-        const box = $('settings');
-        box.replaceChildren();
-        state.rows.clear();
-        const list = listSettings();
-        state.settings = list || [];
-        if (list === null) {
-            $('settings-count').textContent = 'The settings cannot be listed by this build.';
+        const signOn = foundRows(findSettings('CUSTOMER_SIGN_ON_MSG=', true), 0, 1);
+        state.signOn = signOn.length ? signOn[0].value : null;
+        showSignOn();
+        if (!got.available || got.status !== 0) {
+            $('settings-count').textContent = 'The settings cannot be listed: ' +
+                said(causesOf(got.err, own.bios + ': '));
+            state.found = 0;
+            drawRows();
             return;
         }
-        const sections = new Map();
-        const fragment = document.createDocumentFragment();
-        for (const s of list) {
-            const key = s.section;
-            let group = sections.get(key);
-            if (!group) {
-                group = document.createElement('details');
-                group.className = 'setting-section';
-                // The long tables start closed; the filter opens what it finds.
-                group.open = key !== 'FONT' && key !== 'PARM';
-                const title = document.createElement('summary');
-                title.textContent = key;
-                group.append(title);
-                sections.set(key, group);
-                fragment.append(group);
-            }
-            group.append(settingRow(s));
-        }
-        box.append(fragment);
         filterSettings();
     }
 
-    function settingRow(s) {
+    // Finds the settings whose names hold the words (or begin with them).
+    function findSettings(words, prefix = false) {
+        return withCString(words, (at, size) => kesta._kestaFindSettings(at, size, prefix ? 1 : 0));
+    }
+
+    // The found settings from `first` on, at most `count`, as {setting, value}.
+    function foundRows(found, first, count = found) {
+        if (found === 0 || count <= 0) return [];
+        kesta._kestaFoundSettings(first, count);
+        return textOf(outputBytes()).split('\n').filter(Boolean).map((line) => {
+            const at = line.indexOf('=');
+            return {setting: line.slice(0, at), value: line.slice(at + 1)};
+        });
+    }
+
+    // A setting's current value from the listing; null when it holds none.
+    const shownValues = new Map();  // SETTING -> value, of the rows drawn
+    function valueOf(setting) {
+        if (shownValues.has(setting)) return shownValues.get(setting);
+        const rows = foundRows(findSettings(setting + '=', true), 0, 1);
+        findSettings($('settings-filter').value.trim());
+        return rows.length ? rows[0].value : null;
+    }
+
+    let filterWords = null;
+    function filterSettings() {
+        const words = $('settings-filter').value.trim();
+        state.found = findSettings(words);
+        if (words !== filterWords) $('settings').scrollTop = 0;
+        filterWords = words;
+        $('settings-count').textContent = state.found + ' of ' + state.count + ' settings';
+        drawRows();
+    }
+
+    // The list draws only the rows in sight, between two spacers that stand for
+    // the rows above and below them.
+    let rowHeight = 30;
+    const kOverscan = 8;
+    const drawn = new Map();  // SETTING -> {row, value, input, why, typed} of the rows drawn
+    const typing = new Map(); // SETTING -> {typed, why}: what a row held when it left the view
+
+    function drawRows() {
+        const box = $('settings');
+        const first = Math.max(0, Math.floor(box.scrollTop / rowHeight) - kOverscan);
+        const count = Math.ceil((box.clientHeight || 600) / rowHeight) + 2 * kOverscan;
+        const rows = foundRows(state.found, first, count);
+        const list = $('settings-rows');
+        const focused = document.activeElement;
+        const keep = new Map();
+        const nodes = [];
+        shownValues.clear();
+        for (const s of rows) {
+            shownValues.set(s.setting, s.value);
+            let r = drawn.get(s.setting);
+            if (!r) r = settingRow(s.setting);
+            const changed = r.value.textContent !== s.value;
+            r.value.textContent = s.value;
+            if (!r.row.classList.contains('refused') && (changed || document.activeElement !== r.input))
+                r.input.value = s.value;
+            keep.set(s.setting, r);
+            nodes.push(r.row);
+        }
+        for (const [setting, r] of drawn) {
+            if (keep.has(setting)) continue;
+            if (r.row.classList.contains('refused') || r.input.value !== r.value.textContent)
+                typing.set(setting, {typed: r.input.value, why: r.why.textContent});
+        }
+        drawn.clear();
+        for (const [k, v] of keep) drawn.set(k, v);
+        // The same rows in the same order stay where they are, keeping the focus.
+        const same = nodes.length === list.children.length && nodes.every((n, i) => list.children[i] === n);
+        if (!same) {
+            list.replaceChildren(...nodes);
+            if (focused && list.contains(focused)) focused.focus({preventScroll: true});
+        }
+        if (nodes.length && nodes[0].offsetHeight > 0) rowHeight = Math.max(20, nodes[0].offsetHeight);
+        $('settings-above').style.height = first * rowHeight + 'px';
+        $('settings-below').style.height = Math.max(0, state.found - first - rows.length) * rowHeight + 'px';
+    }
+
+    function settingRow(setting) {
         const row = document.createElement('div');
         row.className = 'setting';
-        row.dataset.setting = s.setting;
-        const id = 'setting-' + state.rows.size;
+        row.dataset.setting = setting;
+        const id = 'setting-' + setting.replace(/[^A-Za-z0-9_-]/g, '_');
         const label = document.createElement('label');
         label.htmlFor = id;
-        label.textContent = s.setting;
+        label.textContent = setting;
         const value = document.createElement('code');
         value.className = 'value';
-        value.textContent = s.value;
         const input = document.createElement('input');
         input.id = id;
         input.type = 'text';
-        input.value = s.value;
         input.spellcheck = false;
         input.autocomplete = 'off';
         input.setAttribute('aria-describedby', id + '-why');
@@ -246,115 +406,138 @@
         why.className = 'why';
         why.id = id + '-why';
         why.setAttribute('aria-live', 'polite');
-        input.addEventListener('change', () => storeSetting(s.setting, input.value));
+        const r = {row, value, input, why};
+        const held = typing.get(setting);
+        if (held) {
+            typing.delete(setting);
+            input.value = held.typed;
+            why.textContent = held.why;
+            if (held.why) {
+                row.classList.add('refused');
+                input.setAttribute('aria-invalid', 'true');
+            }
+        }
+        input.addEventListener('change', () => storeSetting(setting, input.value));
         // While typing, the value is checked as kesta-set checks it, without storing it.
         let pending = 0;
         input.addEventListener('input', () => {
             clearTimeout(pending);
-            pending = setTimeout(() => checkSetting(s.setting, input.value), 250);
+            pending = setTimeout(() => checkSetting(setting, input.value),
+                                 state.count > kLargeListing ? 600 : 250);
         });
         input.addEventListener('keydown', (e) => {
             if (e.key === 'Escape') {
                 input.value = value.textContent;
-                row.classList.remove('refused');
-                why.textContent = '';
+                showRefusal(r, '');
             }
         });
         row.append(label, value, input, why);
-        state.rows.set(s.setting, {row, value, input, why});
-        return row;
+        return r;
     }
 
-    function updateSettings() {
-        const list = listSettings();
-        if (list === null) return;
-        state.settings = list;
-        for (const s of list) {
-            const r = state.rows.get(s.setting);
-            if (!r) continue;
-            r.value.textContent = s.value;
-            if (!r.row.classList.contains('refused')) r.input.value = s.value;
-        }
+    function showRefusal(r, text) {
+        if (!r) return;
+        r.row.classList.toggle('refused', text !== '');
+        if (text) r.input.setAttribute('aria-invalid', 'true');
+        else r.input.removeAttribute('aria-invalid');
+        r.why.textContent = said(text);
     }
 
     function checkSetting(setting, value) {
-        const r = state.rows.get(setting);
+        const r = drawn.get(setting);
         if (!r || value !== r.input.value) return;
         if (value === r.value.textContent) {
-            r.row.classList.remove('refused');
-            r.input.removeAttribute('aria-invalid');
-            r.why.textContent = '';
+            showRefusal(r, '');
             return;
         }
-        putFile(state.name, current());
-        const result = run(['kesta-set', state.name, setting + '=' + value]);
-        const refused = result.status > 1;
-        r.row.classList.toggle('refused', refused);
-        if (refused) r.input.setAttribute('aria-invalid', 'true');
-        else r.input.removeAttribute('aria-invalid');
-        r.why.textContent = refused ? result.err || reportOf(result.out) : '';
+        putFile(own.bios, current());
+        const result = run(['kesta-set', own.bios, setting + '=' + value]);
+        showRefusal(r, result.status > 1 ? refusalOf(setting, value, result) : '');
     }
 
-    // Stores one setting as kesta-set --write does, or shows its refusal at the row.
+    // Stores one setting as kesta-set --write does, or shows its refusal at the
+    // row (or, for a setting not in sight, in the message).
     function storeSetting(setting, value) {
-        const r = state.rows.get(setting);
+        const r = drawn.get(setting);
         if (r && value === r.value.textContent) {
-            r.row.classList.remove('refused');
-            r.why.textContent = '';
+            showRefusal(r, '');
             return;
         }
-        putFile(state.name, current());
+        putFile(own.bios, current());
         const edit = setting + '=' + value;
-        const result = run(['kesta-set', '--write', state.name, edit]);
+        const result = run(['kesta-set', '--write', own.bios, edit]);
         if (result.status > 1) {
-            if (r) {
-                r.row.classList.add('refused');
-                r.input.setAttribute('aria-invalid', 'true');
-                r.why.textContent = result.err || reportOf(result.out);
-            } else {
-                showMessage([reportOf(result.out), result.err].filter(Boolean).join('\n'));
-            }
+            const why = refusalOf(setting, value, result);
+            if (r) showRefusal(r, why);
+            else showMessage(why);
             return false;
         }
-        if (r) {
-            r.row.classList.remove('refused');
-            r.input.removeAttribute('aria-invalid');
-            r.why.textContent = '';
-        }
-        pushChange(edit, getFile(state.name), {args: ['kesta-set', '--write', BIOS, edit], files: []});
+        showRefusal(r, '');
+        pushChange(edit, getFile(own.bios), {args: ['kesta-set', '--write', BIOS, edit], files: []});
         return true;
     }
 
-    function filterSettings() {
-        const words = $('settings-filter').value.trim().toUpperCase();
-        let shown = 0;
-        for (const group of $('settings').children) {
-            let any = 0;
-            for (const row of group.querySelectorAll('.setting')) {
-                const match = words === '' || row.dataset.setting.toUpperCase().includes(words);
-                row.hidden = !match;
-                if (match) any += 1;
-            }
-            group.hidden = any === 0;
-            if (words !== '' && any > 0 && any < 200) group.open = true;
-            shown += any;
+    // ------------------------------------------------------------ the sign-on message
+
+    // The message in a box of its own, first among the settings: each line of
+    // the box a line of the message, the other escapes as kesta-get writes them.
+    const messageLines = (value) => value.replace(/\\(\\|n)/g, (m, c) => (c === 'n' ? '\n' : m));
+    const messageValue = (text) => text.replace(/\r?\n/g, '\\n');
+
+    function showSignOn() {
+        $('sign-on').hidden = state.signOn === null;
+        if (state.signOn === null) return;
+        $('sign-on-text').value = messageLines(state.signOn);
+        $('sign-on-why').textContent = '';
+    }
+
+    function storeSignOn() {
+        const value = messageValue($('sign-on-text').value);
+        if (value === state.signOn) return;
+        putFile(own.bios, current());
+        const edit = 'CUSTOMER_SIGN_ON_MSG=' + value;
+        const result = run(['kesta-set', '--write', own.bios, edit]);
+        if (result.status > 1) {
+            $('sign-on-why').textContent = said(refusalOf('CUSTOMER_SIGN_ON_MSG', value, result));
+            return;
         }
-        $('settings-count').textContent = shown + ' of ' + state.settings.length + ' settings';
+        pushChange('Sign-on message', getFile(own.bios), {args: ['kesta-set', '--write', BIOS, edit], files: []});
+    }
+
+    // ------------------------------------------------------------ a settings list
+
+    // A file of SETTING=VALUE lines (kesta-get's listing, or part of it) stored
+    // as kesta-set --from stores it.
+    async function applyList(file) {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        const name = fileNameOf(file, 'SETTINGS.TXT');
+        theirs.set(own.list, name);
+        putFile(own.list, bytes);
+        putFile(own.bios, current());
+        const result = run(['kesta-set', '--write', own.bios, '--from', own.list]);
+        removeFile(own.list);
+        if (result.status > 1) {
+            showMessage('The settings of ' + name + ' are not stored; nothing has changed.\n' +
+                        causesOf(result.err, own.bios + ': '));
+            return;
+        }
+        if (result.status === 0 && sameBytes(getFile(own.bios), current())) {
+            showMessage('The settings of ' + name + ' are those the BIOS holds already: nothing to change.',
+                        'warning');
+            return;
+        }
+        showMessage(result.err ? causesOf(result.err, own.bios + ': ') : '', 'warning');
+        pushChange('Settings of ' + name, getFile(own.bios),
+                   {args: ['kesta-set', '--write', BIOS, '--from', own.list], files: [[own.list, bytes]]});
+    }
+
+    function sameBytes(a, b) {
+        if (!a || !b || a.length !== b.length) return false;
+        for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+        return true;
     }
 
     // ------------------------------------------------------------ fonts
-
-    // The glyphs of each font from the listing: FONT section, entry the font,
-    // name the character code, value the rows joined.
-    function fontsOf(list) {
-        const fonts = new Map();
-        for (const s of list) {
-            if (s.section !== 'FONT') continue;
-            if (!fonts.has(s.entry)) fonts.set(s.entry, []);
-            fonts.get(s.entry).push(s);
-        }
-        return fonts;
-    }
 
     function rowsOf(value) {
         return (value.match(/[01]{8}/g) || []).map((r) => parseInt(r, 2));
@@ -362,25 +545,28 @@
 
     const kScale = 2;
     const kColumns = 16;
+    const kRuler = 22;  // the room of the codes above and left of the grid, in pixels
+    const hex = (n, digits) => n.toString(16).padStart(digits, '0');
 
-    // One canvas per font, the glyphs in rows of 16 as the font sheets draw
-    // them; arrow keys move the marked character, Enter opens it.
+    // One canvas per font: each glyph in the cell of its character code, rows of
+    // sixteen, a grid between the cells and the codes along the edges, so that a
+    // character the font lacks is an empty cell; arrow keys move the marked
+    // character, Enter opens it.
     function drawFonts() {
         const box = $('fonts');
         box.replaceChildren();
         const target = $('font-target');
         const chosen = target.value;
         target.replaceChildren();
-        const fonts = fontsOf(state.settings);
-        for (const [font, glyphs] of fonts) {
+        for (const [font, glyphs] of state.fonts) {
             const option = document.createElement('option');
             option.value = font;
             option.textContent = font;
             target.append(option);
             box.append(fontSheet(font, glyphs));
         }
-        if (chosen && fonts.has(chosen)) target.value = chosen;
-        $('font-load').hidden = fonts.size === 0;
+        if (chosen && state.fonts.has(chosen)) target.value = chosen;
+        $('font-load').hidden = state.fonts.size === 0;
     }
 
     function fontSheet(font, glyphs) {
@@ -392,38 +578,57 @@
         canvas.tabIndex = 0;
         canvas.setAttribute('role', 'img');
         const height = Math.max(1, ...glyphs.map((g) => rowsOf(g.value).length));
-        const lines = Math.ceil(glyphs.length / kColumns);
-        const cellW = 8 + 1, cellH = height + 1;
-        canvas.width = kColumns * cellW * kScale + kScale;
-        canvas.height = lines * cellH * kScale + kScale;
+        const firstLine = Math.floor(Math.min(...glyphs.map((g) => g.code)) / kColumns);
+        const lastLine = Math.floor(Math.max(...glyphs.map((g) => g.code)) / kColumns);
+        const lines = lastLine - firstLine + 1;
+        const cellW = (8 + 1) * kScale, cellH = (height + 1) * kScale;
+        canvas.width = kRuler + kColumns * cellW + 1;
+        canvas.height = kRuler + lines * cellH + 1;
+        const cellOf = (g) => [kRuler + (g.code % kColumns) * cellW,
+                               kRuler + (Math.floor(g.code / kColumns) - firstLine) * cellH];
         let marked = -1;
         const draw = () => {
             const context = canvas.getContext('2d');
             context.fillStyle = '#fff';
             context.fillRect(0, 0, canvas.width, canvas.height);
+            context.fillStyle = '#666';
+            context.font = '11px monospace';
+            context.textBaseline = 'middle';
+            context.textAlign = 'center';
+            for (let x = 0; x < kColumns; ++x)
+                context.fillText(hex(x, 1).toUpperCase(), kRuler + x * cellW + cellW / 2, kRuler / 2);
+            context.textAlign = 'right';
+            for (let y = 0; y < lines; ++y)
+                context.fillText(hex(firstLine + y, 1).toUpperCase() + 'x', kRuler - 3, kRuler + y * cellH + cellH / 2);
+            context.fillStyle = '#d4d4d4';
+            for (let x = 0; x <= kColumns; ++x) context.fillRect(kRuler + x * cellW, kRuler, 1, lines * cellH + 1);
+            for (let y = 0; y <= lines; ++y) context.fillRect(kRuler, kRuler + y * cellH, kColumns * cellW + 1, 1);
             glyphs.forEach((g, i) => {
-                const x0 = (i % kColumns) * cellW, y0 = Math.floor(i / kColumns) * cellH;
+                const [x0, y0] = cellOf(g);
                 if (i === marked) {
                     context.fillStyle = '#0b57a4';
-                    context.fillRect(x0 * kScale, y0 * kScale, (cellW + 1) * kScale, (cellH + 1) * kScale);
+                    context.fillRect(x0 + 1, y0 + 1, cellW - 1, cellH - 1);
                 }
                 context.fillStyle = i === marked ? '#fff' : '#000';
                 rowsOf(g.value).forEach((bits, y) => {
                     for (let x = 0; x < 8; ++x)
                         if (bits & (0x80 >> x))
-                            context.fillRect((x0 + x + 1) * kScale, (y0 + y + 1) * kScale, kScale, kScale);
+                            context.fillRect(x0 + kScale / 2 + 1 + x * kScale, y0 + kScale / 2 + 1 + y * kScale,
+                                             kScale, kScale);
                 });
             });
             const label = marked >= 0 ? glyphs[marked].name : 'none';
-            canvas.setAttribute('aria-label', font + ' font sheet; marked character ' + label +
-                                '; arrow keys move, Enter opens it');
+            canvas.setAttribute('aria-label', font + ' font sheet, character codes along the edges; marked ' +
+                                'character ' + label + '; arrow keys move, Enter opens it');
         };
         canvas.addEventListener('click', (e) => {
             const rect = canvas.getBoundingClientRect();
-            const x = Math.floor((e.clientX - rect.left) / rect.width * kColumns);
-            const y = Math.floor((e.clientY - rect.top) / rect.height * lines);
-            const i = y * kColumns + x;
-            if (!glyphs[i]) return;
+            const px = (e.clientX - rect.left) / rect.width * canvas.width - kRuler;
+            const py = (e.clientY - rect.top) / rect.height * canvas.height - kRuler;
+            if (px < 0 || py < 0) return;
+            const code = (Math.floor(py / cellH) + firstLine) * kColumns + Math.floor(px / cellW);
+            const i = glyphs.findIndex((g) => g.code === code);
+            if (i < 0) return;
             marked = i;
             draw();
             openGlyph(glyphs[i]);
@@ -432,7 +637,13 @@
             const step = {ArrowLeft: -1, ArrowRight: 1, ArrowUp: -kColumns, ArrowDown: kColumns}[e.key];
             if (step !== undefined) {
                 e.preventDefault();
-                marked = Math.min(glyphs.length - 1, Math.max(0, (marked < 0 ? 0 : marked + step)));
+                if (marked < 0) {
+                    marked = 0;
+                } else {
+                    const want = glyphs[marked].code + step;
+                    const i = glyphs.findIndex((g) => g.code === want);
+                    if (i >= 0) marked = i;
+                }
                 draw();
             } else if (e.key === 'Enter' && marked >= 0) {
                 e.preventDefault();
@@ -513,12 +724,67 @@
             $('glyph-editor').hidden = true;
     }
 
-    // A gzip-compressed console font (.psf.gz) is unpacked by the browser first.
+    // A gzip-compressed font file (.psf.gz) is unpacked by the browser, to at
+    // most what kesta-fonts unpacks: a small file that unpacks to gigabytes is
+    // refused once it passes that bound. Zero bytes after the end of the gzip
+    // data, as some tools pad a file, are not part of it: the browser refuses
+    // anything after the end, so the unpacking tries the file with its trailing
+    // zeros taken off and then given back one by one (the gzip trailer itself may
+    // end in zeros), and takes the one that unpacks.
+    class Refusal extends Error {}
+
+    async function gunzip(bytes, limit) {
+        const unpack = async (packed) => {
+            const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip')).getReader();
+            const parts = [];
+            let size = 0;
+            for (;;) {
+                const {done, value} = await reader.read();
+                if (done) break;
+                size += value.length;
+                if (size > limit) {
+                    reader.cancel().catch(() => {});
+                    throw new Refusal('it unpacks to more than ' + (limit >> 20) + ' MB, more than any font ' +
+                                      'file holds (kesta-fonts stops there too)');
+                }
+                parts.push(value);
+            }
+            const out = new Uint8Array(size);
+            let at = 0;
+            for (const part of parts) {
+                out.set(part, at);
+                at += part.length;
+            }
+            return out;
+        };
+        let end = bytes.length;
+        while (end > 0 && bytes[end - 1] === 0) --end;
+        const zeros = bytes.length - end;
+        let failure = null;
+        for (let kept = 0; kept <= Math.min(zeros, 8); ++kept) {
+            try {
+                return await unpack(bytes.subarray(0, end + kept));
+            } catch (error) {
+                if (error instanceof Refusal) throw error;
+                failure = error;
+            }
+        }
+        if (zeros > 8) {
+            try {
+                return await unpack(bytes);
+            } catch (error) {
+                if (error instanceof Refusal) throw error;
+            }
+        }
+        throw new Refusal('it is not a gzip file that can be unpacked (' + String(failure && failure.message) + ')');
+    }
+
     async function fontBytes(file) {
         const bytes = new Uint8Array(await file.arrayBuffer());
-        if (bytes[0] !== 0x1f || bytes[1] !== 0x8b || typeof DecompressionStream === 'undefined') return bytes;
-        const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-        return new Uint8Array(await new Response(stream).arrayBuffer());
+        if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes;
+        if (typeof DecompressionStream === 'undefined')
+            throw new Refusal('this browser cannot unpack gzip files; unpack it first (gunzip)');
+        return gunzip(bytes, kesta._kestaFontFileLimit());
     }
 
     // The glyphs of a font file into a BIOS font: planned as kesta-fonts --load
@@ -526,21 +792,31 @@
     async function loadFont(file) {
         const font = $('font-target').value;
         const name = fileNameOf(file, 'FONT');
-        putFile(name, await fontBytes(file));
-        putFile(state.name, current());
-        const plan = run(['font-load', state.name, font, name]);
-        removeFile(name);
+        let bytes;
+        try {
+            bytes = await fontBytes(file);
+        } catch (error) {
+            if (!(error instanceof Refusal)) throw error;
+            showMessage(name + ' is not loaded into ' + font + ': ' + error.message + '. Nothing has changed.');
+            return;
+        }
+        theirs.set(own.font, name);
+        putFile(own.font, bytes);
+        putFile(own.bios, current());
+        const plan = run(['font-load', own.bios, font, own.font]);
+        removeFile(own.font);
         if (plan.status !== 0) {
-            showMessage([reportOf(plan.out), plan.err].filter(Boolean).join('\n'));
+            showMessage(name + ' is not loaded into ' + font + ': ' +
+                        causesOf(plan.err, own.font + ': ', own.bios + ': ') + '. Nothing has changed.');
             return;
         }
         const lines = plan.out.split('\n');
         const count = parseInt(lines[0], 10);
-        const glyphs = fontsOf(state.settings).get(font) || [];
+        const glyphs = state.fonts.get(font) || [];
         const edits = [];
         for (const line of lines.slice(1, 1 + count)) {
-            const [index, hex] = line.split(' ');
-            const rows = (hex.match(/../g) || []).map((h) => parseInt(h, 16));
+            const [index, rowsHex] = line.split(' ');
+            const rows = (rowsHex.match(/../g) || []).map((h) => parseInt(h, 16));
             const glyph = glyphs[parseInt(index, 10)];
             if (glyph) edits.push(glyph.setting + '=' + glyphValue(glyph, rows));
         }
@@ -549,13 +825,14 @@
             showMessage(report, 'warning');
             return;
         }
-        const result = run(['kesta-set', '--write', state.name, ...edits]);
+        const result = run(['kesta-set', '--write', own.bios, ...edits]);
         if (result.status > 1) {
-            showMessage([report, reportOf(result.out), result.err].filter(Boolean).join('\n'));
+            showMessage([report, reportOf(result.out), causesOf(result.err, own.bios + ': ')]
+                .filter(Boolean).join('\n'));
             return;
         }
         showMessage(report, 'warning');
-        pushChange('Font ' + name + ' into ' + font, getFile(state.name),
+        pushChange('Font ' + name + ' into ' + font, getFile(own.bios),
                    {args: ['kesta-set', '--write', BIOS, ...edits], files: []});
     }
 
@@ -572,12 +849,12 @@
     }
 
     function runStep(step, bytes) {
-        putFile(state.name, bytes);
+        putFile(own.bios, bytes);
         for (const [name, data] of step.files) putFile(name, data);
-        const result = run(step.args.map((a) => (a === BIOS ? state.name : a)));
+        const result = run(step.args.map((a) => (a === BIOS ? own.bios : a)));
         for (const [name] of step.files) removeFile(name);
         const ok = result.status === 0 || (step.args[0] === 'kesta-set' && result.status === 1);
-        return ok ? getFile(state.name) : null;
+        return ok ? getFile(own.bios) : null;
     }
 
     function undo(index = state.history.length - 1) {
@@ -590,7 +867,7 @@
             if (bytes === null) {
                 showMessage('"' + state.history[index].label + '" cannot be undone alone: "' + change.label +
                             '" no longer applies without it.');
-                putFile(state.name, current());
+                putFile(own.bios, current());
                 return;
             }
             kept.push({label: change.label, bytes, step: change.step});
@@ -600,7 +877,7 @@
         refresh();
     }
 
-    function showChanges() {
+    function showHistory() {
         const list = $('history');
         list.replaceChildren();
         state.history.forEach((change, index) => {
@@ -618,16 +895,19 @@
             list.append(item);
         });
         $('undo').disabled = state.history.length <= 1;
+    }
+
+    function showChanges() {
         if (state.history.length <= 1) {
             $('changes').textContent = 'No changes.';
             return;
         }
         // kesta-diff's dry run: what importing the current image's data file into the
         // image as it was opened stores.
-        const data = 'changes/' + dataFileName().split('/').pop();
-        run(['kesta', '-ba', data, state.name]);
-        $('changes').textContent = run(['kesta-diff', originalName(), data]).out;
-        removeFile(data);
+        putFile(own.bios, current());
+        run(['kesta', '-ba', own.changes, own.bios]);
+        $('changes').textContent = said(run(['kesta-diff', own.opened, own.changes]).out);
+        removeFile(own.changes);
     }
 
     // ------------------------------------------------------------ downloads
@@ -648,55 +928,82 @@
     }
 
     function downloadData() {
-        putFile(state.name, current());
-        const name = dataFileName();
-        const result = run(['kesta', '-ba', name, state.name]);
+        putFile(own.bios, current());
+        const result = run(['kesta', '-ba', own.data, own.bios]);
         if (result.status !== 0) {
-            showMessage([reportOf(result.out), result.err].filter(Boolean).join('\n'));
+            showMessage('The data file cannot be made: ' + reportOf(result.out) + '\n' +
+                        causesOf(result.err, own.data + ': '));
             return;
         }
-        download(name.split('/').pop(), getFile(name), 'text/plain');
+        const bytes = getFile(own.data);
+        removeFile(own.data);
+        download(dataFileName(), dataFileBytes(bytes), 'text/plain');
     }
 
     // ------------------------------------------------------------ import, compare
 
     async function importData(file) {
         const bytes = new Uint8Array(await file.arrayBuffer());
-        // Under its own name, as kesta's warnings name it, unless that is the BIOS's.
-        let name = fileNameOf(file, 'DATA.TXT');
-        if (name === state.name || name === originalName()) name = 'import/' + name;
-        putFile(name, bytes);
-        putFile(state.name, current());
-        const result = run(['kesta', '-i', name, state.name]);
-        removeFile(name);
-        const report = [reportOf(result.out), result.err].filter(Boolean).join('\n');
+        const name = fileNameOf(file, 'DATA.TXT');
+        theirs.set(own.imported, name);
+        putFile(own.imported, bytes);
+        putFile(own.bios, current());
+        const result = run(['kesta', '-i', own.imported, own.bios]);
+        removeFile(own.imported);
+        const report = said([reportOf(result.out), result.err].filter(Boolean).join('\n'));
         $('import-report').textContent = report;
         if (result.status !== 0) {
             showMessage(report);
-            putFile(state.name, current());
+            putFile(own.bios, current());
             return;
         }
         showMessage(result.err, 'warning');
-        pushChange('Import of ' + fileNameOf(file, 'DATA.TXT'), getFile(state.name),
-                   {args: ['kesta', '-i', name, BIOS], files: [[name, bytes]]});
+        pushChange('Import of ' + name, getFile(own.bios),
+                   {args: ['kesta', '-i', own.imported, BIOS], files: [[own.imported, bytes]]});
     }
 
     async function compareWith(file) {
         const bytes = new Uint8Array(await file.arrayBuffer());
-        const name = 'compare/' + fileNameOf(file, 'OTHER.BIN');
-        putFile(name, bytes);
-        putFile(state.name, current());
-        const result = run(['kesta-diff', state.name, name]);
-        removeFile(name);
-        $('compare-report').textContent = [result.out, result.err].filter(Boolean).join('\n');
+        theirs.set(own.compare, fileNameOf(file, 'OTHER.BIN'));
+        putFile(own.compare, bytes);
+        putFile(own.bios, current());
+        const result = run(['kesta-diff', own.bios, own.compare]);
+        removeFile(own.compare);
+        $('compare-report').textContent = said([result.out, result.err].filter(Boolean).join('\n'));
     }
 
     // ------------------------------------------------------------ wiring
 
+    // A failure inside the module (an image that needs more memory than the
+    // tab can give) ends the module: the page says so and starts a new one.
+    function guarded(use) {
+        return (...args) => {
+            try {
+                const done = use(...args);
+                if (done && done.catch) done.catch(failed);
+            } catch (error) {
+                failed(error);
+            }
+        };
+    }
+
+    function failed(error) {
+        const broken = error instanceof WebAssembly.RuntimeError || /Aborted|memory/i.test(String(error));
+        if (!broken) {
+            showMessage(String(error));
+            return;
+        }
+        showSections(false);
+        $('opened').textContent = '';
+        showMessage('This file needs more memory than this page can have in the browser, so it is not ' +
+                    'opened. The programs on the command line (kesta, kesta-get, kesta-set) take it.');
+        start();
+    }
+
     function whenFile(id, use) {
         $(id).addEventListener('change', (e) => {
             const file = e.target.files[0];
-            if (file) use(file).catch((error) => showMessage(String(error)));
+            if (file) guarded(use)(file);
             e.target.value = '';
         });
     }
@@ -706,12 +1013,27 @@
         whenFile('data-file', importData);
         whenFile('compare-file', compareWith);
         whenFile('font-file', loadFont);
-        $('settings-filter').addEventListener('input', filterSettings);
-        $('undo').addEventListener('click', () => undo());
-        $('download-bios').addEventListener('click', downloadBios);
-        $('download-data').addEventListener('click', downloadData);
-        $('glyph-store').addEventListener('click', storeGlyph);
+        whenFile('settings-list', applyList);
+        let pending = 0;
+        $('settings-filter').addEventListener('input', () => {
+            clearTimeout(pending);
+            pending = setTimeout(guarded(filterSettings), state.count > kLargeListing ? 150 : 0);
+        });
+        let drawing = false;
+        $('settings').addEventListener('scroll', () => {
+            if (drawing) return;
+            drawing = true;
+            requestAnimationFrame(() => {
+                drawing = false;
+                guarded(drawRows)();
+            });
+        });
+        $('undo').addEventListener('click', guarded(() => undo()));
+        $('download-bios').addEventListener('click', guarded(downloadBios));
+        $('download-data').addEventListener('click', guarded(downloadData));
+        $('glyph-store').addEventListener('click', guarded(storeGlyph));
         $('glyph-close').addEventListener('click', () => { $('glyph-editor').hidden = true; });
+        $('sign-on-store').addEventListener('click', guarded(storeSignOn));
         const zone = document.body;
         zone.addEventListener('dragover', (e) => {
             e.preventDefault();
@@ -722,19 +1044,26 @@
             e.preventDefault();
             $('drop-zone').classList.remove('dragging');
             const file = e.dataTransfer.files[0];
-            if (file) openBios(file).catch((error) => showMessage(String(error)));
+            if (file) guarded(openBios)(file);
         });
     }
 
-    createKesta({
-        print: () => {},
-        printErr: (line) => stderrLines.push(line),
-    }).then((module) => {
-        kesta = module;
-        wire();
-        $('ready').textContent = 'Ready. Nothing you open leaves this page.';
-        document.body.dataset.ready = 'true';
-    }, (error) => {
-        $('ready').textContent = 'The page could not start: ' + error;
-    });
+    let wired = false;
+    function start() {
+        kesta = null;
+        delete document.body.dataset.ready;
+        createKesta({
+            print: () => {},
+            printErr: (line) => stderrLines.push(line),
+        }).then((module) => {
+            kesta = module;
+            if (!wired) wire();
+            wired = true;
+            $('ready').textContent = 'Ready. Nothing you open leaves this page.';
+            document.body.dataset.ready = 'true';
+        }, (error) => {
+            $('ready').textContent = 'The page could not start: ' + error;
+        });
+    }
+    start();
 })();

@@ -1,9 +1,9 @@
 // kesta: exports the OEM data of a Movara VGA BIOS image to an editable data
 // file, or imports an edited data file back into the BIOS binary file.
-#include "app/run.h"
+#include "app/program.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
     auto platform = kesta::makeSystemPlatform();
-    return kesta::exitStatus(kesta::runProgram(*platform, argc, argv));
+    return kesta::runKesta(*platform, argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "app/run.h"
+#include "app/program.h"
 
 #include <memory>
 #include <string>
@@ -202,6 +203,10 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     }
     finishRun(r);
     return err::ok;
+}
+
+int runKesta(Platform& platform, int argc, const char* const* argv) {
+    return exitStatus(runProgram(platform, argc, argv));
 }
 
 }  // namespace kesta

@@ -12,9 +12,10 @@ and those of the layers below it:
 export and import stand side by side and do not include each other. Every
 folder of src/ must be in the list, so that a new one is placed on purpose.
 
-Each USER_DIR (the companion programs, the fuzz targets, the benchmarks) uses
-the library through its public headers only: nothing of app/, which is the
-program kesta itself, and no folder's sections.h, which its own files share.
+Each USER_DIR (the companion programs, the fuzz targets, the benchmarks, the
+browser page) uses the library through its public headers only: nothing of
+app/, which is the program kesta itself, but app/program.h, its run as a call;
+and no folder's sections.h, which its own files share.
 Their tests (folders named tests) may look inside.
 """
 
@@ -25,6 +26,7 @@ import sys
 LAYERS = {"core": 0, "platform": 1, "bios": 2, "datafile": 3, "export": 4, "import": 4, "settings": 5, "app": 6}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"')
 PROGRAM = "app"
+PROGRAM_HEADER = "program.h"
 PRIVATE_HEADER = "sections.h"
 SOURCE_ENDINGS = (".c", ".cc", ".cpp", ".h", ".hpp")
 
@@ -68,7 +70,7 @@ def check_user(user, faults):
             for number, target, header in includes(path):
                 if target not in LAYERS:
                     continue  # a header of the program's own folders
-                if target == PROGRAM:
+                if target == PROGRAM and header != PROGRAM_HEADER:
                     faults.append(f"{rel}:{number}: includes {target}/{header}, which belongs to kesta itself")
                 elif os.path.basename(header) == PRIVATE_HEADER:
                     faults.append(f"{rel}:{number}: includes {target}/{header}, which only {target}/ may use")

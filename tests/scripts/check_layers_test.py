@@ -26,9 +26,10 @@ def main():
         "src/bios/b.h": '#include "core/a.h"\n',
         "src/import/sections.h": '#include "bios/b.h"\n',
         "src/app/run.h": '#include "import/sections.h"\n',
+        "src/app/program.h": '#include "core/a.h"\n',
     }
     cases = [
-        ("clean", {"tools/x/main.cpp": '#include "bios/b.h"\n#include "own.h"\n',
+        ("clean", {"tools/x/main.cpp": '#include "bios/b.h"\n#include "own.h"\n#include "app/program.h"\n',
                    "tools/x/tests/x_test.cpp": '#include "app/run.h"\n#include "import/sections.h"\n'}, 0, None),
         ("layer upwards", {"src/core/c.h": '#include "bios/b.h"\n'}, 1, "core/ includes bios/"),
         ("tool includes app", {"tools/x/main.cpp": '#include "app/run.h"\n'}, 1, "belongs to kesta itself"),

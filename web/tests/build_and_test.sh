@@ -10,7 +10,7 @@ source_dir=$1 native=$2 web_build=$3 page=$4
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs"
 command -v emcmake >/dev/null 2>&1 || { echo "emscripten is not installed: skipped"; exit 77; }
 mkdir -p "$web_build"
-emcmake cmake -S "$source_dir" -B "$web_build" -DCMAKE_BUILD_TYPE=MinSizeRel \
+emcmake cmake -S "$source_dir" -B "$web_build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DKESTA_WEB_OUTPUT="$page" > "$web_build/configure.log"
 cmake --build "$web_build" --target kesta_web -j 4
 if ! command -v chromium >/dev/null 2>&1 || ! command -v chromedriver >/dev/null 2>&1 ||

@@ -114,14 +114,21 @@ class PageTest(unittest.TestCase):
         return len(self.find("#history").find_elements(By.TAG_NAME, "li"))
 
     def row(self, setting):
+        """A setting's row; the list draws only the rows in sight, so the filter finds it first."""
+        found = self.driver.find_elements(By.CSS_SELECTOR, f'[data-setting="{setting}"]')
+        if found:
+            return found[0]
+        self.driver.execute_script(
+            "const f = document.getElementById('settings-filter'); f.value = arguments[0];"
+            "f.dispatchEvent(new Event('input'))", setting)
+        self.wait(lambda: self.driver.find_elements(By.CSS_SELECTOR, f'[data-setting="{setting}"]'),
+                  "the row of " + setting)
         return self.find(f'[data-setting="{setting}"]')
 
     def edit(self, setting, value):
         """Types a value into a setting's input as a user does, Enter storing it."""
         row = self.row(setting)
-        self.driver.execute_script(
-            "const d = arguments[0].closest('details'); if (d) d.open = true;"
-            "arguments[0].scrollIntoView({block: 'center'})", row)
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
         field = row.find_element(By.TAG_NAME, "input")
         steps = self.history_length()
         field.send_keys(Keys.CONTROL, "a")
@@ -310,8 +317,13 @@ class PageTest(unittest.TestCase):
         self.open_bios(self.sample)
         listed = self.run_native([os.path.join(ARGS.build, "kesta-get"), self.sample]).stdout.decode()
         names = [line.split("=", 1)[0] for line in listed.splitlines()]
-        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "[data-setting]")), len(names))
+        self.assertEqual(self.find("#settings-count").text, f"{len(names)} of {len(names)} settings")
+        # Only the rows in sight are drawn.
+        drawn = len(self.driver.find_elements(By.CSS_SELECTOR, "[data-setting]"))
+        self.assertLess(drawn, len(names))
         self.find("#settings-filter").send_keys("er31")
+        self.wait(lambda: self.find("#settings-count").text.startswith(
+            f"{sum('ER31' in n.upper() for n in names)} of"), "the filter's count")
         shown = self.driver.execute_script(
             "return [...document.querySelectorAll('[data-setting]')]"
             ".filter(r => r.getClientRects().length > 0).map(r => r.dataset.setting)")
@@ -375,6 +387,171 @@ class PageTest(unittest.TestCase):
                                  "--write", native])
                 self.find("button#download-bios").click()
                 self.assertEqual(self.downloaded("VGABIOS.BIN"), self.read(native))
+
+    def test_names_that_read_as_arguments_open_edit_and_download(self):
+        # The page's files go to the programs under names of its own: a name that reads as a
+        # setting or an option on a command line is a name like any other.
+        expected = self.native_set(["USER_OPTION_1=[3c]"])
+        for name in ("a=b.BIN", "-x.BIN"):
+            with self.subTest(name=name):
+                self.setUp()
+                self.open_bios(self.write(name, self.read(self.sample)))
+                self.assertEqual(self.find("#message").text, "")
+                self.assertTrue(self.find("#opened").text.startswith(name))
+                self.assertTrue(self.find("#summary").text.startswith(name + ": BIOS binary file"))
+                row = self.edit("USER_OPTION_1", "[3c]")
+                self.assertEqual(row.find_element(By.CSS_SELECTOR, ".why").text, "")
+                self.find("button#download-bios").click()
+                self.assertEqual(self.downloaded(name), expected)
+                self.find("button#download-data").click()
+                stem = name.rsplit(".", 1)[0]
+                data = self.downloaded(stem + ".TXT")
+                self.assertTrue(b"OUTPUT DATA FROM\t: " + name.upper().encode() + b"\r\n" in data, data[:700])
+                self.assertTrue(b"USER_OPTION_1=[3c]" in data)
+
+    def test_crafted_images_open_without_freezing(self):
+        maker = os.path.join(ARGS.build, "bench", "make_crafted_images")
+        if not os.path.exists(maker):
+            self.skipTest("the benchmarks' image maker is not built")
+        folder = os.path.join(self.work, "crafted")
+        os.makedirs(folder, exist_ok=True)
+        self.run_native([maker, folder])
+        bound = os.path.join(folder, "BOUND.BIN")
+        listed = self.run_native([os.path.join(ARGS.build, "kesta-get"), bound]).stdout.decode().splitlines()
+        start = time.perf_counter()
+        self.find("input#bios-file").send_keys(bound)
+        self.wait(lambda: self.find("body").get_attribute("data-open-ms"), "BOUND.BIN opened", timeout=60)
+        opened = time.perf_counter() - start
+        self.assertEqual(self.find("#settings-count").text, f"{len(listed)} of {len(listed)} settings")
+        self.assertLess(opened, 5.0, "BOUND.BIN took %.1f s to open" % opened)
+        # A setting deep in the list. The image's tables overlap, so kesta-set may refuse an
+        # edit of one setting whose bytes others share: stored or refused, the page answers as
+        # kesta-set does, and in time.
+        setting, value = listed[len(listed) // 2].split("=", 1)
+        new = "[" + "".join("1" if c == "0" else "0" if c == "1" else c for c in value.strip("[]")) + "]"
+        stored = self.run_native([os.path.join(ARGS.build, "kesta-set"), bound, f"{setting}={new}"],
+                                 ok=(1, 2)).returncode == 1
+        row = self.row(setting)
+        field = row.find_element(By.TAG_NAME, "input")
+        field.send_keys(Keys.CONTROL, "a")
+        start = time.perf_counter()
+        field.send_keys(new, Keys.ENTER)
+        self.wait(lambda: self.history_length() == 1 or row.find_element(By.CSS_SELECTOR, ".why").text,
+                  "the edit of " + setting, timeout=60)
+        took = time.perf_counter() - start
+        why = row.find_element(By.CSS_SELECTOR, ".why").text
+        if stored:
+            self.assertEqual(why, "")
+            self.assertEqual(self.row(setting).find_element(By.TAG_NAME, "code").text, new)
+        else:
+            self.assertTrue(why.startswith(setting + ": the value typed"), why)
+            self.assertEqual(self.history_length(), 0)
+        self.assertLess(took, 2.0, "an edit of BOUND.BIN took %.1f s" % took)
+        # The largest image opens, or is refused with the reason; the page goes on either way.
+        self.setUp()
+        self.find("input#bios-file").send_keys(os.path.join(folder, "LARGEST.BIN"))
+        self.wait(lambda: self.find("body").get_attribute("data-open-ms") or self.find("#message").text,
+                  "LARGEST.BIN opened or refused", timeout=120)
+        self.assertNotIn("Aborted", self.find("#message").text)
+        if self.find("#message").text:
+            self.assertIn("LARGEST.BIN", self.find("#message").text)
+        self.open_bios(self.sample)
+        self.assertEqual(self.find("#message").text, "")
+
+    def test_gzip_fonts_bounded_and_padding_read(self):
+        glyphs = bytes((code * 5 + row) & 0xFF for code in range(256) for row in range(16))
+        raw = self.write("PLAIN.F16", glyphs)
+        native = self.write("FONT.BIN", self.read(self.sample))
+        self.run_native([os.path.join(ARGS.build, "kesta-fonts"), "--load", raw, "--font", "8X16N",
+                         "--write", native])
+        cases = [("PADDED.F16.gz", gzip.compress(glyphs) + b"\0" * 7, None),
+                 ("BOMB.F16.gz", gzip.compress(b"\0" * (17 << 20)), "more than 16 MB")]
+        for name, data, refusal in cases:
+            with self.subTest(name=name):
+                self.setUp()
+                self.open_bios(self.sample)
+                Select(self.find("#font-target")).select_by_value("FONT_8X16N")
+                self.find("#font-file").send_keys(self.write(name, data))
+                self.wait(lambda: self.history_length() > 0 or self.find("#message").text, "the font loaded")
+                if refusal:
+                    message = self.find("#message").text
+                    self.assertIn(name + " is not loaded into FONT_8X16N", message)
+                    self.assertIn(refusal, message)
+                    self.assertEqual(self.history_length(), 0)
+                    # The page goes on: the same font unpacked loads.
+                    self.find("#font-file").send_keys(raw)
+                    self.wait(lambda: self.history_length() > 0, "the plain font loaded")
+                self.find("button#download-bios").click()
+                self.assertEqual(self.downloaded("VGABIOS.BIN"), self.read(native))
+
+    def test_messages_say_which_box_and_what_to_type(self):
+        data = self.write("VGABIOS.TXT", self.exported(self.sample))
+        self.open_bios(data)
+        message = self.find("#message").text
+        self.assertIn("VGABIOS.TXT is a data file, not a BIOS binary file", message)
+        self.assertIn('"BIOS binary file" box', message)
+        self.assertIn('"Import a data file"', message)
+        self.assertNotIn("kesta -ba", message)
+        self.open_bios(self.sample)
+        row = self.edit("USER_OPTION_1", "300")
+        why = row.find_element(By.CSS_SELECTOR, ".why").text
+        self.assertTrue(why.startswith('USER_OPTION_1: the value typed, "300", is not taken: '), why)
+        self.assertIn("Type a value of the form the setting shows now, [0a]", why)
+        for command_line in ("kesta-set", "page-", "kesta's code"):
+            self.assertNotIn(command_line, why)
+
+    def test_settings_list_applies_as_kesta_set_from(self):
+        listing = "# from kesta-get\nUSER_OPTION_1=[3c]\nPANEL/1/ER31=[1111-0000]\nMOVARA_SIGN_ON_ROW=[07]\n"
+        path = self.write("LIST.txt", listing.encode())
+        self.open_bios(self.sample)
+        self.find("#settings-list").send_keys(path)
+        self.wait(lambda: self.history_length() == 1 or self.find("#message").text, "the list applied")
+        self.assertEqual(self.history_length(), 1, self.find("#message").text)
+        native = self.write("LIST.BIN", self.read(self.sample))
+        self.run_native([os.path.join(ARGS.build, "kesta-set"), "--write", native, "--from", path])
+        self.find("button#download-bios").click()
+        self.assertEqual(self.downloaded("VGABIOS.BIN"), self.read(native))
+        # A list with a refused line stores none of it.
+        self.find("#settings-list").send_keys(self.write("BAD.txt", b"USER_OPTION_1=[zz]\nMOVARA_SIGN_ON_ROW=[08]\n"))
+        self.wait(lambda: self.find("#message").text, "the refusal")
+        self.assertIn("The settings of BAD.txt are not stored", self.find("#message").text)
+        self.assertIn("USER_OPTION_1", self.find("#message").text)
+        self.assertEqual(self.history_length(), 1)
+
+    def test_sign_on_message_is_the_first_thing_to_edit(self):
+        self.open_bios(self.sample)
+        listed = self.run_native([os.path.join(ARGS.build, "kesta-get"), self.sample,
+                                  "CUSTOMER_SIGN_ON_MSG"]).stdout.decode().strip()
+        value = listed.split("=", 1)[1]
+        box = self.find("#sign-on-text")
+        self.assertEqual(box.get_attribute("value"), value.replace("\\n", "\n"))
+        first = self.driver.execute_script(
+            "return [...document.querySelectorAll('main input[type=text], main textarea')][0].id")
+        self.assertEqual(first, "sign-on-text")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("Made in the browser", Keys.ENTER, "Line two")
+        self.find("#sign-on-store").click()
+        self.wait(lambda: self.history_length() == 1, "the message stored")
+        self.find("button#download-bios").click()
+        self.assertEqual(self.downloaded("VGABIOS.BIN"),
+                         self.native_set(["CUSTOMER_SIGN_ON_MSG=Made in the browser\\nLine two"]))
+
+    def test_font_sheet_places_each_glyph_at_its_code(self):
+        self.open_bios(self.sample)
+        sheet = self.find('#fonts canvas[data-font="FONT_8X8H"]')
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", sheet)
+        # FONT_8X8H holds 80h to FFh: its rows of the sheet are 8x to Fx, the codes along the edges.
+        width, height = sheet.size["width"], sheet.size["height"]
+        canvas_w = int(sheet.get_attribute("width"))
+        canvas_h = int(sheet.get_attribute("height"))
+        ruler, cell_w, cell_h = 22, 18, 18
+        self.assertEqual(canvas_w, ruler + 16 * cell_w + 1)
+        self.assertEqual(canvas_h, ruler + 8 * cell_h + 1)
+        x = (ruler + 0x1 * cell_w + cell_w / 2) * width / canvas_w - width / 2
+        y = (ruler + (0xC - 8) * cell_h + cell_h / 2) * height / canvas_h - height / 2
+        ActionChains(self.driver).move_to_element_with_offset(sheet, x, y).click().perform()
+        self.wait(lambda: self.find("#glyph-editor").is_displayed(), "the glyph editor")
+        self.assertEqual(self.find("#glyph-title").text, "FONT_8X8H/c1h")
 
     def test_compare_with_a_second_bios(self):
         other = self.write("OTHER.BIN", self.read(self.sample))
