@@ -223,7 +223,7 @@ std::vector<std::string> inputsOf(const Options& o) {
 bool regularInput(const std::string& path, CauseSink& causes) {
     FileSystem& files = fileSystem();
     FileStatus st;
-    if (files.status(files.finalName(path), st) != 0 || st.kind == FileKind::missing ||
+    if (files.status(path, st) != 0 || st.kind == FileKind::missing ||
         st.kind == FileKind::regular)
         return true;  // a missing file is reported where it is opened
     const char* what = st.kind == FileKind::directory ? "Is a directory"

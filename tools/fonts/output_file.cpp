@@ -11,7 +11,7 @@ namespace kesta::fonts {
 bool sameExistingFile(const std::string& a, const std::string& b) {
     FileSystem& files = fileSystem();
     FileStatus first, second;
-    return files.status(files.finalName(a), first) == 0 && files.status(files.finalName(b), second) == 0 &&
+    return files.status(a, first) == 0 && files.status(b, second) == 0 &&
            first.sameFile(second);
 }
 
