@@ -435,7 +435,7 @@ std::optional<std::vector<std::uint8_t>> readFileHead(const std::string& path, s
 // ---------------------------------------------------------------- TextOutput
 
 TextOutput::OpenResult TextOutput::open(const std::string& path, const std::string& mustDiffer,
-                                        std::unique_ptr<TextOutput>& out, CauseSink& causes) {
+                                        std::unique_ptr<TextOutput>& out, CauseSink& causes, bool anyContents) {
     if (path.empty()) return OpenResult::failed;
     FileSystem& files = fileSystem();
     std::unique_ptr<TextOutput> output(new TextOutput());
@@ -470,7 +470,7 @@ TextOutput::OpenResult TextOutput::open(const std::string& path, const std::stri
             // Tested under the lock, on the file that would be replaced.
             std::uint8_t head[kContentProbeBytes];
             std::size_t got = 0;
-            if (files.readAt(output->fd_, 0, head, got) == 0 &&
+            if (!anyContents && files.readAt(output->fd_, 0, head, got) == 0 &&
                 contentKindOf(std::span<const std::uint8_t>(head, got)) == ContentKind::binary)
                 return OpenResult::holdsBinaryData;
         }

@@ -522,10 +522,9 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
 
 }  // namespace
 
-int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
-    Options o;
-    // Messages go where the console stands: the tool draws no progress line.
-    const ErrorCode parsed = parseOptions(argc, argv, o, causes);
+namespace {
+
+int runFonts(Platform& platform, CauseSink& causes, const Options& o, ErrorCode parsed) {
     const int trouble = o.loadFile.empty() ? codeNumber(parsed) : kLoadTrouble;
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-fonts", FontsUsageLines, trouble))
         return *status;
@@ -534,6 +533,25 @@ int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* co
     const Outcome done = o.compare ? drawComparison(platform, s, o) : writeEachFont(platform, s, o);
     if (done.code != err::ok && !done.explained) tools::reportFailure(platform, done.code, s.line());
     return codeNumber(done.code);
+}
+
+}  // namespace
+
+int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
+    Options o;
+    // Messages go where the console stands: the tool draws no progress line.
+    const ErrorCode parsed = parseOptions(argc, argv, o, causes);
+    const int status = runFonts(platform, causes, o, parsed);
+    // What the run said is part of its result: a report or list of the files written that
+    // did not reach standard output makes the run fail, with the reason on standard error.
+    const std::optional<std::string> lost = platform.finishConsole();
+    if (!lost) return status;
+    if (!o.loadFile.empty()) {
+        causes.cause("standard output", *lost);
+        return kLoadTrouble;
+    }
+    causes.cause("standard output", std::string(messageText(err::writeError)) + " " + *lost);
+    return status != codeNumber(err::ok) ? status : codeNumber(err::writeError);
 }
 
 }  // namespace kesta::fonts

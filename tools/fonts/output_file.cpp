@@ -23,7 +23,8 @@ bool writeOutputFile(const std::string& path, std::string_view bytes, std::span<
             return false;
         }
     std::unique_ptr<TextOutput> out;
-    if (TextOutput::open(path, std::string(), out, causes) != TextOutput::OpenResult::ok) return false;
+    // Sheets and font files are binary files themselves: an older one is replaced.
+    if (TextOutput::open(path, std::string(), out, causes, true) != TextOutput::OpenResult::ok) return false;
     return out->writeAsStored(bytes) && out->commit();
 }
 
