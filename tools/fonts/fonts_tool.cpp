@@ -434,7 +434,7 @@ std::string readFontFileBytes(const std::string& path, std::vector<std::uint8_t>
     if (file->readBlocks(bytes, 1, bytes.size()) != bytes.size()) return "could not be read whole";
     if (!isGzip(bytes)) return {};
     std::vector<std::uint8_t> unpacked;
-    if (std::string reason = gunzip(bytes, kMaxFontFileBytes, unpacked); !reason.empty()) return "is " + reason;
+    if (std::string reason = gunzip(bytes, kMaxFontFileBytes, unpacked); !reason.empty()) return reason;
     bytes = std::move(unpacked);
     return {};
 }

@@ -140,11 +140,22 @@ diff::Difference differenceOf(const SettingsListing& listing, const Setting& s, 
     return d;
 }
 
+// A name or value as a refusal echoes it: whole when short, else its start and its length,
+// so that a value of any size gives a line that can be read.
+constexpr std::size_t kEchoedChars = 64;
+std::string echoed(std::string_view text) {
+    if (text.size() <= kEchoedChars) return std::string(text);
+    std::size_t cut = kEchoedChars - 16;
+    // Not inside a letter of UTF-8.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " characters)";
+}
+
 std::string refusalReason(const SettingRefusal& r) {
     std::string text;
     switch (r.kind) {
     case Refusal::unknown:
-        text += "no setting of this BIOS is called " + r.name;
+        text += "no setting of this BIOS is called " + echoed(r.name);
         return text + tools::nearestNames(r.nearest);
     case Refusal::refused:
     case Refusal::notAsTyped:
@@ -155,7 +166,9 @@ std::string refusalReason(const SettingRefusal& r) {
     return text + r.reason;
 }
 
-std::string refusalText(const SettingRefusal& r) { return r.name + "=" + r.value + ": " + refusalReason(r); }
+std::string refusalText(const SettingRefusal& r) {
+    return echoed(r.name) + "=" + echoed(r.value) + ": " + refusalReason(r);
+}
 
 std::string_view outcomeWord(Outcome o) {
     switch (o) {
