@@ -117,7 +117,7 @@ int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
             shown[listing.indexOf(*s)] = true;
             continue;
         }
-        platform.errorWrite(std::string(kProgram) + ": " + file + ": no setting is called " + name +
+        platform.errorWrite(std::string(kProgram) + ": " + file + ": no setting is called " + tools::echoedText(name) +
                           tools::nearestNames(listing.nearest(name)) + "\n");
         status = kUnknown;
     }

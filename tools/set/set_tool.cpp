@@ -140,22 +140,11 @@ diff::Difference differenceOf(const SettingsListing& listing, const Setting& s, 
     return d;
 }
 
-// A name or value as a refusal echoes it: whole when short, else its start and its length,
-// so that a value of any size gives a line that can be read.
-constexpr std::size_t kEchoedChars = 64;
-std::string echoed(std::string_view text) {
-    if (text.size() <= kEchoedChars) return std::string(text);
-    std::size_t cut = kEchoedChars - 16;
-    // Not inside a letter of UTF-8.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " characters)";
-}
-
 std::string refusalReason(const SettingRefusal& r) {
     std::string text;
     switch (r.kind) {
     case Refusal::unknown:
-        text += "no setting of this BIOS is called " + echoed(r.name);
+        text += "no setting of this BIOS is called " + tools::echoedText(r.name);
         return text + tools::nearestNames(r.nearest);
     case Refusal::refused:
     case Refusal::notAsTyped:
@@ -167,7 +156,7 @@ std::string refusalReason(const SettingRefusal& r) {
 }
 
 std::string refusalText(const SettingRefusal& r) {
-    return echoed(r.name) + "=" + echoed(r.value) + ": " + refusalReason(r);
+    return tools::echoedText(r.name) + "=" + tools::echoedText(r.value) + ": " + refusalReason(r);
 }
 
 std::string_view outcomeWord(Outcome o) {
@@ -258,7 +247,7 @@ FileResult runOne(Run& run, const std::string& path) {
     if (!applied.leftOut.empty())
         platform.errorWrite(prefix + std::to_string(applied.leftOut.size()) +
                           (applied.leftOut.size() == 1 ? " setting" : " settings") +
-                          " of the list not held by this BIOS, left out (" + applied.leftOut.front() +
+                          " of the list not held by this BIOS, left out (" + tools::echoedText(applied.leftOut.front()) +
                           (applied.leftOut.size() > 1 ? " ...)\n" : ")\n"));
     result.refusals = applied.refusals.size();
     result.changes = applied.changes.size();
