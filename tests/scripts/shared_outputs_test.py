@@ -128,11 +128,14 @@ def planted_links(b):
             if f != "probe":
                 os.unlink(os.path.join(shared, f))
 
-    # A planted link to a folder on the way is judged as well.
+    # A planted link to a folder on the way is judged as well, and no folder is made there.
     plant(shared, "dir", home)
     done = run([p.kesta, "-ba", os.path.join(shared, "dir", "OUT.TXT"), b.bios], top)
     check(done.returncode == 11 and not os.path.exists(os.path.join(home, "OUT.TXT")),
           "a planted link to a folder on the way is not followed (%d)" % done.returncode)
+    done = run([p.fonts, "-o", os.path.join(shared, "dir", "sheets"), b.bios], top)
+    check(done.returncode == 19 and not os.path.exists(os.path.join(home, "sheets")),
+          "kesta-fonts makes no folder through a planted link (%d)" % done.returncode)
     os.unlink(os.path.join(shared, "dir"))
 
     # The user's own link in the shared folder, and nobody's link in nobody's own folder.

@@ -328,7 +328,11 @@ std::string outputName(const std::string& input, std::size_t font, std::string_v
 // Writes one file of the run, never over one of its inputs; prints its name.
 ErrorCode writeFile(Platform& platform, CauseSink& causes, const Options& o, const std::string& path,
                     std::string_view bytes, std::string_view what) {
-    if (bytes.empty() || !writeOutputFile(path, bytes, inputsOf(o), causes)) return err::writeError;
+    if (bytes.empty()) {
+        causes.cause(path, "not written: the font gives no bytes in this form");
+        return err::writeError;
+    }
+    if (!writeOutputFile(path, bytes, inputsOf(o), causes)) return err::writeError;
     platform.consoleWrite(path + ": " + std::string(what) + "\n");
     return err::ok;
 }
@@ -343,6 +347,12 @@ Outcome writeEachFont(Platform& platform, Session& s, const Options& o) {
     if (Outcome chosen = chooseFont(platform, input, fonts, o.fontName, only); chosen.code != err::ok) return chosen;
     const bool intoDirectory = only < 0 && !o.output.empty();
     if (intoDirectory) {
+        // No folder is made through a link that another user planted in a shared folder.
+        std::string final;
+        if (fileSystem().finalName(o.output, final) == kSharedFolderLink) {
+            s.causes.cause(o.output, sharedFolderLinkReason(final));
+            return {err::writeError, true};
+        }
         std::error_code ec;
         std::filesystem::create_directories(o.output, ec);
         if (ec) {
