@@ -61,13 +61,16 @@ _kesta_companion() {
         local names prefix=${word%"$cur"}
         if [[ $word != *=* ]]; then
             names=$(_kesta_settings)
-            local name
+            local name piece
             COMPREPLY=()
             while IFS= read -r name; do
                 # Names are matched in any letter case, as the programs match them.
                 [[ -n $name && ${name,,} == "${word,,}"* ]] || continue
                 [[ $program == kesta-set ]] && name+="="
-                COMPREPLY+=("${name:${#prefix}}")
+                # A name comes from the BIOS, which may give it any character: quoted as
+                # the shell needs, it reaches the program as one word, as it stands.
+                printf -v piece '%q' "${name:${#prefix}}"
+                COMPREPLY+=("$piece")
             done <<<"$names"
             if ((${#COMPREPLY[@]} != 0)); then
                 [[ $program == kesta-set ]] && compopt -o nospace 2>/dev/null

@@ -193,6 +193,14 @@ bool SettingListReader::next(SettingEdit& edit, std::string& problem) {
 
 namespace kesta::tools {
 
+std::string echoedText(std::string_view text) {
+    if (text.size() <= kEchoedChars) return std::string(text);
+    std::size_t cut = kEchoedStart;
+    // Not inside a letter of UTF-8.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " characters)";
+}
+
 std::string nearestNames(const std::vector<std::string>& names) {
     std::string text;
     for (std::size_t k = 0; k < names.size(); ++k)

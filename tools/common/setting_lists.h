@@ -55,6 +55,13 @@ private:
 namespace kesta::tools {
 
 
+// A name or value as a message echoes it: whole up to kEchoedChars characters (more than
+// any value an export writes), else its first kEchoedStart and its length, so that a value
+// of any size gives a line that can be read.
+inline constexpr std::size_t kEchoedChars = 256;
+inline constexpr std::size_t kEchoedStart = 64;
+[[nodiscard]] std::string echoedText(std::string_view text);
+
 // "; did you mean A, B or C?" after an unknown name; nothing without names.
 [[nodiscard]] std::string nearestNames(const std::vector<std::string>& names);
 

@@ -349,11 +349,15 @@ std::string readBdf(std::string_view text, FontFile& out) {
                     done = true;
                 } else if (inBitmap) {
                     // Rows of the glyph's own box, placed in the font's by the offsets of both.
+                    // A row of a box at most 8 pixels wide is one byte: two hexadecimal digits.
                     unsigned value = 0;
-                    auto [end, ec] = std::from_chars(g[0].data(), g[0].data() + std::min<std::size_t>(g[0].size(), 2),
-                                                     value, 16);
-                    if (ec != std::errc() || g[0].size() % 2 != 0) return "glyph " + name + ": a broken BITMAP row";
-                    (void)end;
+                    const std::string_view digits = g[0];
+                    if (digits.size() != 2 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos ||
+                        g.size() != 1)
+                        return "glyph " + name + ": the BITMAP row " + std::string(digits.substr(0, 16)) +
+                               (digits.size() > 16 ? "..." : "") + " is not two hexadecimal digits (" +
+                               std::to_string(box.width) + " pixels)";
+                    (void)std::from_chars(digits.data(), digits.data() + 2, value, 16);
                     // Wide sums: the boxes' numbers are the file's and may be anything.
                     const long long y = (static_cast<long long>(font.height) + font.y) -
                                         (static_cast<long long>(box.height) + box.y) + row++;

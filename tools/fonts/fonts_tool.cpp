@@ -223,7 +223,7 @@ std::vector<std::string> inputsOf(const Options& o) {
 bool regularInput(const std::string& path, CauseSink& causes) {
     FileSystem& files = fileSystem();
     FileStatus st;
-    if (files.status(files.finalName(path), st) != 0 || st.kind == FileKind::missing ||
+    if (files.status(path, st) != 0 || st.kind == FileKind::missing ||
         st.kind == FileKind::regular)
         return true;  // a missing file is reported where it is opened
     const char* what = st.kind == FileKind::directory ? "Is a directory"
@@ -328,7 +328,11 @@ std::string outputName(const std::string& input, std::size_t font, std::string_v
 // Writes one file of the run, never over one of its inputs; prints its name.
 ErrorCode writeFile(Platform& platform, CauseSink& causes, const Options& o, const std::string& path,
                     std::string_view bytes, std::string_view what) {
-    if (bytes.empty() || !writeOutputFile(path, bytes, inputsOf(o), causes)) return err::writeError;
+    if (bytes.empty()) {
+        causes.cause(path, "not written: the font gives no bytes in this form");
+        return err::writeError;
+    }
+    if (!writeOutputFile(path, bytes, inputsOf(o), causes)) return err::writeError;
     platform.consoleWrite(path + ": " + std::string(what) + "\n");
     return err::ok;
 }
@@ -343,6 +347,12 @@ Outcome writeEachFont(Platform& platform, Session& s, const Options& o) {
     if (Outcome chosen = chooseFont(platform, input, fonts, o.fontName, only); chosen.code != err::ok) return chosen;
     const bool intoDirectory = only < 0 && !o.output.empty();
     if (intoDirectory) {
+        // No folder is made through a link that another user planted in a shared folder.
+        std::string final;
+        if (fileSystem().finalName(o.output, final) == kSharedFolderLink) {
+            s.causes.cause(o.output, sharedFolderLinkReason(final));
+            return {err::writeError, true};
+        }
         std::error_code ec;
         std::filesystem::create_directories(o.output, ec);
         if (ec) {
@@ -434,7 +444,7 @@ std::string readFontFileBytes(const std::string& path, std::vector<std::uint8_t>
     if (file->readBlocks(bytes, 1, bytes.size()) != bytes.size()) return "could not be read whole";
     if (!isGzip(bytes)) return {};
     std::vector<std::uint8_t> unpacked;
-    if (std::string reason = gunzip(bytes, kMaxFontFileBytes, unpacked); !reason.empty()) return "is " + reason;
+    if (std::string reason = gunzip(bytes, kMaxFontFileBytes, unpacked); !reason.empty()) return reason;
     bytes = std::move(unpacked);
     return {};
 }
@@ -522,10 +532,9 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
 
 }  // namespace
 
-int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
-    Options o;
-    // Messages go where the console stands: the tool draws no progress line.
-    const ErrorCode parsed = parseOptions(argc, argv, o, causes);
+namespace {
+
+int runFonts(Platform& platform, CauseSink& causes, const Options& o, ErrorCode parsed) {
     const int trouble = o.loadFile.empty() ? codeNumber(parsed) : kLoadTrouble;
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-fonts", FontsUsageLines, trouble))
         return *status;
@@ -534,6 +543,25 @@ int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* co
     const Outcome done = o.compare ? drawComparison(platform, s, o) : writeEachFont(platform, s, o);
     if (done.code != err::ok && !done.explained) tools::reportFailure(platform, done.code, s.line());
     return codeNumber(done.code);
+}
+
+}  // namespace
+
+int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
+    Options o;
+    // Messages go where the console stands: the tool draws no progress line.
+    const ErrorCode parsed = parseOptions(argc, argv, o, causes);
+    const int status = runFonts(platform, causes, o, parsed);
+    // What the run said is part of its result: a report or list of the files written that
+    // did not reach standard output makes the run fail, with the reason on standard error.
+    const std::optional<std::string> lost = platform.finishConsole();
+    if (!lost) return status;
+    if (!o.loadFile.empty()) {
+        causes.cause("standard output", *lost);
+        return kLoadTrouble;
+    }
+    causes.cause("standard output", std::string(messageText(err::writeError)) + " " + *lost);
+    return status != codeNumber(err::ok) ? status : codeNumber(err::writeError);
 }
 
 }  // namespace kesta::fonts

@@ -181,7 +181,7 @@ int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
                 found.emplace_back(map.positionOf(v), v);
                 continue;
             }
-            platform.errorWrite(std::string(kProgram) + ": " + file + ": no setting is called " + name +
+            platform.errorWrite(std::string(kProgram) + ": " + file + ": no setting is called " + tools::echoedText(name) +
                                 tools::nearestNames(nearestSettings(map, wanted)) + "\n");
             status = kUnknown;
         }

@@ -146,7 +146,7 @@ std::string refusalReason(const SettingRefusal& r) {
     std::string text;
     switch (r.kind) {
     case Refusal::unknown:
-        text += "no setting of this BIOS is called " + r.name;
+        text += "no setting of this BIOS is called " + tools::echoedText(r.name);
         return text + tools::nearestNames(r.nearest);
     case Refusal::refused:
     case Refusal::notAsTyped:
@@ -161,7 +161,7 @@ std::string refusalReason(const SettingRefusal& r) {
 std::string refusalText(const SettingRefusal& r) {
     std::string text;
     appendQuotedSetting(r.name, text);
-    return text + "=" + r.value + ": " + refusalReason(r);
+    return tools::echoedText(text) + "=" + tools::echoedText(r.value) + ": " + refusalReason(r);
 }
 
 std::string_view outcomeWord(Outcome o) {
@@ -281,7 +281,7 @@ FileResult runOne(Run& run, const std::string& path) {
     if (applied.leftOutCount != 0)
         platform.errorWrite(prefix + std::to_string(applied.leftOutCount) +
                           (applied.leftOutCount == 1 ? " setting" : " settings") +
-                          " of the list not held by this BIOS, left out (" + applied.firstLeftOut +
+                          " of the list not held by this BIOS, left out (" + tools::echoedText(applied.firstLeftOut) +
                           (applied.leftOutCount > 1 ? " ...)\n" : ")\n"));
     result.refusals = applied.refusalCount;
     result.changes = applied.changes.size();

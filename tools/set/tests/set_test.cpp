@@ -189,6 +189,20 @@ TEST(SetTool, RefusalsWriteNothing) {
         EXPECT_NE(platform.console.find("A.BIN  refused (1 setting): not written"), std::string::npos)
             << platform.console;
     }
+    // A name or value of any length is echoed by its start and its length.
+    TempDir dir;
+    const std::string bios = dir.file("A.BIN");
+    test::writeBytes(bios, sampleBios());
+    for (const auto& [setting, length] : {std::pair {"CUSTOMER_SIGN_ON_MSG=" + std::string(20u << 20, 'a'), 20u << 20},
+                                          std::pair {std::string(300, 'N') + "=1", 300u}}) {
+        FakePlatform platform;
+        EXPECT_EQ(runSet(platform, {bios, setting}), kTrouble);
+        EXPECT_LT(platform.errors.size(), 1000u);
+        EXPECT_NE(platform.errors.find(std::string(64, setting.back() == '1' ? 'N' : 'a') + "... (" +
+                                       std::to_string(length) + " characters)"),
+                  std::string::npos)
+            << platform.errors.substr(0, 1000);
+    }
 }
 
 TEST(SetTool, BadFilesGetKestasMessageAndTheOthersAreStillWritten) {
