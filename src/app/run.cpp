@@ -71,6 +71,13 @@ public:
     explicit ImportWarnings(std::string_view dataFileName) : file_(dataFileName) {}
     void value(const ReportedValue& v) override {
         if (!hasWarning(v)) return;
+        if (v.byPosition && labelOff(v) && refusal_.mislabelSection != v.section) {
+            refusal_.mislabelSection = v.section;
+            refusal_.mislabelEntry = v.entry;
+            refusal_.mislabelName = v.name;
+            refusal_.mislabelLabel = v.label;
+            refusal_.mislabelLine = v.line;
+        }
         const ValueWarnings w = warningsOf(v);
         for (int i = 0; i < w.count; ++i) {
             if (held_ == kMaxHeld) {
@@ -83,13 +90,24 @@ public:
         }
     }
     [[nodiscard]] bool warnedOnly() const override { return true; }
-    void print(Platform& platform) const {
-        if (lines_.empty()) return;
+    void refused(const RefusedLine& line) override {
+        refusal_.told = true;
+        refusal_.section = line.section;
+        refusal_.entry = line.entry;
+        refusal_.expected = line.expected;
+        refusal_.room = line.room;
+        refusal_.over = line.over;
+        refusal_.lineEnds = line.lineEnds;
+    }
+    [[nodiscard]] const ImportRefusal& refusal() const { return refusal_; }
+    // The warnings, then `hints`, in one write.
+    void print(Platform& platform, const std::string& hints = {}) const {
+        if (lines_.empty() && hints.empty()) return;
         std::string text = lines_;
         if (notHeld_ != 0)
             text += "kesta: " + file_ + ": warning: " + std::to_string(notHeld_) +
                     " more warnings not shown\n";
-        platform.errorWrite(text);
+        platform.errorWrite(text + hints);
     }
 
 private:
@@ -100,6 +118,7 @@ private:
     std::string lines_;
     std::size_t held_ = 0;
     std::size_t notHeld_ = 0;
+    ImportRefusal refusal_;
 };
 
 ErrorCode importStep(Run& r, DataFileReader& reader, ValueObserver& warnings) {
@@ -191,7 +210,9 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
         ImportWarnings warnings(cmd.dataFileName);
         if (ErrorCode rc = importStep(r, reader, warnings); rc != err::ok) {
             (void)fail(rc, {reader.importLineNumber(), reader.importRawLine()});
-            warnings.print(platform);
+            warnings.print(platform, explainRefusedImport(cmd, rc, warnings.refusal(),
+                                                          {reader.importLineNumber(), reader.importRawLine()},
+                                                          causes));
             return rc;
         }
         finishRun(r);

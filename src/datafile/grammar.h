@@ -77,6 +77,9 @@ inline constexpr std::string_view kFontTable = "FONT_CONFIG_TABLE";
 // A glyph row's line: these, eight binary digits and the close of the value.
 inline constexpr std::string_view kGlyphRowOpen = "\t\t\t[";
 inline constexpr std::string_view kSupplementEndLine = "\t\t\t[00]";
+// The comment before each glyph, followed by its code (41h): the import passes over it, and
+// only the explanation of a refused font reads it.
+inline constexpr std::string_view kGlyphLabel = "REM\tASCII Code ";
 inline constexpr std::string_view kFontTableLead = "FONT";
 // What every font keyword (FONT_8X16N ...) begins with.
 inline constexpr std::string_view kFontKeywordLead = "FONT_";
