@@ -443,6 +443,8 @@ std::string glyphCount(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " glyph" : " glyphs");
 }
 
+constexpr std::string_view kLoadOrder = "; the order is kesta-fonts --load FONT-FILE --font NAME BIOS-FILE";
+
 // --load: the glyphs of a font file into a BIOS font, a dry run unless --write.
 int loadFont(Platform& platform, Session& s, const Options& o) {
     const std::string& bios = o.files[0];
@@ -456,12 +458,16 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
     tools::NamedFile named;
     (void)tools::openNamedFile(bios, s.causes, named, o.write);
     if (named.kind == tools::FileKind::data && named.file) {
-        s.causes.cause(bios, "is a data file; --load stores glyphs into a BIOS binary file");
+        s.causes.cause(bios, "is a data file; --load stores glyphs into a BIOS binary file" + std::string(kLoadOrder));
         return kLoadTrouble;
     }
     if (ErrorCode rc = loadBios(s, std::move(named.file), o.write ? BiosUse::load : BiosUse::dryRunOfLoad);
         rc != err::ok) {
         tools::reportFailure(platform, rc);
+        // The two files the other way round: the font file named as the BIOS.
+        if ((rc == err::notBiosBinary || rc == err::notMovaraBios) && tools::kindOfBytes(bytes) == tools::FileKind::bios &&
+            bytes.size() >= 2 && bytes[0] == 0x55 && bytes[1] == 0xAA)
+            s.causes.cause(o.loadFile, "a BIOS binary file, named where the font file goes" + std::string(kLoadOrder));
         return kLoadTrouble;
     }
     const FontSet fonts = readImageFonts(s.image, s.dir);

@@ -107,7 +107,7 @@ int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
     ErrorCode rc = opened ? tools::loadBiosFile(*opened, ImageUse::exportData, bios) : err::biosFileOpen;
     if (rc == err::ok) rc = listSettings(bios.image, bios.dir, listing, ListingUse::read);
     if (rc != err::ok) {
-        tools::reportFileError(platform, kProgram, o.bios, rc);
+        tools::reportFileError(platform, kProgram, o.bios, rc, "kesta-get [options] BIOS [SETTING ...]");
         return kTrouble;
     }
     std::vector<bool> shown(listing.settings.size(), o.names.empty());

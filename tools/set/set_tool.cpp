@@ -55,7 +55,11 @@ struct Options {
     bool write = false;
     bool json = false;
     tools::StandardRequest request = tools::StandardRequest::none;
+    // Two names in a row that may be a setting and its value with a space for '='.
+    std::vector<std::pair<std::string, std::string>> unjoined;
 };
+
+constexpr std::string_view kOrder = "kesta-set [options] BIOS... SETTING=VALUE ...";
 
 ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
     if (argc <= 1) return err::noArguments;
@@ -78,6 +82,7 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
         } else if (tools::splitSetting(arg, edit)) {
             o.given.push_back(std::move(edit));
         } else {
+            if (i > 1 && !o.bios.empty() && o.bios.back() == argv[i - 1]) o.unjoined.emplace_back(o.bios.back(), arg);
             o.bios.emplace_back(arg);
         }
     }
@@ -213,7 +218,7 @@ FileResult runOne(Run& run, const std::string& path) {
                       ", \"report\": " + report + "}";
     };
     auto trouble = [&](ErrorCode rc) {
-        tools::reportFileError(platform, kProgram, path, rc);
+        tools::reportFileError(platform, kProgram, path, rc, kOrder);
         result.outcome = Outcome::trouble;
         fileJson("[]", "null");
         return result;
@@ -316,6 +321,17 @@ int runSetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, kProgram, SetUsageLines, kTrouble))
         return *status;
+    // "USER_OPTION_1 0b": neither names a file, so the space most likely stands for '='.
+    auto missing = [](const std::string& name) {
+        FileStatus st;
+        return fileSystem().status(name, st) == 0 && st.kind == FileKind::missing;
+    };
+    for (const auto& [name, value] : o.unjoined) {
+        if (missing(name) && missing(value))
+            platform.errorWrite(std::string(kProgram) + ": " + name + " " + value +
+                                ": no such files; a setting takes its value after '=': did you mean " + name +
+                                "=" + value + "?\n");
+    }
     // The lists first, in their order, then the settings given: the last value given counts.
     std::vector<SettingEdit> edits;
     for (const std::string& list : o.lists) {

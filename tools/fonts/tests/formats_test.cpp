@@ -378,6 +378,22 @@ TEST_F(FontFiles, RefusalsWriteNothingAndSayWhy) {
         EXPECT_NE((console + errors).find(c.reason), std::string::npos) << console << errors;
         EXPECT_EQ(test::readBytes(bios), before) << c.reason;
     }
+    // The two files the other way round, and a data file where the BIOS goes: what each is, and
+    // the order.
+    test::writeBytes(dir.file("pattern.f16"), patternFont(16));
+    test::writeFile(dir.file("data.txt"), "%%%\tFONT \r\nFONT_CONFIG_TABLE:\r\n%%%\tEND_OEM_DATA \r\n");
+    const std::string order = "; the order is kesta-fonts --load FONT-FILE --font NAME BIOS-FILE";
+    const Case swapped[] = {
+        {dir.file("pattern.f16"), bios, bios + ": a BIOS binary file, named where the font file goes" + order},
+        {dir.file("data.txt"), dir.file("pattern.f16"),
+         dir.file("data.txt") + ": is a data file; --load stores glyphs into a BIOS binary file" + order},
+    };
+    for (const Case& c : swapped) {
+        std::string console, errors;
+        EXPECT_EQ(run({"--load", c.font, "--font", "8X16N", "--write", c.file}, &console, &errors), 2) << c.reason;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << console << errors;
+        EXPECT_EQ(test::readBytes(bios), before) << c.reason;
+    }
 }
 
 TEST_F(FontFiles, FilesAreNeverWrittenOverAnInputNorThroughAPlantedLink) {

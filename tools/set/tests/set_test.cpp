@@ -203,8 +203,34 @@ TEST(SetTool, BadFilesGetKestasMessageAndTheOthersAreStillWritten) {
     EXPECT_NE(platform.errors.find("kesta-set: " + text + ": "), std::string::npos) << platform.errors;
     EXPECT_NE(platform.errors.find("(kesta's code 1)"), std::string::npos) << platform.errors;
     EXPECT_NE(platform.errors.find("(kesta's code 12)"), std::string::npos) << platform.errors;
+    EXPECT_NE(platform.errors.find("kesta-set: " + text +
+                                   ": it is a data file, named where the BIOS binary file goes; the order is "
+                                   "kesta-set [options] BIOS... SETTING=VALUE ...\n"),
+              std::string::npos)
+        << platform.errors;
+    // A missing BIOS binary file is not said to be a data file.
+    EXPECT_EQ(platform.errors.find(missing + ": it is a data file"), std::string::npos) << platform.errors;
     EXPECT_NE(platform.console.find("GOOD.BIN  1 setting written"), std::string::npos) << platform.console;
     EXPECT_NE(platform.console.find("DATA.TXT  trouble: not written"), std::string::npos) << platform.console;
+}
+
+TEST(SetTool, ASpaceForTheEqualsSignIsToldWithTheSettingMeant) {
+    TempDir dir;
+    const std::string bios = dir.file("A.BIN");
+    test::writeBytes(bios, sampleBios());
+    FakePlatform platform;
+    EXPECT_EQ(runSet(platform, {bios, "USER_OPTION_1", "0b"}), kTrouble);
+    EXPECT_NE(platform.errors.find("kesta-set: USER_OPTION_1 0b: no such files; a setting takes its value after "
+                                   "'=': did you mean USER_OPTION_1=0b?\n"),
+              std::string::npos)
+        << platform.errors;
+    EXPECT_EQ(test::readBytes(bios), sampleBios());
+    // Two BIOS files that are there are no such slip.
+    const std::string other = dir.file("B.BIN");
+    test::writeBytes(other, sampleBios());
+    FakePlatform two;
+    (void)runSet(two, {bios, other, "USER_OPTION_1=0b"});
+    EXPECT_EQ(two.errors.find("did you mean"), std::string::npos) << two.errors;
 }
 
 TEST(SetTool, ListsFromKestaGetChangeNothingOnTheSameBiosAndRestoreAnEditedCopy) {
