@@ -102,6 +102,9 @@ std::string valueText(const ReportedValue& v) {
     case ValueNote::maskedBitTyped:
         return typedValue(v) + ": the register's mask keeps the BIOS's bits where the export "
                                "wrote x; stored as " + stored;
+    case ValueNote::strayBinaryChars:
+        return typedValue(v) + ": characters other than 0, 1 and x are passed over; stored as " +
+               storedText(v.type, storedValue(v), v.mask);
     case ValueNote::glyphRowChars:
         return "a row of " + std::string(v.name) + " in " + std::string(v.entry) +
                " holds characters other than 0 and 1: each is stored as a clear bit";
@@ -136,10 +139,25 @@ std::uint32_t valueLine(const ReportedValue& v) {
 
 }  // namespace
 
+bool hasStrayBinaryChars(std::string_view text) {
+    bool blank = false;
+    for (char c : text) {
+        if (c == '0' || c == '1' || c == 'x' || c == 'X' || c == '-') continue;
+        // The blank between a binary word's two bytes.
+        if (c == ' ' && !blank) {
+            blank = true;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 ValueNote noteOfValue(std::string_view text, ItemType type, std::uint16_t value) {
     switch (type) {
     case ItemType::BIN_BYTE:
     case ItemType::BIN_WORD: {
+        if (hasStrayBinaryChars(text)) return ValueNote::strayBinaryChars;
         const KeptDigits kept = keptDigits(text);
         for (std::size_t i = 0; i < kept.size; ++i)
             if (kept.chars[i] == 'x' || kept.chars[i] == 'X') return ValueNote::xWithoutMask;
@@ -161,6 +179,7 @@ ValueNote noteOfValue(std::string_view text, ItemType type, std::uint16_t value)
 }
 
 ValueNote noteOfRegister(std::string_view text, std::uint8_t stored, std::uint8_t mask) {
+    if (hasStrayBinaryChars(text)) return ValueNote::strayBinaryChars;
     const KeptDigits kept = keptDigits(text);
     if (kept.size < 8) return ValueNote::none;
     const std::size_t last = kept.size - 8;

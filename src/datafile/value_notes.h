@@ -10,6 +10,9 @@
 
 namespace kesta {
 
+// Whether a binary value's text holds a character other than 0, 1, x, X and the separators the
+// export writes, '-' and one blank; those characters are passed over.
+[[nodiscard]] bool hasStrayBinaryChars(std::string_view text);
 // A field value as parsed from `text` for `type` (not ItemType::STRING), or none.
 [[nodiscard]] ValueNote noteOfValue(std::string_view text, ItemType type, std::uint16_t value);
 // A register value: `typed` as parsed, `stored` after the merge under `mask` (0 when the

@@ -57,6 +57,7 @@ enum class ValueNote : std::uint8_t {
     maskedBitTyped,  // a bit typed where the register's mask keeps the BIOS's bit
     yesNoLetter,     // a Y or N field's text other than Y, N, YES, NO: its first letter counts
     glyphRowChars,   // a glyph row with characters other than 0 and 1: each is a clear bit
+    strayBinaryChars,  // a binary value with characters other than 0, 1, x, '-' and one blank
     emptyString,     // BEGIN directly followed by END: the old text is kept
     nonAsciiString,  // characters outside ASCII, which the VGA text screen shows in code page 437
 };

@@ -175,15 +175,14 @@ ErrorCode importStrings(ImportContext& im, const ItemTypeInfo& info) {
 void reportItem(const ImportContext& im, const ItemTypeInfo& info, int section, int i,
                 std::uint16_t at, std::uint16_t value) {
     const bool named = i < info.namedCount;
-    const ValueNote note = noteOfValue(im.in.token(1), info.typeCode, value);
+    // A binary word may be typed as two groups of digits.
+    const bool twoGroups = info.typeCode == ItemType::BIN_WORD && im.in.hasToken(2);
+    const ValueNote note = noteOfValue(twoGroups ? im.in.typedWords(1, 2) : im.in.token(1), info.typeCode, value);
     if (!im.everyValue && note == ValueNote::none && named) return;
     ShortName entry, other;
     entry.addNumber(static_cast<unsigned>(section));
     if (!named) other.add(info.otherKeyword).add("_").addNumber(otherNumber(i - info.namedCount + 1));
-    // A binary word may be typed as two groups of digits.
-    const std::string_view text = info.typeCode == ItemType::BIN_WORD && im.in.hasToken(2)
-                                      ? im.in.typedWords(1, 2)
-                                      : im.in.typedToken(1);
+    const std::string_view text = twoGroups ? im.in.typedWords(1, 2) : im.in.typedToken(1);
     ReportedValue v;
     v.section = info.typeKeyword;
     v.entry = entry.view();
