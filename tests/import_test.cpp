@@ -1174,6 +1174,11 @@ std::vector<WarningCase> warningCases() {
          "M\xC3\xBCller", 0,
          "CUSTOMER_SIGN_ON_MSG holds characters outside ASCII: the VGA text screen shows "
          "\"M\xE2\x94\x9C\xE2\x95\x9Dller \xE2\x94\xAC\xE2\x8C\x90\""},
+        {"TabInTheSignOnMessage",
+         [](DataText& d) { d.after("CUSTOMER_SIGN_ON_MSG:\nBEGIN\n").replaceUntil("END\n", "Hello\nModel\t100\n"); },
+         "Model\t100", 0,
+         "CUSTOMER_SIGN_ON_MSG holds a tab: the VGA text screen shows it as a glyph (code 09h), not as a tab; "
+         "type blanks"},
         {"FurtherStringInLatin1",
          [](DataText& d) { d.after("OTHER_STRING_01:\n").set("\t=[", "\t=[R\xE9vision]"); },
          "R\xE9vision", 0,

@@ -27,6 +27,12 @@ namespace {
 constexpr std::string_view kTitle = "KESTA, KESTA Utility, Version ";
 constexpr std::string_view kNotice = "Copyright (C) the KESTA developers. For Movara VGA BIOS images.";
 
+// What --help adds after the usage text.
+constexpr std::string_view kCompanions =
+    "Companion programs (each takes --help): kesta-diff (what an import would change),\n"
+    "kesta-info (what a BIOS holds), kesta-get and kesta-set (settings by name),\n"
+    "kesta-fonts (font sheets, fonts in and out).\n";
+
 struct Run {
     Run(Platform& p, const RunState& c, CauseSink& s) : platform(p), cmd(c), causes(s) {}
     Platform& platform;
@@ -42,8 +48,10 @@ ErrorCode openDataFile(const RunState& cmd, RunFiles& files, CauseSink& causes) 
         FileSystem& fs = fileSystem();
         FileStatus data, bios;
         if (fs.status(cmd.dataFileName, data) == 0 && fs.status(cmd.biosFileName, bios) == 0 &&
-            data.sameFile(bios))
+            data.sameFile(bios)) {
+            explainOneFileForBoth(cmd, causes);
             return err::dataFileOpen;
+        }
         files.dataIn = TextInput::open(cmd.dataFileName, causes);
         return files.dataIn ? err::ok : err::dataFileOpen;
     }
@@ -51,6 +59,7 @@ ErrorCode openDataFile(const RunState& cmd, RunFiles& files, CauseSink& causes) 
     std::string other = cmd.runMode == RunMode::exportFromFile ? cmd.biosFileName : std::string();
     auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut, causes);
     if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(cmd, causes);
+    if (result == TextOutput::OpenResult::sameAsOther) explainOneFileForBoth(cmd, causes);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
@@ -186,7 +195,10 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     printBanner(platform);
     // The banner names the program and its version; --help adds the usage.
     switch (infoRequestOf(argc, argv)) {
-    case InfoRequest::help: printUsage(platform); return err::ok;
+    case InfoRequest::help:
+        printUsage(platform);
+        platform.consoleWrite(kCompanions);
+        return err::ok;
     case InfoRequest::version: return err::ok;
     case InfoRequest::none: break;
     }

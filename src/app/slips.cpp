@@ -109,6 +109,15 @@ std::string explainRefusedImport(const RunState& cmd, ErrorCode code, const Impo
                          r.expected + " line above this one, or move this line to its place");
 }
 
+void explainOneFileForBoth(const RunState& cmd, CauseSink& causes) {
+    const bool imported = cmd.runMode == RunMode::importToFile;
+    causes.cause(cmd.dataFileName,
+                 std::string("named as both the data file and the BIOS binary file: ") +
+                     (imported ? "an import never reads its data from the file it rewrites"
+                               : "an export never writes over the file it reads") +
+                     orderOf(cmd.option));
+}
+
 void explainKeptDataFile(const RunState& cmd, CauseSink& causes) {
     causes.cause(cmd.dataFileName,
                 "holds binary data, likely a BIOS image; not replaced \u2014 remove it or choose another name");

@@ -17,6 +17,9 @@ class CauseSink;
 struct RunState;
 class Platform;
 
+// Why a run refused one file named as both its data file and its BIOS binary file.
+void explainOneFileForBoth(const RunState& cmd, CauseSink& causes);
+
 // Why an export did not replace the file named as its data file.
 void explainKeptDataFile(const RunState& cmd, CauseSink& causes);
 

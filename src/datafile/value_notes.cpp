@@ -110,6 +110,9 @@ std::string valueText(const ReportedValue& v) {
                " holds characters other than 0 and 1: each is stored as a clear bit";
     case ValueNote::emptyString:
         return std::string(v.name) + " has no text between BEGIN and END: the old message is kept";
+    case ValueNote::tabInString:
+        return std::string(v.name) + " holds a tab: the VGA text screen shows it as a glyph (code 09h), "
+                                     "not as a tab; type blanks";
     case ValueNote::nonAsciiString:
         break;
     case ValueNote::none:
@@ -128,10 +131,11 @@ std::string valueText(const ReportedValue& v) {
 
 std::uint32_t valueLine(const ReportedValue& v) {
     if (v.noteLine != 0) return v.noteLine;
-    if (v.note != ValueNote::nonAsciiString) return v.line;
+    if (v.note != ValueNote::nonAsciiString && v.note != ValueNote::tabInString) return v.line;
+    // The line of the text that holds the first character the note is about.
     std::uint32_t line = v.line;
     for (char c : v.text) {
-        if (static_cast<unsigned char>(c) >= 0x80) break;
+        if (v.note == ValueNote::nonAsciiString ? static_cast<unsigned char>(c) >= 0x80 : c == '\t') break;
         if (c == '\n') ++line;
     }
     return line;
@@ -201,9 +205,12 @@ ValueNote noteOfRegister(std::string_view text, std::uint8_t stored, std::uint8_
 }
 
 ValueNote noteOfText(std::string_view text) {
-    for (char c : text)
+    ValueNote note = ValueNote::none;
+    for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return ValueNote::nonAsciiString;
-    return ValueNote::none;
+        if (c == '\t') note = ValueNote::tabInString;
+    }
+    return note;
 }
 
 bool labelOff(const ReportedValue& v) { return !sameLetters(v.label, v.name); }

@@ -18,7 +18,7 @@ namespace kesta {
 // A register value: `typed` as parsed, `stored` after the merge under `mask` (0 when the
 // register has no index, whose byte takes the value whole).
 [[nodiscard]] ValueNote noteOfRegister(std::string_view text, std::uint8_t stored, std::uint8_t mask);
-// A stored text: none, or nonAsciiString.
+// A stored text: none, nonAsciiString, or tabInString.
 [[nodiscard]] ValueNote noteOfText(std::string_view text);
 // A glyph row's eight characters: none, or glyphRowChars.
 [[nodiscard]] constexpr bool isBinaryRow(std::string_view row) {

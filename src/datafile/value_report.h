@@ -60,6 +60,7 @@ enum class ValueNote : std::uint8_t {
     strayBinaryChars,  // a binary value with characters other than 0, 1, x, '-' and one blank
     emptyString,     // BEGIN directly followed by END: the old text is kept
     nonAsciiString,  // characters outside ASCII, which the VGA text screen shows in code page 437
+    tabInString,     // a tab, which the VGA text screen shows as a glyph (code 09h), not as a tab
 };
 
 struct ReportedValue {

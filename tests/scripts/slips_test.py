@@ -46,6 +46,12 @@ def check_help_and_version(c, programs):
                      "kesta --version is not the banner", version)
         else:
             c.expect(version.stdout.startswith(name.encode() + b" "), "%s --version" % name, version)
+    # kesta --help names every companion after the usage text.
+    usage = run([programs["kesta"], "--help"])
+    for name in programs:
+        if name != "kesta":
+            c.expect(name.encode() + b" " in usage.stdout.split(b"Companion programs")[-1],
+                     "kesta --help does not name %s" % name, usage)
     # Everything else on kesta's command line is as before.
     wrong = run([programs["kesta"], "--helpme"])
     c.expect(wrong.returncode == 10 and b"Invalid command line option." in wrong.stdout,
@@ -215,6 +221,20 @@ def last_row_before(lines, text):
     return max(i + 1 for i in range(end) if lines[i].startswith(b"\t\t\t["))
 
 
+def check_one_file_for_both(c, kesta, work):
+    """One file named as both the data file and the BIOS binary file: 11 as before, the file
+    kept, and standard error says why."""
+    for option in ("-ba", "-i"):
+        for name in ("VGABIOS.TXT", "VGABIOS.BIN"):
+            before = read(os.path.join(work, name))
+            done = run([kesta, option, name, name], cwd=work)
+            c.expect(done.returncode == 11 and done.stdout.endswith(b"Error: Input data file open failure.\x07\n"),
+                     "%s %s %s: status" % (option, name, name), done)
+            c.expect(b"kesta: %s: named as both the data file and the BIOS binary file" % name.encode()
+                     in done.stderr, "%s %s %s: no word on standard error" % (option, name, name), done)
+            c.expect(read(os.path.join(work, name)) == before, "%s %s %s changed the file" % (option, name, name))
+
+
 def check_import_slip_hints(c, kesta, work):
     """A slip in the data file is refused as before (the code, the message and the line report on
     standard output), and standard error adds a warning at the line of the slip that says what to
@@ -348,6 +368,7 @@ def main():
         check_names_the_other_way_round(c, programs, work, bios)
         check_utf16(c, programs, work, bios)
         check_import_slip_hints(c, kesta, work)
+        check_one_file_for_both(c, kesta, work)
         if "kesta-diff" in programs:
             check_colour_switches(c, programs["kesta-diff"], work)
             check_partial_against_full(c, programs["kesta-diff"], kesta, work)
