@@ -333,6 +333,21 @@ TEST_F(FontFiles, WriteChangesOnlyTheFontsGlyphsTheMarkAndTheChecksum) {
 
 // A BDF of another character set is taken by position (its encodings as codes), and a font
 // narrower than 8 pixels stands at the left of each glyph.
+TEST_F(FontFiles, AFullEightByEightFontIntoOneHalfSaysWhereTheOtherHalfGoes) {
+    test::writeBytes(dir.file("full.f08"), patternFont(8));
+    std::string console;
+    EXPECT_EQ(run({"--load", dir.file("full.f08"), "--font", "8X8", bios}, &console), 1) << console;
+    EXPECT_NE(console.find("\n  The file's glyphs for codes 80-ff go to FONT_8X8H: load it again with --font 8X8H.\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(run({"--load", dir.file("full.f08"), "--font", "8X8H", bios}, &console), 1) << console;
+    EXPECT_NE(console.find("codes 00-7f go to FONT_8X8: load it again with --font 8X8."), std::string::npos) << console;
+    // A font of all its codes has no other half.
+    test::writeBytes(dir.file("full.f16"), patternFont(16));
+    EXPECT_EQ(run({"--load", dir.file("full.f16"), "--font", "8X16N", bios}, &console), 1) << console;
+    EXPECT_EQ(console.find("go to FONT_"), std::string::npos) << console;
+}
+
 TEST_F(FontFiles, NarrowBdfByPositionStandsAtTheLeft) {
     std::string bdf = "STARTFONT 2.1\nFONTBOUNDINGBOX 6 16 0 -4\nSTARTPROPERTIES 2\n"
                       "CHARSET_REGISTRY \"FontSpecific\"\nCHARSET_ENCODING \"0\"\nENDPROPERTIES\nCHARS 2\n"
