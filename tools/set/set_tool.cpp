@@ -94,6 +94,7 @@ enum class Outcome { unchanged, changes, written, refused, trouble };
 
 struct FileResult {
     std::string name;
+    std::string path;  // as given
     Outcome outcome = Outcome::unchanged;
     std::size_t changes = 0;
     std::size_t refusals = 0;
@@ -212,6 +213,7 @@ FileResult runOne(Run& run, const std::string& path) {
     Platform& platform = run.platform;
     FileResult result;
     result.name = tools::baseName(path);
+    result.path = path;
     auto fileJson = [&](const std::string& refusals, const std::string& report) {
         result.json = "{\"bios\": " + tools::jsonString(result.name) + ", \"outcome\": \"" +
                       std::string(outcomeWord(result.outcome)) + "\", \"refusals\": " + refusals +
@@ -365,11 +367,20 @@ int runSetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
         platform.consoleWrite(out + "\n]\n");
         return status;
     }
+    // Each file by its name, or by its path where another file of the run has the same name
+    // (d1/X.BIN and d2/X.BIN).
+    std::vector<std::string> shown;
+    for (const FileResult& f : results) {
+        const bool twin = std::count_if(results.begin(), results.end(),
+                                        [&](const FileResult& g) { return g.name == f.name; }) > 1;
+        shown.push_back(twin ? f.path : f.name);
+    }
     std::size_t width = 0;
-    for (const FileResult& f : results) width = std::max(width, f.name.size());
+    for (const std::string& name : shown) width = std::max(width, name.size());
     std::string summary = "SUMMARY\n";
-    for (const FileResult& f : results)
-        summary += "  " + f.name + std::string(width - f.name.size() + 2, ' ') + summaryLine(f, o.write) + "\n";
+    for (std::size_t i = 0; i < results.size(); ++i)
+        summary += "  " + shown[i] + std::string(width - shown[i].size() + 2, ' ') + summaryLine(results[i], o.write) +
+                   "\n";
     write(platform, summary);
     return status;
 }

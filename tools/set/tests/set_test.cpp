@@ -3,6 +3,8 @@
 // and many BIOS files in one run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -317,6 +319,18 @@ TEST(SetTool, ManyBiosFilesInOneRun) {
     FakePlatform again;
     EXPECT_EQ(runSet(again, args), kSame);
     EXPECT_NE(again.console.find("B4.BIN  nothing to change"), std::string::npos) << again.console;
+
+    // Two files of one name in two folders are told apart by their paths.
+    std::filesystem::create_directories(dir.file("d1"));
+    std::filesystem::create_directories(dir.file("d2"));
+    const std::string one = dir.file("d1/X.BIN"), two = dir.file("d2/X.BIN"), lone = dir.file("Y.BIN");
+    for (const std::string& f : {one, two, lone}) test::writeBytes(f, sampleBios());
+    FakePlatform twins;
+    EXPECT_EQ(runSet(twins, {one, two, lone, "USER_OPTION_1=0b"}), kChanges) << twins.errors;
+    const std::string summary = twins.console.substr(twins.console.find("SUMMARY\n"));
+    EXPECT_NE(summary.find("  " + one + "  1 setting would change\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("  " + two + "  1 setting would change\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\n  Y.BIN "), std::string::npos) << summary;
 }
 
 TEST(SetTool, JsonOutput) {
