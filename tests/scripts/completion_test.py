@@ -60,6 +60,10 @@ def main():
         expect([get, "A.BIN", "PANEL/2/ER3"], ["PANEL/2/ER30", "PANEL/2/ER31"], ["PANEL/1/ER30"])
         expect([get, "A.BIN", "FONT_8X16N/4"], ["FONT_8X16N/41h"])
         expect([kset, "A.BIN", "PARM/mode3/CR0"], ["PARM/mode3/CR0A="])
+        # After '=', the values of a Y or N field; none where the values are many.
+        expect([kset, "A.BIN", "CUSTOMER_SIGN_ON_YN="], ["CUSTOMER_SIGN_ON_YN=Y", "CUSTOMER_SIGN_ON_YN=N"])
+        expect([kset, "A.BIN", "customer_sign_on_yn=y"], ["customer_sign_on_yn=Y"], ["customer_sign_on_yn=N"])
+        expect([kset, "A.BIN", "USER_OPTION_1="], [], ["USER_OPTION_1=Y", "USER_OPTION_1=N"])
     for fault in faults:
         print(fault)
     if faults:
