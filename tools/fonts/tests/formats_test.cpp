@@ -521,7 +521,7 @@ TEST_F(FontFiles, DebianConsoleFontsLandOnTheirCodePageCodes) {
         }
         EXPECT_GT(checked, 90) << name;
     }
-    // The README's example: the dry run names the codes Terminus does not draw.
+    // The manual's example: the dry run names the codes Terminus does not draw.
     std::string console;
     EXPECT_EQ(run({"--load", kConsoleFonts + "Lat15-Terminus16.psf.gz", "--font", "8X16N", bios}, &console), 1);
     EXPECT_NE(console.find("(PSF 1, 256 glyphs of 8 x 16, by Unicode) into FONT_8X16N of VGABIOS.BIN:"),
