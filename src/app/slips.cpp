@@ -48,15 +48,6 @@ void explainBiosName(const RunState& cmd, CauseSink& causes) {
     explainUtf16(cmd.biosFileName, holds, causes);
 }
 
-// The line's first word as typed.
-std::string_view firstWordOf(std::string_view line) {
-    const std::size_t start = line.find_first_not_of(grammar::kSeparators);
-    if (start == std::string_view::npos) return {};
-    std::size_t end = start;
-    while (end < line.size() && !grammar::isSeparator(line[end])) ++end;
-    return line.substr(start, end - start);
-}
-
 std::string warningAt(const RunState& cmd, std::uint32_t line, const std::string& text) {
     return "kesta: " + cmd.dataFileName + ":" + std::to_string(line) + ": warning: " + text + "\n";
 }
@@ -102,7 +93,7 @@ std::string explainRefusedImport(const RunState& cmd, ErrorCode code, const Impo
         return warningAt(cmd, line.number, room);
     }
     if (r.expected.empty()) return {};
-    const std::string_view found = firstWordOf(line.text);
+    const std::string_view found = grammar::firstWord(line.text);
     if (found.empty()) return {};
     return warningAt(cmd, line.number,
                      r.expected + " expected here, where " + std::string(found) + " stands: put back the " +

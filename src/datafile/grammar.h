@@ -39,6 +39,15 @@ inline constexpr std::array<bool, 256> kIsSeparator = [] {
     return table;
 }();
 [[nodiscard]] constexpr bool isSeparator(char c) { return kIsSeparator[static_cast<unsigned char>(c)]; }
+// A line's first word, as typed: from its first character that is no separator up to the next
+// separator; empty for a line of separators only.
+[[nodiscard]] constexpr std::string_view firstWord(std::string_view line) {
+    std::size_t start = 0;
+    while (start < line.size() && isSeparator(line[start])) ++start;
+    std::size_t end = start;
+    while (end < line.size() && !isSeparator(line[end])) ++end;
+    return line.substr(start, end - start);
+}
 
 // Where a value's text stands on its line: between these two. Register and parameter lines
 // are indented by a tab.

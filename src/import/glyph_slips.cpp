@@ -13,14 +13,8 @@ namespace kesta {
 
 namespace {
 
-// A line's first word, upper-cased; empty for a line of separators only.
-std::string firstWord(std::string_view line) {
-    const std::size_t start = line.find_first_not_of(grammar::kSeparators);
-    if (start == std::string_view::npos) return {};
-    std::size_t end = start;
-    while (end < line.size() && !grammar::isSeparator(line[end])) ++end;
-    return upperCase(line.substr(start, end - start));
-}
+// A line's first word, upper-cased.
+std::string firstWord(std::string_view line) { return upperCase(grammar::firstWord(line)); }
 
 // The code that a glyph label names ("REM\tASCII Code 41h"), as the export writes it.
 std::optional<std::uint8_t> labelCode(std::string_view line) {
