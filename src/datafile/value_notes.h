@@ -10,12 +10,15 @@
 
 namespace kesta {
 
+// Whether a binary value's text holds a character other than 0, 1, x, X and the separators the
+// export writes, '-' and one blank; those characters are passed over.
+[[nodiscard]] bool hasStrayBinaryChars(std::string_view text);
 // A field value as parsed from `text` for `type` (not ItemType::STRING), or none.
 [[nodiscard]] ValueNote noteOfValue(std::string_view text, ItemType type, std::uint16_t value);
 // A register value: `typed` as parsed, `stored` after the merge under `mask` (0 when the
 // register has no index, whose byte takes the value whole).
 [[nodiscard]] ValueNote noteOfRegister(std::string_view text, std::uint8_t stored, std::uint8_t mask);
-// A stored text: none, or nonAsciiString.
+// A stored text: none, nonAsciiString, or tabInString.
 [[nodiscard]] ValueNote noteOfText(std::string_view text);
 // A glyph row's eight characters: none, or glyphRowChars.
 [[nodiscard]] constexpr bool isBinaryRow(std::string_view row) {

@@ -60,7 +60,9 @@ ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base,
             // rest are taken by position.
             if (v < kNamedParameterLines &&
                 im.in.token(0) != ParameterFieldList[static_cast<std::size_t>(v)].parmName)
-                return err::parameterData;
+                return refuseLine(im, err::parameterData,
+                                  {grammar::kParameterSection, entryName(extended, e).view(),
+                                   ParameterFieldList[static_cast<std::size_t>(v)].parmName});
             const ItemType type = grammar::parameterLineType(v);
             std::uint16_t value = 0;
             if (ErrorCode rc = parseLineValue(im.in, type, value); rc != err::ok) return rc;

@@ -75,6 +75,10 @@ def main():
                                capture_output=True, text=True).stdout.split("\n")
         if "EVIL$(touch PWNED)=" not in words or os.path.exists(os.path.join(work, "PWNED")):
             faults.append(f"a quoted name reaches the program as it stands: {reply} -> {words}")
+        # After '=', the values of a Y or N field; none where the values are many.
+        expect([kset, "A.BIN", "CUSTOMER_SIGN_ON_YN="], ["CUSTOMER_SIGN_ON_YN=Y", "CUSTOMER_SIGN_ON_YN=N"])
+        expect([kset, "A.BIN", "customer_sign_on_yn=y"], ["customer_sign_on_yn=Y"], ["customer_sign_on_yn=N"])
+        expect([kset, "A.BIN", "USER_OPTION_1="], [], ["USER_OPTION_1=Y", "USER_OPTION_1=N"])
     for fault in faults:
         print(fault)
     if faults:

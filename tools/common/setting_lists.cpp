@@ -190,6 +190,7 @@ bool SettingListReader::next(SettingEdit& edit, std::string& problem) {
 
 #include "core/messages.h"
 #include "platform/platform.h"
+#include "tool_files.h"
 
 namespace kesta::tools {
 
@@ -208,9 +209,18 @@ std::string nearestNames(const std::vector<std::string>& names) {
     return names.empty() ? text : text + "?";
 }
 
-void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code) {
-    platform.errorWrite(std::string(program) + ": " + std::string(file) + ": " + messageText(code) + " (kesta's code " +
-               std::to_string(codeNumber(code)) + ")\n");
+void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code,
+                     std::string_view order) {
+    std::string text = std::string(program) + ": " + std::string(file) + ": " + messageText(code) +
+                       " (kesta's code " + std::to_string(codeNumber(code)) + ")\n";
+    const bool notAnImage = code == err::notBiosBinary || code == err::notMovaraBios ||
+                            code == err::biosFileRead || code == err::biosFileSize;
+    if (!order.empty() && notAnImage &&
+        kindOfFile(std::string(file)) == FileKind::data)
+        text += std::string(program) + ": " + std::string(file) +
+                ": it is a data file, named where the BIOS binary file goes; the order is " + std::string(order) +
+                "\n";
+    platform.errorWrite(text);
 }
 
 }  // namespace kesta::tools

@@ -67,6 +67,9 @@ inline constexpr std::size_t kEchoedStart = 64;
 
 // A refused file on standard error, as the program's own: "kesta-get: A.BIN: MESSAGE
 // (kesta's code 12)".
-void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code);
+// Where the file refused as no BIOS image (codes 1, 2, 14, 16) holds a data file, a second line says so and
+// gives `order`, the program's command line ("kesta-get BIOS-FILE [SETTING...]").
+void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code,
+                     std::string_view order = {});
 
 }  // namespace kesta::tools

@@ -362,6 +362,13 @@ public:
             const ValueWarnings w = warningsOf(v);
             for (int i = 0; i < w.count; ++i) report_.notes.push_back(w.items[i]);
         }
+        // A section of more than one entry names the entry of each difference, as a comparison
+        // of two images or two data files names it.
+        if (v.entry != "1" && v.section != grammar::kParameterSection && v.section != grammar::kFontSection &&
+            v.section != lastNoted_) {
+            report_.sectionsWithEntries.insert(std::string(v.section));
+            lastNoted_ = std::string(v.section);
+        }
         if (v.bytes.empty()) return;  // an empty string block stores nothing
         const ValueForm form = tools::formOf(v);
         const std::string now = shown(v, v.bytes);
@@ -376,8 +383,6 @@ public:
         }
         const bool typed = form != ValueForm::string && !v.text.empty() && !tools::sameValue(v.text, now, form);
         if (!typed && tools::sameText(was, now, form)) return;
-        if (v.entry != "1" && v.section != grammar::kParameterSection && v.section != grammar::kFontSection)
-            report_.sectionsWithEntries.insert(std::string(v.section));
         Difference d {std::string(v.section), std::string(v.entry), std::string(v.name), was, now,
                       typed ? std::string(v.text) : std::string(), true, true, typed, form, {}};
         if (form == ValueForm::glyph) d.rows = differingRows(d.oldValue, d.newValue);
@@ -402,6 +407,7 @@ private:
     const BiosImage& before_;
     DiffReport& report_;
     std::vector<std::uint8_t> old_;
+    std::string lastNoted_;  // the section last noted as one of several entries
 };
 
 }  // namespace

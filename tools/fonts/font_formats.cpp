@@ -483,11 +483,7 @@ std::string readFontFile(std::span<const std::uint8_t> bytes, std::size_t font, 
            " = " + std::to_string(kCodes * height) + " bytes for " + std::string(info.fontKeyword);
 }
 
-std::string planFontLoad(const FontFile& file, std::size_t font, const FontGlyphs& current, LoadPlan& plan) {
-    const FontInfo& info = FontInfoTable[font];
-    if (file.height != info.glyphBytes || file.width > kGlyphWidth)
-        return "its glyphs are " + std::to_string(file.width) + " x " + std::to_string(file.height) + ", but " +
-               std::string(info.fontKeyword) + " is " + fontSize(info);
+std::array<const FileGlyph*, kCodes> glyphsByCode(const FontFile& file) {
     // Each code's glyph in the file: the first that shows the code's own character, else the
     // first that shows a twin of it.
     std::array<const FileGlyph*, kCodes> byCode {};
@@ -508,6 +504,15 @@ std::string planFontLoad(const FontFile& file, std::size_t font, const FontGlyph
         for (const FileGlyph& g : file.glyphs)
             if (g.code && *g.code < kCodes && byCode[*g.code] == nullptr) byCode[*g.code] = &g;
     }
+    return byCode;
+}
+
+std::string planFontLoad(const FontFile& file, std::size_t font, const FontGlyphs& current, LoadPlan& plan) {
+    const FontInfo& info = FontInfoTable[font];
+    if (file.height != info.glyphBytes || file.width > kGlyphWidth)
+        return "its glyphs are " + std::to_string(file.width) + " x " + std::to_string(file.height) + ", but " +
+               std::string(info.fontKeyword) + " is " + fontSize(info);
+    const std::array<const FileGlyph*, kCodes> byCode = glyphsByCode(file);
     plan = LoadPlan {};
     plan.after = current;
     for (std::size_t n = 0; n < current.glyphs.size(); ++n) {

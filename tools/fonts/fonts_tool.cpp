@@ -12,6 +12,7 @@
 #include "bios/image.h"
 #include "bios/write_back.h"
 #include "core/progress.h"
+#include "datafile/grammar.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
 #include "font_formats.h"
@@ -453,6 +454,31 @@ std::string glyphCount(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " glyph" : " glyphs");
 }
 
+// Where the font holds only some codes (FONT_8X8: 00h-7fh) and the file has glyphs for codes
+// that another font of its size holds (FONT_8X8H: 80h-ffh): where those go.
+std::string otherHalfNote(const FontFile& file, std::size_t font, const FontSet& fonts) {
+    const FontInfo& info = FontInfoTable[font];
+    if (!info.complete()) return {};
+    const std::array<const FileGlyph*, 256> byCode = glyphsByCode(file);
+    std::string note;
+    for (std::size_t k = 0; k < kFontCount; ++k) {
+        const FontInfo& other = FontInfoTable[k];
+        if (k == font || !other.complete() || other.glyphBytes != info.glyphBytes || other.firstCode == info.firstCode ||
+            fonts[k].glyphs.empty())
+            continue;
+        std::vector<std::uint8_t> codes;
+        for (int c = other.firstCode; c < other.firstCode + other.glyphCount && c < 256; ++c)
+            if (byCode[static_cast<std::size_t>(c)] != nullptr) codes.push_back(static_cast<std::uint8_t>(c));
+        if (codes.empty()) continue;
+        const std::string name(other.fontKeyword);
+        note += "  The file's glyphs for codes " + codeRanges(codes) + " go to " + name + ": load it again with --font " +
+                name.substr(grammar::kFontKeywordLead.size()) + ".\n";
+    }
+    return note;
+}
+
+constexpr std::string_view kLoadOrder = "; the order is kesta-fonts --load FONT-FILE --font NAME BIOS-FILE";
+
 // --load: the glyphs of a font file into a BIOS font, a dry run unless --write.
 int loadFont(Platform& platform, Session& s, const Options& o) {
     const std::string& bios = o.files[0];
@@ -466,12 +492,16 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
     tools::NamedFile named;
     (void)tools::openNamedFile(bios, s.causes, named, o.write);
     if (named.kind == tools::FileKind::data && named.file) {
-        s.causes.cause(bios, "is a data file; --load stores glyphs into a BIOS binary file");
+        s.causes.cause(bios, "is a data file; --load stores glyphs into a BIOS binary file" + std::string(kLoadOrder));
         return kLoadTrouble;
     }
     if (ErrorCode rc = loadBios(s, std::move(named.file), o.write ? BiosUse::load : BiosUse::dryRunOfLoad);
         rc != err::ok) {
         tools::reportFailure(platform, rc);
+        // The two files the other way round: the font file named as the BIOS.
+        if ((rc == err::notBiosBinary || rc == err::notMovaraBios) && tools::kindOfBytes(bytes) == tools::FileKind::bios &&
+            bytes.size() >= 2 && bytes[0] == 0x55 && bytes[1] == 0xAA)
+            s.causes.cause(o.loadFile, "a BIOS binary file, named where the font file goes" + std::string(kLoadOrder));
         return kLoadTrouble;
     }
     const FontSet fonts = readImageFonts(s.image, s.dir);
@@ -498,6 +528,7 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
     if (!plan.keptCodes.empty())
         report += "  " + std::to_string(plan.keptCodes.size()) + " codes keep the BIOS's glyph, which the file " +
                   "does not provide: " + codeRanges(plan.keptCodes) + "\n";
+    report += otherHalfNote(file, font, fonts);
     platform.consoleWrite(report);
 
     if (!o.output.empty()) {

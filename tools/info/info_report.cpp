@@ -167,8 +167,11 @@ public:
         if (v.form == tools::ValueForm::string) {
             StringRoom s;
             s.name = v.name;
-            s.maxLines = v.value.empty() ? 0 : 1 + static_cast<int>(std::count(v.value.begin(), v.value.end(), '\n'));
-            s.storedText = v.value;
+            // The text's lines, its last line end aside.
+            std::string text = v.value;
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            s.maxLines = text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+            s.storedText = std::move(text);
             d_.strings.push_back(std::move(s));
             return;
         }

@@ -238,7 +238,7 @@ const std::vector<Edit> kEdits = {
      {"Y_OR_N/1/CUSTOMER_SIGN_ON_YN N -> Y typed yes"}},
     {"sign-on message", "", "Display BIOS for OEM evaluation", "Display BIOS, edited",
      {"STRING/1/CUSTOMER_SIGN_ON_MSG Example Computer Model 100 Notebook VGA\nDisplay BIOS for OEM "
-      "evaluation -> Example Computer Model 100 Notebook VGA\nDisplay BIOS, edited"}},
+      "evaluation\n -> Example Computer Model 100 Notebook VGA\nDisplay BIOS, edited\n"}},
     {"further string", "", "\t=[OEM REVISION A1 1993-06]", "\t=[OEM Revision B2]",
      {"STRING/1/OTHER_STRING_01 OEM REVISION A1 1993-06 -> OEM Revision B2"}},
     {"register of a second entry", "REM\tPANEL table entry 2", "\tER31=[0010-0100]",
@@ -411,6 +411,13 @@ TEST(Output, AlignedGroupsAndColour) {
                                  "  ER31                0010-0100  ->  0010-0101\n"
                                  "IMAGE (as the import writes it)\n"))
         << text;
+    // The first entry of a table of several is named so too, as a comparison of two images or
+    // two data files names it.
+    const std::string first = edited(sampleExport(), "", "\tER31=[0001-1100]", "\tER31=[0001-1101]");
+    DryRun firstEntry = dryRunOf(sampleBios(), first);
+    ASSERT_EQ(firstEntry.rc, err::ok);
+    const std::string firstText = renderText(firstEntry.report, tools::paletteFor(false));
+    EXPECT_NE(firstText.find("\nPANEL entry 1\n  ER31"), std::string::npos) << firstText;
     const std::string colored = renderText(run.report, tools::paletteFor(true));
     EXPECT_NE(colored.find("\x1b[31m0a\x1b[0m"), std::string::npos);
     EXPECT_NE(colored.find("\x1b[32mff\x1b[0m"), std::string::npos);

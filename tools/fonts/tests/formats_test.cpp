@@ -344,6 +344,21 @@ TEST_F(FontFiles, WriteChangesOnlyTheFontsGlyphsTheMarkAndTheChecksum) {
 
 // A BDF of another character set is taken by position (its encodings as codes), and a font
 // narrower than 8 pixels stands at the left of each glyph.
+TEST_F(FontFiles, AFullEightByEightFontIntoOneHalfSaysWhereTheOtherHalfGoes) {
+    test::writeBytes(dir.file("full.f08"), patternFont(8));
+    std::string console;
+    EXPECT_EQ(run({"--load", dir.file("full.f08"), "--font", "8X8", bios}, &console), 1) << console;
+    EXPECT_NE(console.find("\n  The file's glyphs for codes 80-ff go to FONT_8X8H: load it again with --font 8X8H.\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(run({"--load", dir.file("full.f08"), "--font", "8X8H", bios}, &console), 1) << console;
+    EXPECT_NE(console.find("codes 00-7f go to FONT_8X8: load it again with --font 8X8."), std::string::npos) << console;
+    // A font of all its codes has no other half.
+    test::writeBytes(dir.file("full.f16"), patternFont(16));
+    EXPECT_EQ(run({"--load", dir.file("full.f16"), "--font", "8X16N", bios}, &console), 1) << console;
+    EXPECT_EQ(console.find("go to FONT_"), std::string::npos) << console;
+}
+
 TEST_F(FontFiles, NarrowBdfByPositionStandsAtTheLeft) {
     std::string bdf = "STARTFONT 2.1\nFONTBOUNDINGBOX 6 16 0 -4\nSTARTPROPERTIES 2\n"
                       "CHARSET_REGISTRY \"FontSpecific\"\nCHARSET_ENCODING \"0\"\nENDPROPERTIES\nCHARS 2\n"
@@ -449,6 +464,22 @@ TEST_F(FontFiles, RefusalsWriteNothingAndSayWhy) {
         std::string console, errors;
         EXPECT_EQ(run({"--load", c.file, "--font", c.font, "--write", bios}, &console, &errors), 2) << c.reason;
         EXPECT_NE((console + errors).find(c.reason), std::string::npos) << console << errors;
+        EXPECT_EQ(test::readBytes(bios), before) << c.reason;
+    }
+    // The two files the other way round, and a data file where the BIOS goes: what each is, and
+    // the order.
+    test::writeBytes(dir.file("pattern.f16"), patternFont(16));
+    test::writeFile(dir.file("data.txt"), "%%%\tFONT \r\nFONT_CONFIG_TABLE:\r\n%%%\tEND_OEM_DATA \r\n");
+    const std::string order = "; the order is kesta-fonts --load FONT-FILE --font NAME BIOS-FILE";
+    const Case swapped[] = {
+        {dir.file("pattern.f16"), bios, bios + ": a BIOS binary file, named where the font file goes" + order},
+        {dir.file("data.txt"), dir.file("pattern.f16"),
+         dir.file("data.txt") + ": is a data file; --load stores glyphs into a BIOS binary file" + order},
+    };
+    for (const Case& c : swapped) {
+        std::string console, errors;
+        EXPECT_EQ(run({"--load", c.font, "--font", "8X16N", "--write", c.file}, &console, &errors), 2) << c.reason;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << console << errors;
         EXPECT_EQ(test::readBytes(bios), before) << c.reason;
     }
 }
@@ -563,7 +594,7 @@ TEST_F(FontFiles, DebianConsoleFontsLandOnTheirCodePageCodes) {
         }
         EXPECT_GT(checked, 90) << name;
     }
-    // The README's example: the dry run names the codes Terminus does not draw.
+    // The manual's example: the dry run names the codes Terminus does not draw.
     std::string console;
     EXPECT_EQ(run({"--load", kConsoleFonts + "Lat15-Terminus16.psf.gz", "--font", "8X16N", bios}, &console), 1);
     EXPECT_NE(console.find("(PSF 1, 256 glyphs of 8 x 16, by Unicode) into FONT_8X16N of VGABIOS.BIN:"),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -218,8 +219,34 @@ TEST(SetTool, BadFilesGetKestasMessageAndTheOthersAreStillWritten) {
     EXPECT_NE(platform.errors.find("kesta-set: " + text + ": "), std::string::npos) << platform.errors;
     EXPECT_NE(platform.errors.find("(kesta's code 1)"), std::string::npos) << platform.errors;
     EXPECT_NE(platform.errors.find("(kesta's code 12)"), std::string::npos) << platform.errors;
+    EXPECT_NE(platform.errors.find("kesta-set: " + text +
+                                   ": it is a data file, named where the BIOS binary file goes; the order is "
+                                   "kesta-set [options] BIOS... SETTING=VALUE ...\n"),
+              std::string::npos)
+        << platform.errors;
+    // A missing BIOS binary file is not said to be a data file.
+    EXPECT_EQ(platform.errors.find(missing + ": it is a data file"), std::string::npos) << platform.errors;
     EXPECT_NE(platform.console.find("GOOD.BIN  1 setting written"), std::string::npos) << platform.console;
     EXPECT_NE(platform.console.find("DATA.TXT  trouble: not written"), std::string::npos) << platform.console;
+}
+
+TEST(SetTool, ASpaceForTheEqualsSignIsToldWithTheSettingMeant) {
+    TempDir dir;
+    const std::string bios = dir.file("A.BIN");
+    test::writeBytes(bios, sampleBios());
+    FakePlatform platform;
+    EXPECT_EQ(runSet(platform, {bios, "USER_OPTION_1", "0b"}), kTrouble);
+    EXPECT_NE(platform.errors.find("kesta-set: USER_OPTION_1 0b: no such files; a setting takes its value after "
+                                   "'=': did you mean USER_OPTION_1=0b?\n"),
+              std::string::npos)
+        << platform.errors;
+    EXPECT_EQ(test::readBytes(bios), sampleBios());
+    // Two BIOS files that are there are no such slip.
+    const std::string other = dir.file("B.BIN");
+    test::writeBytes(other, sampleBios());
+    FakePlatform two;
+    (void)runSet(two, {bios, other, "USER_OPTION_1=0b"});
+    EXPECT_EQ(two.errors.find("did you mean"), std::string::npos) << two.errors;
 }
 
 TEST(SetTool, ListsFromKestaGetChangeNothingOnTheSameBiosAndRestoreAnEditedCopy) {
@@ -337,6 +364,18 @@ TEST(SetTool, ManyBiosFilesInOneRun) {
     FakePlatform again;
     EXPECT_EQ(runSet(again, args), kSame);
     EXPECT_NE(again.console.find("B4.BIN  nothing to change"), std::string::npos) << again.console;
+
+    // Two files of one name in two folders are told apart by their paths.
+    std::filesystem::create_directories(dir.file("d1"));
+    std::filesystem::create_directories(dir.file("d2"));
+    const std::string one = dir.file("d1/X.BIN"), two = dir.file("d2/X.BIN"), lone = dir.file("Y.BIN");
+    for (const std::string& f : {one, two, lone}) test::writeBytes(f, sampleBios());
+    FakePlatform twins;
+    EXPECT_EQ(runSet(twins, {one, two, lone, "USER_OPTION_1=0b"}), kChanges) << twins.errors;
+    const std::string summary = twins.console.substr(twins.console.find("SUMMARY\n"));
+    EXPECT_NE(summary.find("  " + one + "  1 setting would change\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("  " + two + "  1 setting would change\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\n  Y.BIN "), std::string::npos) << summary;
 }
 
 TEST(SetTool, JsonOutput) {
