@@ -10,6 +10,7 @@
 #include "app/slips.h"
 #include "bios/directory.h"
 #include "bios/image.h"
+#include "bios/mode_timing.h"
 #include "bios/write_back.h"
 #include "datafile/reader.h"
 #include "datafile/texts.h"
@@ -72,17 +73,19 @@ public:
     void value(const ReportedValue& v) override {
         if (!hasWarning(v)) return;
         const ValueWarnings w = warningsOf(v);
-        for (int i = 0; i < w.count; ++i) {
-            if (held_ == kMaxHeld) {
-                ++notHeld_;
-                continue;
-            }
-            ++held_;
-            lines_ += "kesta: " + file_ + ":" + std::to_string(w.items[i].line) + ": warning: " +
-                      w.items[i].text + "\n";
-        }
+        for (int i = 0; i < w.count; ++i) add(w.items[i].line, w.items[i].text);
     }
     [[nodiscard]] bool warnedOnly() const override { return true; }
+    // A standard mode whose timing no monitor can show: a warning at the line of the register
+    // that says so.
+    [[nodiscard]] bool wantsEntries() const override { return true; }
+    void parameterEntry(const ReportedEntry& e) override {
+        if (e.extended) return;
+        for (const TimingProblem& p : checkModeTiming(decodeModeTiming(e.bytes, false))) {
+            const int at = entryRegisterOffset(p.registerName);
+            add(at < 0 ? 0 : e.lines[static_cast<std::size_t>(at)], std::string(modeName(e.entry)) + ": " + p.text);
+        }
+    }
     void print(Platform& platform) const {
         if (lines_.empty()) return;
         std::string text = lines_;
@@ -93,6 +96,14 @@ public:
     }
 
 private:
+    void add(std::uint32_t line, const std::string& text) {
+        if (held_ == kMaxHeld) {
+            ++notHeld_;
+            return;
+        }
+        ++held_;
+        lines_ += "kesta: " + file_ + ":" + std::to_string(line) + ": warning: " + text + "\n";
+    }
     // The warnings wait for the progress line to finish; a file of millions of slips must not
     // hold millions of lines, so only the first ones are kept and the rest are counted.
     static constexpr std::size_t kMaxHeld = 1000;

@@ -77,6 +77,22 @@ struct ReportedValue {
     std::uint32_t noteLine = 0;   // the line the note is about, where not `line`
 };
 
+// A parameter table entry once the import has stored all its values: its name as the values
+// name it, its 64 bytes as stored, and for each byte the data file line of its value.
+struct ReportedEntry {
+    std::string_view entry;  // "standard mode 12", "extended 1"
+    bool extended = false;
+    std::span<const std::uint8_t, kParameterEntryBytes> bytes;
+    std::span<const std::uint32_t, kParameterEntryBytes> lines;
+};
+
+// A parameter entry as the warnings and the companions name it: "standard mode 12" is
+// "mode 12"; "extended 1" stays.
+[[nodiscard]] constexpr std::string_view modeName(std::string_view entry) {
+    constexpr std::string_view kStandard = "standard ";
+    return entry.starts_with(kStandard) ? entry.substr(kStandard.size()) : entry;
+}
+
 // Told of each value as it is written or stored, in the data file's order.
 // The views are valid only during the call.
 class ValueObserver {
@@ -86,6 +102,9 @@ public:
     // True for an observer that wants only the values that give a warning (a note, or a label
     // that is not its place's name): the import then makes a record of those alone.
     [[nodiscard]] virtual bool warnedOnly() const { return false; }
+    // Told of each parameter table entry the import has stored, where wantsEntries() is true.
+    [[nodiscard]] virtual bool wantsEntries() const { return false; }
+    virtual void parameterEntry(const ReportedEntry&) {}
 };
 
 }  // namespace kesta
