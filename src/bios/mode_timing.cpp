@@ -46,6 +46,10 @@ constexpr std::uint8_t kMaxScanLineMask = 0x1F;
 constexpr std::uint8_t kVerticalRetraceEndMask = 0x0F;
 // CR17: the line counter counts every second horizontal retrace.
 constexpr std::uint8_t kLineClockHalf = 0x04;
+// CR17 bits 0 and 1: clear, the row scan counter's bits 0 and 1 take memory address bits 13
+// and 14, so the scan lines of a row show different memory.
+constexpr std::uint8_t kRowScanToAddress13Off = 0x01;
+constexpr std::uint8_t kRowScanToAddress14Off = 0x02;
 // AR10: 8-bit colour, a pixel of two dots. GR06: graphics (alphanumerics off).
 constexpr std::uint8_t kEightBitColour = 0x40;
 constexpr std::uint8_t kGraphicsMode = 0x01;
@@ -133,8 +137,11 @@ std::string fixed2(double value) {
 
 int ModeTiming::lineRepeat() const {
     const int doubled = doubleScan ? 2 : 1;
-    return graphics ? scanLinesPerRow * doubled : doubled;
+    if (!graphics) return doubled;
+    return std::max(1, scanLinesPerRow / linesInRow) * doubled;
 }
+
+std::string megahertz(double clock) { return number(clock, 4); }
 
 std::string_view entryRegisterName(std::size_t offset) {
     if (offset < kEntrySequencer || offset >= static_cast<std::size_t>(kParameterEntryBytes)) return {};
@@ -161,6 +168,9 @@ ModeTiming decodeModeTiming(ParameterEntryBytes e, bool extended) {
     t.doubleScan = (e[crtc(9)] & kDoubleScan) != 0;
     t.lineClockHalved = (e[crtc(0x17)] & kLineClockHalf) != 0;
     t.pixelTwoDots = (e[kEntryAttribute + 0x10] & kEightBitColour) != 0;
+    const std::uint8_t modeControl = e[crtc(0x17)];
+    t.linesInRow = std::min(t.scanLinesPerRow, ((modeControl & kRowScanToAddress13Off) != 0 ? 1 : 2) *
+                                                   ((modeControl & kRowScanToAddress14Off) != 0 ? 1 : 2));
 
     const CrtcCounts c = countsOf(e);
     t.horizontalTotalField = c.hTotalField;

@@ -77,6 +77,10 @@ struct ModeTiming {
     bool doubleScan = false;  // CR09 bit 7
     bool lineClockHalved = false;  // CR17 bit 2: the line counter counts every second line
     bool pixelTwoDots = false;     // AR10 bit 6: a 256-colour pixel is two dots
+    // The different picture lines within a row of scan lines: 1, or 2 and 4 where CR17 bits 0
+    // and 1 put the row scan counter's bits on memory address lines 13 and 14 (CGA and
+    // Hercules memory layouts).
+    int linesInRow = 1;
 
     // In character clocks: total, display end, blanking and retrace.
     int horizontalTotal = 0;
@@ -122,7 +126,10 @@ struct TimingProblem {
 // The problems of a standard mode's timing; none for an unused entry or an extended mode.
 [[nodiscard]] std::vector<TimingProblem> checkModeTiming(const ModeTiming& timing);
 
-// The timing in a few words: "59.94 Hz", "31.47 kHz, extended clock", "unused".
+// A clock in MHz with the decimals it needs: "25.175", "12.5875", "30".
+[[nodiscard]] std::string megahertz(double clock);
+
+// The timing in a few words: "59.94 Hz", "extended clock", "unused".
 [[nodiscard]] std::string timingSummary(const ModeTiming& timing);
 // "640x480 on 640x480 dots, 25.175 MHz, 31.47 kHz, 59.94 Hz, -hsync -vsync"
 [[nodiscard]] std::string timingLine(const ModeTiming& timing);
