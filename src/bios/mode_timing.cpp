@@ -271,6 +271,31 @@ std::string timingLine(const ModeTiming& t) {
     return s;
 }
 
+std::vector<TimingFact> timingFacts(const ModeTiming& t) {
+    std::vector<TimingFact> f;
+    if (t.unused) return f;
+    auto span = [](TimingSpan s, int scale) {
+        return std::to_string(s.start * scale) + " to " + std::to_string(s.end * scale);
+    };
+    const int halving = t.clockHalved ? 2 : 1;
+    f.push_back({"refresh", t.clockKnown ? fixed2(t.refreshHz) + " Hz" : "unknown"});
+    f.push_back({"line rate", t.clockKnown ? fixed2(t.lineRateKHz) + " kHz" : "unknown"});
+    f.push_back({"dot clock", t.clockKnown ? megahertz(t.dotClockMHz) + " MHz" : "extended clock " + std::to_string(t.clockSelect)});
+    f.push_back({"kind", t.graphics ? "graphics" : "text"});
+    f.push_back({"cell", std::to_string(t.cellWidth) + "x" + std::to_string(t.charHeight)});
+    f.push_back({"area", std::to_string(t.activeWidth) + "x" + std::to_string(t.activeHeight) + " on " +
+                             std::to_string(t.horizontalDisplayDots() * halving) + "x" +
+                             std::to_string(t.verticalDisplay) + " dots"});
+    f.push_back({"polarities", std::string(t.hsyncNegative ? "-hsync" : "+hsync") + (t.vsyncNegative ? " -vsync" : " +vsync")});
+    f.push_back({"horizontal total", std::to_string(t.horizontalTotalDots()) + " dots"});
+    f.push_back({"horizontal blanking", span(t.horizontalBlank, t.cellWidth)});
+    f.push_back({"horizontal retrace", span(t.horizontalRetrace, t.cellWidth)});
+    f.push_back({"vertical total", std::to_string(t.verticalTotal) + " lines"});
+    f.push_back({"vertical blanking", span(t.verticalBlank, 1)});
+    f.push_back({"vertical retrace", span(t.verticalRetrace, 1)});
+    return f;
+}
+
 namespace {
 
 struct Modeline {

@@ -134,6 +134,14 @@ struct TimingProblem {
 // "640x480 on 640x480 dots, 25.175 MHz, 31.47 kHz, 59.94 Hz, -hsync -vsync"
 [[nodiscard]] std::string timingLine(const ModeTiming& timing);
 
+// The timing as named facts, for showing what of it changed: ("refresh", "59.94 Hz"),
+// ("vertical retrace", "490 to 492"), ... in a fixed order; none for an unused entry.
+struct TimingFact {
+    std::string_view name;
+    std::string text;
+};
+[[nodiscard]] std::vector<TimingFact> timingFacts(const ModeTiming& timing);
+
 // One register byte that a typed timing changes.
 struct RegisterChange {
     std::string_view registerName;  // "CR06", "MISC"
