@@ -314,6 +314,33 @@ bool sameWord(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A clock typed as digits with at most one decimal point, above 0 and up to 1000 MHz.
+bool parseMegahertz(std::string_view text, double& clock) {
+    constexpr double kMaxClock = 1000;
+    constexpr std::size_t kMaxDigits = 12;
+    double value = 0, scale = 1;
+    bool point = false, digits = false;
+    if (text.empty() || text.size() > kMaxDigits) return false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) {
+                scale /= 10;
+                value += (c - '0') * scale;
+            } else {
+                value = value * 10 + (c - '0');
+            }
+        } else {
+            return false;
+        }
+    }
+    if (!digits || !(value > 0) || value > kMaxClock) return false;
+    clock = value;
+    return true;
+}
+
 constexpr std::string_view kModelineForm =
     "a timing is the pixel clock in MHz and eight numbers (display end, sync start, sync end and "
     "total, horizontal then vertical), then +hsync or -hsync and +vsync or -vsync";
@@ -329,12 +356,8 @@ std::string parseModeline(std::string_view text, Modeline& m) {
         if (words.size() > 11) return std::string(kModelineForm);
     }
     if (words.size() < 9) return std::string(kModelineForm);
-    {
-        const std::string_view w = words[0];
-        const auto r = std::from_chars(w.data(), w.data() + w.size(), m.clock);
-        if (r.ec != std::errc() || r.ptr != w.data() + w.size() || !(m.clock > 0) || m.clock > 1000)
-            return "the pixel clock \"" + std::string(w) + "\" is not a number of MHz";
-    }
+    if (!parseMegahertz(words[0], m.clock))
+        return "the pixel clock \"" + std::string(words[0]) + "\" is not a number of MHz";
     for (std::size_t k = 0; k < 8; ++k) {
         const std::string_view w = words[k + 1];
         int value = 0;
