@@ -291,14 +291,16 @@ int main(int argc, char** argv) {
         seeds.add("fuzz_import", "comments.txt", bytesOf("REM one\r\nrem: two\r\n\r\n\t \r\n" + text));
 
         // fuzz_timing: the sample's standard entries, each with the modeline of a standard timing.
-        BiosImage loaded;
-        Directory dir;
-        if (loadImageBytes(sample, loaded) != err::ok || readImageDirectory(loaded, dir, ImageUse::exportData) != err::ok)
+        kesta::BiosImage loaded;
+        kesta::Directory dir;
+        if (kesta::loadImageBytes(sample, loaded) != kesta::err::ok ||
+            kesta::readImageDirectory(loaded, dir, kesta::ImageUse::exportData) != kesta::err::ok)
             throw std::runtime_error("the sample does not load");
-        for (std::size_t e = 0; e < kStandardModeCount; ++e) {
+        constexpr std::size_t kEntry = kesta::kParameterEntryBytes;
+        for (std::size_t e = 0; e < kesta::kStandardModeCount; ++e) {
             Bytes seed;
-            for (std::size_t i = 0; i < static_cast<std::size_t>(kParameterEntryBytes); ++i)
-                seed.push_back(loaded.readByte(static_cast<std::uint16_t>(dir.standardParmOffset + e * kParameterEntryBytes + i)));
+            for (std::size_t i = 0; i < kEntry; ++i)
+                seed.push_back(loaded.readByte(static_cast<std::uint16_t>(dir.standardParmOffset + e * kEntry + i)));
             const std::string_view modeline = e % 2 == 0 ? "25.175 640 656 752 800 480 490 492 525 -hsync -vsync"
                                                          : "28.322 720 738 846 900 400 412 414 449 -hsync +vsync";
             seed.insert(seed.end(), modeline.begin(), modeline.end());

@@ -10,7 +10,6 @@
 #include "app/slips.h"
 #include "bios/directory.h"
 #include "bios/image.h"
-#include "bios/mode_timing.h"
 #include "bios/write_back.h"
 #include "datafile/reader.h"
 #include "datafile/texts.h"
@@ -80,11 +79,7 @@ public:
     // that says so.
     [[nodiscard]] bool wantsEntries() const override { return true; }
     void parameterEntry(const ReportedEntry& e) override {
-        if (e.extended) return;
-        for (const TimingProblem& p : checkModeTiming(decodeModeTiming(e.bytes, false))) {
-            const int at = entryRegisterOffset(p.registerName);
-            add(at < 0 ? 0 : e.lines[static_cast<std::size_t>(at)], std::string(modeName(e.entry)) + ": " + p.text);
-        }
+        for (const ValueWarning& w : timingWarningsOf(e)) add(w.line, w.text);
     }
     void print(Platform& platform) const {
         if (lines_.empty()) return;

@@ -388,12 +388,7 @@ public:
     // The warnings of a standard mode's timing, as kesta -i gives them.
     [[nodiscard]] bool wantsEntries() const override { return true; }
     void parameterEntry(const ReportedEntry& e) override {
-        if (e.extended) return;
-        for (const TimingProblem& p : checkModeTiming(decodeModeTiming(e.bytes, false))) {
-            const int at = entryRegisterOffset(p.registerName);
-            report_.notes.push_back({at < 0 ? 0 : e.lines[static_cast<std::size_t>(at)],
-                                     std::string(modeName(e.entry)) + ": " + p.text});
-        }
+        for (ValueWarning& w : timingWarningsOf(e)) report_.notes.push_back(std::move(w));
     }
 
 private:
