@@ -60,6 +60,7 @@ std::vector<ModeEntry> modeEntries(const BiosImage& image, const Directory& dir)
 
 std::vector<ModeEntry> modeEntries(const std::vector<NamedValue>& values) {
     std::vector<ModeEntry> out;
+    std::vector<std::size_t> counts;  // the values of each entry read
     std::map<std::string, std::size_t, std::less<>> index;
     for (const NamedValue& v : values) {
         if (v.section != grammar::kParameterSection) continue;
@@ -73,7 +74,9 @@ std::vector<ModeEntry> modeEntries(const std::vector<NamedValue>& values) {
             e.label = std::string(modeName(v.entry));
             e.extended = !v.entry.starts_with("standard");
             out.push_back(std::move(e));
+            counts.push_back(0);
         }
+        ++counts[it->second];
         // The reader parses a line once it is upper-cased.
         std::string text = v.value;
         for (char& c : text)
@@ -84,7 +87,11 @@ std::vector<ModeEntry> modeEntries(const std::vector<NamedValue>& values) {
         e.bytes[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(value & 0xFF);
         if (type == ItemType::HEX_WORD) e.bytes[static_cast<std::size_t>(at) + 1] = static_cast<std::uint8_t>(value >> 8);
     }
-    return out;
+    // An entry that a file ends in the middle of has no timing to tell.
+    std::vector<ModeEntry> whole;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (counts[i] == grammar::kParameterLines) whole.push_back(std::move(out[i]));
+    return whole;
 }
 
 }  // namespace kesta::tools

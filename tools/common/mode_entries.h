@@ -26,7 +26,8 @@ struct ModeEntry {
 
 // The entries of a BIOS image's two parameter tables, as its directory locates them.
 [[nodiscard]] std::vector<ModeEntry> modeEntries(const BiosImage& image, const Directory& dir);
-// The entries whose values a list holds (the PARM section's values of an export or a data file).
+// The entries whose values a list holds (the PARM section's values of an export or a data file),
+// those of all 63 values only.
 [[nodiscard]] std::vector<ModeEntry> modeEntries(const std::vector<NamedValue>& values);
 
 }  // namespace kesta::tools
