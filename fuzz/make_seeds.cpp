@@ -317,6 +317,23 @@ int main(int argc, char** argv) {
         seeds.add("fuzz_import", "ends-at-1ah.txt", bytesOf(text.substr(0, text.size() / 2) + "\x1A" + text.substr(text.size() / 2)));
         seeds.add("fuzz_import", "comments.txt", bytesOf("REM one\r\nrem: two\r\n\r\n\t \r\n" + text));
 
+        // fuzz_timing: the sample's standard entries, each with the modeline of a standard timing.
+        kesta::BiosImage loaded;
+        kesta::Directory dir;
+        if (kesta::loadImageBytes(sample, loaded) != kesta::err::ok ||
+            kesta::readImageDirectory(loaded, dir, kesta::ImageUse::exportData) != kesta::err::ok)
+            throw std::runtime_error("the sample does not load");
+        constexpr std::size_t kEntry = kesta::kParameterEntryBytes;
+        for (std::size_t e = 0; e < kesta::kStandardModeCount; ++e) {
+            Bytes seed;
+            for (std::size_t i = 0; i < kEntry; ++i)
+                seed.push_back(loaded.readByte(static_cast<std::uint16_t>(dir.standardParmOffset + e * kEntry + i)));
+            const std::string_view modeline = e % 2 == 0 ? "25.175 640 656 752 800 480 490 492 525 -hsync -vsync"
+                                                         : "28.322 720 738 846 900 400 412 414 449 -hsync +vsync";
+            seed.insert(seed.end(), modeline.begin(), modeline.end());
+            seeds.add("fuzz_timing", "entry-" + std::to_string(e), seed);
+        }
+
         // fuzz_values: value texts and short data files.
         for (std::string_view value : {"0000-0001", "1010-0101 0001-0010", "xxxx-0000", "ff", "ffff",
                                        "-1", "+32767", "65536", "1A", "FFFF", "12345", "Y", "N", "0"})

@@ -1193,13 +1193,28 @@ std::vector<WarningCase> warningCases() {
     };
 }
 
+// A built image whose standard parameter entries each hold the 640x480 timing of mode 12h:
+// their random bytes would hold timings that no monitor shows, each with a warning of its own
+// beside the slips.
+BuiltBios withWorkingStandardModes(BuiltBios bios) {
+    constexpr std::array<std::uint8_t, kParameterEntryBytes> kMode12 = {
+        0x50, 0x1D, 0x10, 0x00, 0xA0, 0x01, 0x0F, 0x00, 0x06, 0xE3, 0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80,
+        0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28, 0x00, 0xE7,
+        0x04, 0xE3, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C,
+        0x3D, 0x3E, 0x3F, 0x01, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF};
+    for (std::size_t e = 0; e < kStandardModeCount; ++e)
+        std::copy(kMode12.begin(), kMode12.end(),
+                  bios.bytes.begin() + bios.standardParm + static_cast<std::ptrdiff_t>(e * kParameterEntryBytes));
+    return bios;
+}
+
 class ImportWarnings : public testing::TestWithParam<WarningCase> {};
 
 // Each slip gives its one warning, naming its line; the import's console and status stay those
 // of the unedited file.
 TEST_P(ImportWarnings, NameTheLineAndKeepTheImportAsItWas) {
     const WarningCase& c = GetParam();
-    const BuiltBios bios = buildBios(fullSpec());
+    const BuiltBios bios = withWorkingStandardModes(buildBios(fullSpec()));
     Workspace w(bios.bytes);
     ASSERT_EQ(w.exportAll().status, err::ok);
     const std::string exported = w.dataText();
@@ -1251,7 +1266,7 @@ TEST(ImportWarningsBound, TheFirstThousandShownTheRestCounted) {
     BiosSpec spec;
     spec.fileSize = 65536;
     spec.items = {{3, 1500, "", 0x4000}};  // DEC_BYTE
-    const BuiltBios bios = buildBios(spec);
+    const BuiltBios bios = withWorkingStandardModes(buildBios(spec));
     Workspace w(bios.bytes);
     ASSERT_EQ(w.exportAll().status, err::ok);
     std::string text = w.dataText();

@@ -89,17 +89,15 @@ public:
             refusal_.mislabelLine = v.line;
         }
         const ValueWarnings w = warningsOf(v);
-        for (int i = 0; i < w.count; ++i) {
-            if (held_ == kMaxHeld) {
-                ++notHeld_;
-                continue;
-            }
-            ++held_;
-            lines_ += "kesta: " + file_ + ":" + std::to_string(w.items[i].line) + ": warning: " +
-                      w.items[i].text + "\n";
-        }
+        for (int i = 0; i < w.count; ++i) add(w.items[i].line, w.items[i].text);
     }
     [[nodiscard]] bool warnedOnly() const override { return true; }
+    // A standard mode whose timing no monitor can show: a warning at the line of the register
+    // that says so.
+    [[nodiscard]] bool wantsEntries() const override { return true; }
+    void parameterEntry(const ReportedEntry& e) override {
+        for (const ValueWarning& w : timingWarningsOf(e)) add(w.line, w.text);
+    }
     void refused(const RefusedLine& line) override {
         refusal_.told = true;
         refusal_.section = line.section;
@@ -121,6 +119,14 @@ public:
     }
 
 private:
+    void add(std::uint32_t line, const std::string& text) {
+        if (held_ == kMaxHeld) {
+            ++notHeld_;
+            return;
+        }
+        ++held_;
+        lines_ += "kesta: " + file_ + ":" + std::to_string(line) + ": warning: " + text + "\n";
+    }
     // The warnings wait for the progress line to finish; a file of millions of slips must not
     // hold millions of lines, so only the first ones are kept and the rest are counted.
     static constexpr std::size_t kMaxHeld = 1000;

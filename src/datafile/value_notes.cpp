@@ -1,5 +1,7 @@
 #include "datafile/value_notes.h"
 
+#include "bios/mode_timing.h"
+
 #include <array>
 #include <cstdint>
 
@@ -258,6 +260,16 @@ std::string codePage437(std::string_view text) {
             shown.append(kCodePage437High[byte - 0x80]);
     }
     return shown;
+}
+
+std::vector<ValueWarning> timingWarningsOf(const ReportedEntry& e) {
+    std::vector<ValueWarning> out;
+    if (e.extended) return out;
+    for (const TimingProblem& p : checkModeTiming(decodeModeTiming(e.bytes, false))) {
+        const int at = entryRegisterOffset(p.registerName);
+        out.push_back({at < 0 ? 0 : e.lines[static_cast<std::size_t>(at)], std::string(modeName(e.entry)) + ": " + p.text});
+    }
+    return out;
 }
 
 }  // namespace kesta

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datafile/value_report.h"
 
@@ -57,6 +58,10 @@ struct ValueWarnings {
     int count = 0;
 };
 [[nodiscard]] ValueWarnings warningsOf(const ReportedValue& v);
+// The warnings of a standard mode's entry whose timing no monitor can show ("mode 12: the
+// vertical retrace starts at line 530, ..."), each at the line of the register that says so;
+// none for an extended mode, whose timing the standard registers do not wholly tell.
+[[nodiscard]] std::vector<ValueWarning> timingWarningsOf(const ReportedEntry& e);
 
 // The export's text of a stored field value of `type` (not ItemType::STRING), with 'x' for the bits of
 // `mask` in a binary byte.

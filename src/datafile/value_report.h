@@ -91,6 +91,22 @@ struct RefusedLine {
     bool lineEnds = false;      // a string block: each of its lines takes two of the room
 };
 
+// A parameter table entry once the import has stored all its values: its name as the values
+// name it, its 64 bytes as stored, and for each byte the data file line of its value.
+struct ReportedEntry {
+    std::string_view entry;  // "standard mode 12", "extended 1"
+    bool extended = false;
+    std::span<const std::uint8_t, kParameterEntryBytes> bytes;
+    std::span<const std::uint32_t, kParameterEntryBytes> lines;
+};
+
+// A parameter entry as the warnings and the companions name it: "standard mode 12" is
+// "mode 12"; "extended 1" stays.
+[[nodiscard]] constexpr std::string_view modeName(std::string_view entry) {
+    constexpr std::string_view kStandard = "standard ";
+    return entry.starts_with(kStandard) ? entry.substr(kStandard.size()) : entry;
+}
+
 // Told of each value as it is written or stored, in the data file's order.
 // The views are valid only during the call.
 class ValueObserver {
@@ -102,6 +118,9 @@ public:
     [[nodiscard]] virtual bool warnedOnly() const { return false; }
     // The import refuses the line it read last (not called for a failure to read or write).
     virtual void refused(const RefusedLine& line) { (void)line; }
+    // Told of each parameter table entry the import has stored, where wantsEntries() is true.
+    [[nodiscard]] virtual bool wantsEntries() const { return false; }
+    virtual void parameterEntry(const ReportedEntry&) {}
 };
 
 }  // namespace kesta

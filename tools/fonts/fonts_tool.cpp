@@ -23,17 +23,19 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "png_file.h"
+#include "screen.h"
 #include "sheet.h"
 #include "tool_files.h"
 #include "tool_options.h"
 
 namespace kesta::fonts {
 
-const std::array<std::string_view, 30> FontsUsageLines = {
+const std::array<std::string_view, 34> FontsUsageLines = {
     "Usage: kesta-fonts [options] file\n",
     "       kesta-fonts [options] --compare BIOS-binary-file data-file [code ...]\n",
     "       kesta-fonts --as psf|bdf|raw [--font name] [-o path] file\n",
     "       kesta-fonts --load font-file --font name [--write] [-o sheet] BIOS-binary-file\n",
+    "       kesta-fonts --screen [-o picture] BIOS-binary-file\n",
     "  file is a BIOS binary file (it begins with the bytes 55h AAh) or a data file,\n",
     "  whose FONT sections are read. One PNG sheet is written per font, named after\n",
     "  the file and the font (VGABIOS-8x16n.png).\n",
@@ -50,6 +52,9 @@ const std::array<std::string_view, 30> FontsUsageLines = {
     "              file maps its glyphs, else by position. A dry run unless --write:\n",
     "              it says what would change (status 1) or that nothing would (0);\n",
     "              -o draws the glyphs before and after. 2 on trouble.\n",
+    "  --screen    draws the 80 x 25 text screen of mode 3 (720 x 400) with the\n",
+    "              customer's sign-on message in the BIOS's own 8x16 and 9x16 glyphs\n",
+    "              (VGABIOS-screen.png), a caption under it saying what is assumed.\n",
     "  Options:\n",
     "    -o path        the directory for the sheets or fonts (default: the current\n",
     "                   one); with --font, --compare or --load the file itself\n",
@@ -65,6 +70,7 @@ const std::array<std::string_view, 30> FontsUsageLines = {
 namespace {
 
 constexpr int kDefaultScale = 3;
+constexpr std::size_t kScreenFont = 4;  // FONT_8X16N
 // The statuses of --load, as kesta-diff's: nothing to change, a change, trouble.
 constexpr int kLoadUnchanged = 0;
 constexpr int kLoadChanges = 1;
@@ -121,6 +127,7 @@ struct Options {
     std::optional<FontFormat> format;
     int scale = kDefaultScale;
     bool compare = false;
+    bool screen = false;
     bool write = false;
     tools::StandardRequest request = tools::StandardRequest::none;
 };
@@ -182,6 +189,8 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o, CauseSink&
             o.write = true;
         } else if (arg == "--compare") {
             o.compare = true;
+        } else if (arg == "--screen") {
+            o.screen = true;
         } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
             o.request = request;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -191,8 +200,8 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o, CauseSink&
         }
     }
     if (o.request != tools::StandardRequest::none) return err::ok;
-    const int modes = int(o.compare) + int(o.format.has_value()) + int(!o.loadFile.empty());
-    if (modes > 1) return refuseOption(causes, "--compare, --as, --load", "one of them at a time");
+    const int modes = int(o.compare) + int(o.format.has_value()) + int(!o.loadFile.empty()) + int(o.screen);
+    if (modes > 1) return refuseOption(causes, "--compare, --as, --load, --screen", "one of them at a time");
     if (o.write && o.loadFile.empty()) return refuseOption(causes, "--write", "writes what --load stores");
     if (!o.loadFile.empty() && o.fontName.empty())
         return refuseOption(causes, "--load", "needs --font, the BIOS font to store the glyphs in");
@@ -433,6 +442,35 @@ Outcome drawComparison(Platform& platform, Session& s, const Options& o) {
                    true);
 }
 
+// The sign-on screen of a BIOS binary file, as a picture with its caption under it.
+Outcome drawScreen(Platform& platform, Session& s, const Options& o) {
+    const std::string& input = o.files[0];
+    if (!regularInput(input, s.causes)) return {err::dataFileOpen, true};
+    tools::NamedFile named;
+    (void)tools::openNamedFile(input, s.causes, named);
+    if (named.file && named.kind != tools::FileKind::bios) {
+        s.causes.cause("--screen", "draws the sign-on screen of a BIOS binary file, and " + tools::baseName(input) +
+                                       " is a data file");
+        return {err::badOption, true};
+    }
+    if (ErrorCode rc = loadBios(s, std::move(named.file)); rc != err::ok) return rc;
+    const FontSet fonts = readImageFonts(s.image, s.dir);
+    if (!fonts[kScreenFont].present) {
+        platform.consoleWrite("Error: " + tools::baseName(input) + " holds no FONT_8X16N, the font of mode 3; " +
+                              heldFonts(fonts) + "\n");
+        return {err::fontName, true};
+    }
+    const SignOnItems items = readSignOnItems(s.image, s.dir);
+    const SignOnScreen screen = layOutSignOn(items.text, items.row, items.column, items.shown);
+    std::string caption = signOnCaption(screen);
+    if (!items.found) caption += "The BIOS holds no CUSTOMER_SIGN_ON_MSG.\n";
+    const ScreenPixels pixels = drawSignOnScreen(fonts, screen, mode3LineGraphics(s.image, s.dir));
+    const std::string path = !o.output.empty() ? o.output : stemOf(input) + "-screen.png";
+    return Outcome(writeFile(platform, s.causes, o, path, pngBytes(drawScreenPicture(pixels, caption)),
+                             "the sign-on screen of mode 3"),
+                   true);
+}
+
 // The bytes of a font file, unpacked when gzip-compressed; the reason why
 // not, empty on success.
 std::string readFontFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, CauseSink& causes) {
@@ -571,7 +609,9 @@ int runFonts(Platform& platform, CauseSink& causes, const Options& o, ErrorCode 
         return *status;
     Session s(causes);
     if (!o.loadFile.empty()) return loadFont(platform, s, o);
-    const Outcome done = o.compare ? drawComparison(platform, s, o) : writeEachFont(platform, s, o);
+    const Outcome done = o.compare  ? drawComparison(platform, s, o)
+                         : o.screen ? drawScreen(platform, s, o)
+                                    : writeEachFont(platform, s, o);
     if (done.code != err::ok && !done.explained) tools::reportFailure(platform, done.code, s.line());
     return codeNumber(done.code);
 }

@@ -470,3 +470,50 @@ TEST(Bounds, FilesOfTooManyValuesAreRefusedWithTheReason) {
 
 }  // namespace
 }  // namespace kesta::diff
+
+namespace kesta::diff {
+namespace {
+
+// A mode's timing change stands under its register changes, in every mode of kesta-diff,
+// and in the JSON.
+TEST(Timings, BesideTheRegisterChanges) {
+    const std::string original = sampleExport();
+    const std::string anchor = "REM\tmode 12 standard parameter";
+    const std::string total = edited(original, anchor, "\tCR06=[0b]", "\tCR06=[0e]");
+    const std::string retrace = edited(edited(original, anchor, "\tCR07=[3e]", "\tCR07=[ba]"), anchor,
+                                       "\tCR10=[ea]", "\tCR10=[12]");
+    TempDir dir;
+    test::writeFile(dir.file("OLD.TXT"), test::dosText(original));
+    test::writeFile(dir.file("TOTAL.TXT"), test::dosText(total));
+    test::writeFile(dir.file("SYNC.TXT"), test::dosText(retrace));
+    test::writeBytes(dir.file("S.BIN"), sampleBios());
+    test::writeBytes(dir.file("T.BIN"), importedBytes(sampleBios(), total));
+
+    FakePlatform data, dry, bios, json, sync;
+    EXPECT_EQ(runDiff(data, {dir.file("OLD.TXT"), dir.file("TOTAL.TXT")}), kDiffers);
+    EXPECT_EQ(data.console, "--- OLD.TXT\n+++ TOTAL.TXT\nPARM standard mode 12\n  CR06  0b  ->  0e\n"
+                            "  mode 12: 59.94 Hz -> 59.60 Hz\n");
+    EXPECT_EQ(runDiff(dry, {dir.file("S.BIN"), dir.file("TOTAL.TXT")}), kDiffers);
+    EXPECT_NE(dry.console.find("  CR06  0b  ->  0e\n  mode 12: 59.94 Hz -> 59.60 Hz\nIMAGE"), std::string::npos)
+        << dry.console;
+    EXPECT_EQ(runDiff(bios, {dir.file("S.BIN"), dir.file("T.BIN")}), kDiffers);
+    EXPECT_NE(bios.console.find("  CR06  0b  ->  0e\n  mode 12: 59.94 Hz -> 59.60 Hz\n"), std::string::npos)
+        << bios.console;
+    EXPECT_EQ(runDiff(json, {"--json", dir.file("OLD.TXT"), dir.file("TOTAL.TXT")}), kDiffers);
+    EXPECT_NE(json.console.find(
+                  "\"timings\":[\n {\"entry\":\"standard mode 12\",\"mode\":\"mode 12\",\"old\":\"59.94 Hz\",\"new\":\"59.60 Hz\"}]"),
+              std::string::npos)
+        << json.console;
+    // The same rate, the retrace moved: the facts that changed; the dry run warns as kesta -i.
+    EXPECT_EQ(runDiff(sync, {dir.file("S.BIN"), dir.file("SYNC.TXT")}), kDiffers);
+    EXPECT_NE(sync.console.find("  mode 12: vertical retrace 490 to 492 -> vertical retrace 530 to 540\n"),
+              std::string::npos)
+        << sync.console;
+    EXPECT_NE(sync.errors.find("warning: mode 12: the vertical retrace starts at line 530, after the total of 525: "
+                               "no picture"),
+              std::string::npos)
+        << sync.errors;
+}
+
+}  // namespace
+}  // namespace kesta::diff
