@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <map>
 #include <unordered_map>
 
+#include "bios/mode_timing.h"
 #include "bios/write_back.h"
 #include "core/messages.h"
 #include "datafile/grammar.h"
@@ -620,10 +622,68 @@ SettingRefusal refusalOf(const Pending& e) {
     return r;
 }
 
+// A parameter entry's 64 bytes in an image.
+std::array<std::uint8_t, kParameterEntryBytes> entryBytes(const BiosImage& image, std::uint16_t offset) {
+    std::array<std::uint8_t, kParameterEntryBytes> bytes {};
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = image.readByte(static_cast<std::uint16_t>(offset + k));
+    return bytes;
+}
+
+// PLACE/TIMING=modeline: the register settings it changes, queued as if typed; a timing that
+// cannot be set is refused with its reason. False for any other edit.
+template <class Keep>
+bool expandTiming(const BiosImage& image, const SettingsMap& map, const SettingEdit& edit, std::vector<SettingEdit>& out,
+                  Keep& keep, std::size_t index) {
+    const std::size_t slash = edit.name.rfind('/');
+    if (slash == std::string::npos || lowerCase(edit.name.substr(slash + 1)) != lowerCase(kTimingSetting)) return false;
+    const std::size_t g = map.findGroup(std::string_view(edit.name).substr(0, slash));
+    if (g == map.groups().size() || map.groups()[g].kind != MapSection::parameters) return false;
+    const MapGroup& group = map.groups()[g];
+    const auto bytes = entryBytes(image, group.offset);
+    const TimingEdit timing = timingEdits(ParameterEntryBytes(bytes), edit.value);
+    if (timing.refused()) {
+        SettingRefusal r;
+        r.edit = index;
+        r.name = edit.name;
+        r.value = edit.value;
+        r.kind = Refusal::badValue;
+        r.reason = timing.refusal;
+        keep(std::move(r));
+        return true;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (const RegisterChange& c : timing.changes)
+        out.push_back({group.place + "/" + std::string(c.registerName),
+                       std::string {'[', kHex[c.value >> 4], kHex[c.value & 0xF], ']'}, false});
+    return true;
+}
+
+// A check of meaning: an edit of a standard mode's registers that gives it a timing no
+// monitor can show, beyond what the entry showed already, is refused with the reason.
+void checkTimings(const BiosImage& image, const BiosImage& patched, const SettingsMap& map, std::vector<Pending>& pending) {
+    std::map<std::size_t, std::vector<std::size_t>> byEntry;
+    for (std::size_t k = 0; k < pending.size(); ++k)
+        if (pending[k].live && map.groupOf(pending[k].v).kind == MapSection::parameters)
+            byEntry[pending[k].v.group].push_back(k);
+    for (const auto& [g, edits] : byEntry) {
+        const MapGroup& group = map.groups()[g];
+        const bool extended = group.table == 1;
+        const auto before = entryBytes(image, group.offset), after = entryBytes(patched, group.offset);
+        std::vector<std::string> was;
+        for (const TimingProblem& p : checkModeTiming(decodeModeTiming(ParameterEntryBytes(before), extended))) was.push_back(p.text);
+        std::string reason;
+        for (const TimingProblem& p : checkModeTiming(decodeModeTiming(ParameterEntryBytes(after), extended)))
+            if (std::find(was.begin(), was.end(), p.text) == was.end())
+                reason += (reason.empty() ? "" : "; ") + std::string(modeName(group.entry)) + ": " + p.text;
+        if (reason.empty()) continue;
+        for (std::size_t k : edits) refuse(pending[k], Refusal::badValue, reason + " (--force takes it)");
+    }
+}
+
 }  // namespace
 
 ErrorCode applySettings(const BiosImage& image, const Directory& dir, const SettingsMap& map, const EditSource& edits,
-                        AppliedSettings& out) {
+                        AppliedSettings& out, ApplyOptions options) {
     out.changes.clear();
     out.refusals.clear();
     out.refusalCount = 0;
@@ -639,15 +699,28 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
     };
 
     SettingEdit edit;
-    for (std::size_t i = 0; edits(edit); ++i) {
+    std::vector<SettingEdit> derived;  // the register settings of a typed timing, still to come
+    std::size_t i = 0;
+    const auto next = [&](SettingEdit& e) {
+        if (!derived.empty()) {
+            e = std::move(derived.front());
+            derived.erase(derived.begin());
+            return true;
+        }
+        if (!edits(e)) return false;
+        ++i;
+        return true;
+    };
+    while (next(edit)) {
         MapValue v;
+        if (derived.empty() && expandTiming(image, map, edit, derived, keep, i - 1)) continue;
         if (!map.find(edit.name, v)) {
             if (edit.optional) {
                 if (out.leftOutCount++ == 0) out.firstLeftOut = edit.name;
                 continue;
             }
             SettingRefusal r;
-            r.edit = i;
+            r.edit = i - 1;
             r.name = edit.name;
             r.value = edit.value;
             r.kind = Refusal::unknown;
@@ -657,7 +730,7 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
             continue;
         }
         Pending e;
-        e.edit = i;
+        e.edit = i - 1;
         e.name = std::move(edit.name);
         e.value = std::move(edit.value);
         e.v = v;
@@ -739,6 +812,7 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
         ReadBack check(map, image, sealed, out.patched, writers, pending, byKey);
         map.walk(check);
         check.settle();
+        if (!options.force) checkTimings(image, out.patched, map, pending);
         if (liveCount() == before) break;
     }
 
@@ -761,7 +835,7 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
 }
 
 ErrorCode applySettings(const BiosImage& image, const Directory& dir, const SettingsMap& map,
-                        std::span<const SettingEdit> edits, AppliedSettings& out) {
+                        std::span<const SettingEdit> edits, AppliedSettings& out, ApplyOptions options) {
     std::size_t next = 0;
     return applySettings(image, dir, map,
                          EditSource([&](SettingEdit& e) {
@@ -769,7 +843,7 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
                              e = edits[next++];
                              return true;
                          }),
-                         out);
+                         out, options);
 }
 
 }  // namespace kesta

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "bios/vga_registers.h"
 #include "datafile/values.h"
 
 namespace kesta {
@@ -164,6 +165,21 @@ void appendSettingValue(const BiosImage& image, const MapValue& v, std::string& 
     out.append(text, size);
 }
 
+std::string explainSetting(const SettingsMap& map, const MapValue& v) {
+    const MapGroup& g = map.groupOf(v);
+    if (g.kind == MapSection::parameters) {
+        const BiosImage& image = map.image();
+        const unsigned value = v.length == 2 ? image.readWord(v.offset) : image.readByte(v.offset);
+        if (std::optional<std::string> text = explainParameterValue(v.name(), value)) return *text;
+    }
+    switch (v.kind) {
+    case SettingKind::glyph: return typeAndPlace("a glyph of " + g.entry, v.offset);
+    case SettingKind::text: return typeAndPlace("STRING", v.offset);
+    case SettingKind::value: break;
+    }
+    return typeAndPlace(ItemTypeTable[itemTypeRow(v.type)].typeKeyword, v.offset);
+}
+
 std::string settingValue(const BiosImage& image, const MapValue& v) {
     std::string out;
     appendSettingValue(image, v, out);
@@ -238,6 +254,10 @@ bool splitSettingLine(std::string_view line, std::string& setting, std::string& 
 }
 
 std::vector<std::string> nearestSettings(const SettingsMap& map, std::string_view name, std::size_t most) {
+    // No SETTING is longer than a place and a name: a longer one is near none, and measuring
+    // it would take time that grows with its square.
+    constexpr std::size_t kLongestMeasured = 128;
+    if (name.size() > kLongestMeasured) return {};
     Nearest nearest {lowerCase(name), std::max<std::size_t>(2, name.size() / 3), {}};
     const std::size_t slash = name.rfind('/');
     const bool alone = slash == std::string_view::npos;

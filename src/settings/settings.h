@@ -101,6 +101,21 @@ struct AppliedSettings {
 // The refusals kept with their reasons; the rest are counted.
 inline constexpr std::size_t kMostRefusals = 1000;
 
+// How strictly: `force` takes a value that only a check of its meaning refuses (a mode's
+// timing that no monitor can show), never one that would not be stored as typed.
+struct ApplyOptions {
+    bool force = false;
+};
+
+// The word after a parameter entry's place that stands for its timing, typed as an X11
+// modeline: PARM/mode12/TIMING=25.175 640 656 752 800 480 490 492 525 -hsync -vsync. It is
+// turned into the register settings it changes, each applied as if typed.
+inline constexpr std::string_view kTimingSetting = "TIMING";
+
+// A setting explained: a standard register's name and the fields of its bits with their
+// values; for a value that no public reference describes, its type and place only.
+[[nodiscard]] std::string explainSetting(const SettingsMap& map, const MapValue& v);
+
 // Applies the edits to a copy of the image, strictly: an edit is refused when its setting is
 // unknown, its value has not the setting's form, the import refuses it or stores it other
 // than typed, or it would not stay: it shares bytes with another setting that keeps another
@@ -111,8 +126,9 @@ inline constexpr std::size_t kMostRefusals = 1000;
 // image only when nothing is refused. Memory grows with the edits that change something,
 // not with the number given.
 [[nodiscard]] ErrorCode applySettings(const BiosImage& image, const Directory& dir, const SettingsMap& map,
-                                      const EditSource& edits, AppliedSettings& out);
+                                      const EditSource& edits, AppliedSettings& out, ApplyOptions options = {});
 [[nodiscard]] ErrorCode applySettings(const BiosImage& image, const Directory& dir, const SettingsMap& map,
-                                      std::span<const SettingEdit> edits, AppliedSettings& out);
+                                      std::span<const SettingEdit> edits, AppliedSettings& out,
+                                      ApplyOptions options = {});
 
 }  // namespace kesta

@@ -14,7 +14,7 @@
 
 namespace kesta::get {
 
-const std::array<std::string_view, 13> GetUsageLines = {
+const std::array<std::string_view, 15> GetUsageLines = {
     "Usage: kesta-get [options] BIOS [SETTING ...]\n",
     "  Prints the settings of a BIOS binary file, or the ones named, one per line\n",
     "  as SETTING=VALUE, in the order of the data file. SETTING is an item's name\n",
@@ -24,6 +24,8 @@ const std::array<std::string_view, 13> GetUsageLines = {
     "  by commas. The output is a list of settings that kesta-set takes back.\n",
     "  Options:\n",
     "    --json     one JSON array: setting, section, entry, name, value, offset\n",
+    "    --explain  each SETTING=VALUE followed by what it means: a standard VGA\n",
+    "               register's name and its bit fields; else its type and place\n",
     "    --help     this text\n",
     "    --version  the program's name and version\n",
     "  Exit status: 0 printed, 1 a SETTING the BIOS does not hold, 2 trouble.\n",
@@ -38,6 +40,7 @@ struct Options {
     std::string bios;
     std::vector<std::string> names;
     bool json = false;
+    bool explain = false;
     tools::StandardRequest request = tools::StandardRequest::none;
 };
 
@@ -48,6 +51,8 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
         const std::string_view arg = argv[i];
         if (arg == "--json") {
             o.json = true;
+        } else if (arg == "--explain") {
+            o.explain = true;
         } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
             o.request = request;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -66,8 +71,8 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
 // The listing, written as it is made, a piece at a time.
 class Listing final : public MapVisitor {
 public:
-    Listing(Platform& platform, const SettingsMap& map, bool json)
-        : platform_(platform), map_(map), json_(json), terminal_(!json && platform.consoleIsTerminal()) {}
+    Listing(Platform& platform, const SettingsMap& map, bool json, bool explain)
+        : platform_(platform), map_(map), json_(json), explain_(explain), terminal_(!json && platform.consoleIsTerminal()) {}
     bool value(const MapValue& v) override {
         add(v);
         return true;
@@ -84,6 +89,10 @@ public:
             }
             out_ += '=';
             appendSettingValue(map_.image(), v, out_);
+            if (explain_) {
+                out_ += ": ";
+                out_ += explainSetting(map_, v);
+            }
             out_ += '\n';
             if (out_.size() >= kPiece) flush();
             return;
@@ -103,6 +112,10 @@ public:
         appendJson(v.name(), !g.oddPlace);
         out_ += ",\"value\":";
         appendJson(value_, v.kind != SettingKind::text);
+        if (explain_) {
+            out_ += ",\"meaning\":";
+            appendJson(explainSetting(map_, v));
+        }
         out_ += ",\"offset\":";
         out_ += std::to_string(v.offset);
         out_ += '}';
@@ -140,7 +153,7 @@ private:
     }
     Platform& platform_;
     const SettingsMap& map_;
-    const bool json_, terminal_;
+    const bool json_, explain_, terminal_;
     std::string out_, setting_, value_;
     bool first_ = true;
 };
@@ -163,7 +176,7 @@ int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
         tools::reportFileError(platform, kProgram, o.bios, rc, "kesta-get [options] BIOS [SETTING ...]");
         return kTrouble;
     }
-    Listing listing(platform, map, o.json);
+    Listing listing(platform, map, o.json, o.explain);
     listing.begin();
     int status = kPrinted;
     if (o.names.empty()) {

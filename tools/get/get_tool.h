@@ -12,7 +12,7 @@ class Platform;
 
 namespace kesta::get {
 
-extern const std::array<std::string_view, 13> GetUsageLines;
+extern const std::array<std::string_view, 15> GetUsageLines;
 
 // The exit statuses: 0 every setting asked for is printed, 1 a SETTING that the BIOS does
 // not hold (the others are printed), 2 trouble (the BIOS cannot be read, a bad option).

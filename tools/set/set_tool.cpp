@@ -19,7 +19,7 @@
 
 namespace kesta::set {
 
-const std::array<std::string_view, 22> SetUsageLines = {
+const std::array<std::string_view, 26> SetUsageLines = {
     "Usage: kesta-set [options] BIOS... [SETTING=VALUE ...]\n",
     "  Changes settings of BIOS binary files by name, as kesta-get names them.\n",
     "  Arguments with '=' are settings, the others BIOS files. Without --write\n",
@@ -34,10 +34,13 @@ const std::array<std::string_view, 22> SetUsageLines = {
     "                  --json output of kesta-get or of kesta-diff (its new values);\n",
     "                  settings of the list that a BIOS does not hold are left out\n",
     "    --json        what would change (or was written) as JSON\n",
+    "    --force       take a value that only a check of its meaning refuses (a mode\n",
+    "                  timing that no monitor can show)\n",
     "    --help        this text\n",
     "    --version     the program's name and version\n",
     "  VALUE as kesta-get prints it: [0a] or 0a, [0000-0001], a string with \\n for\n",
-    "  each line end, a glyph's rows joined by commas.\n",
+    "  each line end, a glyph's rows joined by commas. PARM/MODE/TIMING=MODELINE\n",
+    "  sets a mode's timing from an X11 modeline's numbers.\n",
     "  Exit status: 0 nothing would change (with --write: all written), 1 changes\n",
     "  (dry run), 2 trouble: a refusal, a BIOS that cannot be read or written.\n",
     "  Over several BIOS files, the worst.\n",
@@ -54,6 +57,7 @@ struct Options {
     std::vector<SettingEdit> given;  // on the command line
     bool write = false;
     bool json = false;
+    bool force = false;
     tools::StandardRequest request = tools::StandardRequest::none;
     // Two names in a row that may be a setting and its value with a space for '='.
     std::vector<std::pair<std::string, std::string>> unjoined;
@@ -68,6 +72,8 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
         SettingEdit edit;
         if (arg == "--write") {
             o.write = true;
+        } else if (arg == "--force") {
+            o.force = true;
         } else if (arg == "--json") {
             o.json = true;
         } else if (arg == "--from") {
@@ -277,7 +283,8 @@ FileResult runOne(Run& run, const std::string& path) {
     SettingsMap map;
     if (ErrorCode rc = map.build(bios.image, bios.dir); rc != err::ok) return trouble(rc);
     AppliedSettings applied;
-    if (ErrorCode rc = applySettings(bios.image, bios.dir, map, editsOf(run), applied); rc != err::ok)
+    if (ErrorCode rc = applySettings(bios.image, bios.dir, map, editsOf(run), applied, {.force = run.options.force});
+        rc != err::ok)
         return trouble(rc);
 
     const std::string prefix = std::string(kProgram) + ": " + result.name + ": ";

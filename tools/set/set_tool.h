@@ -13,7 +13,7 @@ class Platform;
 
 namespace kesta::set {
 
-extern const std::array<std::string_view, 22> SetUsageLines;
+extern const std::array<std::string_view, 26> SetUsageLines;
 
 // The exit statuses, as kesta-diff's: 0 nothing would change (with --write: every file is
 // written or needs nothing), 1 changes (a dry run), 2 trouble: a refused setting, a BIOS

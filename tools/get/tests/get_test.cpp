@@ -127,5 +127,18 @@ TEST(GetTool, JsonHoldsEverySettingWithItsPlace) {
     EXPECT_EQ(root.items.front().member("section")->text, "BIN_BYTE");
 }
 
+TEST(GetTool, ExplainedSettingsSayTheStandardRegistersBitsAndOnlyTypeAndPlaceOfTheRest) {
+    FakePlatform text;
+    ASSERT_EQ(runGet(text, {"--explain", KESTA_SAMPLE_BIOS, "PARM/mode2-3plus/CR09", "USER_OPTION_1"}), kPrinted)
+        << text.errors;
+    EXPECT_EQ(text.console,
+              "USER_OPTION_1=[0a]: HEX_BYTE at image offset 1014h; no public reference describes its meaning\n"
+              "PARM/mode2-3plus/CR09=[4f]: Maximum Scan Line: double scan 0, line compare bit 9 1, vertical blank "
+              "start bit 9 0, maximum scan line 15\n");
+    FakePlatform json;
+    ASSERT_EQ(runGet(json, {"--explain", "--json", KESTA_SAMPLE_BIOS, "PARM/mode3/MISC"}), kPrinted);
+    EXPECT_NE(json.console.find("\"meaning\":\"Miscellaneous Output"), std::string::npos) << json.console;
+}
+
 }  // namespace
 }  // namespace kesta::get

@@ -11,7 +11,10 @@
 #include "diff_tool.h"
 #include "set_tool.h"
 #include "get_tool.h"
+#include "bios/mode_timing.h"
+#include "bios/settings_map.h"
 #include "support/files.h"
+#include "tool_files.h"
 
 namespace kesta::set {
 namespace {
@@ -387,6 +390,71 @@ TEST(SetTool, JsonOutput) {
     EXPECT_NE(platform.console.find("\"bios\": \"A.BIN\", \"outcome\": \"refused\""), std::string::npos)
         << platform.console;
     EXPECT_NE(platform.console.find("\"setting\":\"USER_OPTON_2\""), std::string::npos) << platform.console;
+}
+
+// A timing typed as a modeline: the register settings it changes, applied as typed; read back,
+// the standard timing with the totals, display ends and vertical retrace the VGA references
+// give the mode. A timing that no monitor can show is refused unless --force.
+TEST(SetTool, TimingsTypedAsModelinesAndTimingsThatCannotWork) {
+    struct Case {
+        const char* mode;
+        const char* modeline;
+        const char* standard;
+        int hTotal, hDisplay, vTotal, vDisplay, vRetraceStart, vRetraceEnd;
+    };
+    const std::vector<Case> cases = {
+        {"mode12", "25.175 640 656 752 800 480 490 492 525 -hsync -vsync", "640x480 at 59.94 Hz", 100, 80, 525, 480, 490, 492},
+        {"mode2-3plus", "28.322 720 738 846 900 400 412 414 449 -hsync +vsync", "720x400 at 70.09 Hz", 100, 80, 449, 400, 412, 414},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        const std::string bios = dir.file("A.BIN");
+        test::writeBytes(bios, sampleBios());
+        FakePlatform platform;
+        ASSERT_EQ(runSet(platform, {"--write", bios, std::string("PARM/") + c.mode + "/TIMING=" + c.modeline}), kSame)
+            << platform.errors;
+        tools::LoadedBios loaded;
+        ASSERT_EQ(tools::loadBiosBytes(test::readBytes(bios), ImageUse::exportData, loaded), err::ok);
+        SettingsMap map;
+        ASSERT_EQ(map.build(loaded.image, loaded.dir), err::ok);
+        const std::size_t g = map.findGroup(std::string("PARM/") + c.mode);
+        ASSERT_LT(g, map.groups().size());
+        std::array<std::uint8_t, kParameterEntryBytes> entry {};
+        for (std::size_t k = 0; k < entry.size(); ++k)
+            entry[k] = loaded.image.readByte(static_cast<std::uint16_t>(map.groups()[g].offset + k));
+        const ModeTiming t = decodeModeTiming(ParameterEntryBytes(entry), false);
+        ASSERT_NE(t.standard, nullptr);
+        EXPECT_EQ(t.standard->name, c.standard);
+        EXPECT_EQ(t.horizontalTotal, c.hTotal);
+        EXPECT_EQ(t.horizontalDisplay, c.hDisplay);
+        EXPECT_EQ(t.verticalTotal, c.vTotal);
+        EXPECT_EQ(t.verticalDisplay, c.vDisplay);
+        EXPECT_EQ(t.verticalRetrace.start, c.vRetraceStart);
+        EXPECT_EQ(t.verticalRetrace.end, c.vRetraceEnd);
+        // Typed again, the timing changes nothing.
+        FakePlatform again;
+        EXPECT_EQ(runSet(again, {bios, std::string("PARM/") + c.mode + "/TIMING=" + c.modeline}), kSame) << again.errors;
+    }
+
+    TempDir dir;
+    const std::string bios = dir.file("A.BIN");
+    test::writeBytes(bios, sampleBios());
+    FakePlatform clock;
+    EXPECT_EQ(runSet(clock, {bios, "PARM/mode12/TIMING=31.5 640 656 752 800 480 490 492 525"}), kTrouble);
+    EXPECT_NE(clock.errors.find("none of the standard clocks 25.175 MHz and 28.322 MHz"), std::string::npos) << clock.errors;
+    FakePlatform impossible;
+    EXPECT_EQ(runSet(impossible, {"--write", bios, "PARM/mode12/CR00=00"}), kTrouble);
+    EXPECT_NE(impossible.errors.find("mode 12: the horizontal total is zero: no picture"), std::string::npos)
+        << impossible.errors;
+    EXPECT_NE(impossible.errors.find("(--force takes it)"), std::string::npos);
+    EXPECT_EQ(test::readBytes(bios), sampleBios());
+    FakePlatform forced;
+    EXPECT_EQ(runSet(forced, {"--write", "--force", bios, "PARM/mode12/CR00=00"}), kSame) << forced.errors;
+    EXPECT_NE(test::readBytes(bios), sampleBios());
+    // A form that the import reads otherwise is no check of meaning: --force does not take it.
+    FakePlatform strict;
+    EXPECT_EQ(runSet(strict, {"--force", bios, "USER_OPTION_1=0x0b"}), kTrouble);
 }
 
 }  // namespace
