@@ -30,6 +30,9 @@ inline constexpr std::string_view kFontSection = "FONT";
 inline constexpr std::string_view kComment = "REM";
 // What the export puts before a comment's text.
 inline constexpr std::string_view kCommentStart = "REM\t";
+// The identification block before the first heading: comment lines that each give a field's
+// name, tabs, this, and its value ("BIOS TYPE/VERSION\t: ...").
+inline constexpr std::string_view kIdentificationSeparator = "\t: ";
 
 // The characters at which a line splits into words. None of them is ever part of a word.
 inline constexpr std::string_view kSeparators = " \t=:[]\n";

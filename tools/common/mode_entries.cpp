@@ -32,7 +32,57 @@ int valueOffset(std::string_view name, ItemType& type) {
     return entryRegisterOffset(name);
 }
 
+// The byte of an entry at which each of its 63 lines stores its value.
+constexpr std::array<std::uint8_t, grammar::kParameterLines> kLineOffsets = [] {
+    std::array<std::uint8_t, grammar::kParameterLines> offsets {};
+    std::size_t at = 0;
+    for (const ParameterField& field : ParameterFieldList)
+        for (int k = 0; k < field.valueCount; ++k) offsets[at++] = static_cast<std::uint8_t>(field.entryOffset + k);
+    return offsets;
+}();
+
+// The line of an entry that a value named `name` stands on, looked for first at `guess`; -1 for none.
+int lineOfName(std::string_view name, std::size_t guess) {
+    if (guess < grammar::kParameterLines && grammar::kParameterLineNames[guess].view() == name)
+        return static_cast<int>(guess);
+    for (std::size_t v = 0; v < grammar::kParameterLines; ++v)
+        if (grammar::kParameterLineNames[v].view() == name) return static_cast<int>(v);
+    return -1;
+}
+
 }  // namespace
+
+void ModeCollector::add(const ReportedValue& v) {
+    if (v.section != grammar::kParameterSection || v.bytes.empty()) return;
+    if (current_ >= entries_.size() || entries_[current_].entry != v.entry) {
+        auto it = index_.find(v.entry);
+        if (it == index_.end()) {
+            if (entries_.size() >= kMostModeEntries) return;
+            it = index_.emplace(std::string(v.entry), entries_.size()).first;
+            ModeEntry e;
+            e.entry = std::string(v.entry);
+            e.label = std::string(modeName(v.entry));
+            e.extended = !v.entry.starts_with("standard");
+            entries_.push_back(std::move(e));
+            counts_.push_back(0);
+        }
+        current_ = it->second;
+    }
+    const int line = lineOfName(v.name, counts_[current_]);
+    if (line < 0) return;
+    ++counts_[current_];
+    ModeEntry& e = entries_[current_];
+    const std::size_t at = kLineOffsets[static_cast<std::size_t>(line)];
+    e.bytes[at] = v.bytes[0];
+    if (v.bytes.size() > 1 && at + 1 < e.bytes.size()) e.bytes[at + 1] = v.bytes[1];
+}
+
+std::vector<ModeEntry> ModeCollector::entries() const {
+    std::vector<ModeEntry> whole;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (counts_[i] == grammar::kParameterLines) whole.push_back(entries_[i]);
+    return whole;
+}
 
 std::vector<ModeEntry> modeEntries(const BiosImage& image, const Directory& dir) {
     std::vector<ModeEntry> out;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,22 @@ struct ModeEntry {
 // The entries whose values a list holds (the PARM section's values of an export or a data file),
 // those of all 63 values only.
 [[nodiscard]] std::vector<ModeEntry> modeEntries(const std::vector<NamedValue>& values);
+
+// The parameter entries of a data file gathered from the values the import reports as it reads
+// them, from their stored bytes: every value may be given, those of the PARM section are taken.
+// At most kMostModeEntries entries are kept, whatever a crafted file holds; entries() gives
+// those of all 63 values only.
+class ModeCollector {
+public:
+    static constexpr std::size_t kMostModeEntries = 4096;
+    void add(const ReportedValue& v);
+    [[nodiscard]] std::vector<ModeEntry> entries() const;
+
+private:
+    std::vector<ModeEntry> entries_;
+    std::vector<std::size_t> counts_;  // the values of each entry read
+    std::size_t current_ = 0;          // the entry of the last value, when entries_ holds it
+    std::map<std::string, std::size_t, std::less<>> index_;
+};
 
 }  // namespace kesta::tools

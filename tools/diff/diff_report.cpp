@@ -137,13 +137,23 @@ std::vector<Difference> compareValues(const std::vector<NamedValue>& before,
 ByteSummary compareBytes(const BiosImage& a, const BiosImage& b) {
     ByteSummary s;
     const std::span<const std::uint8_t> pa = a.loadedBytes(), pb = b.loadedBytes();
-    const std::uint32_t end = std::max(a.loaded(), b.loaded());
-    for (std::uint32_t i = 0; i < end; ++i) {
-        const std::uint8_t x = i < pa.size() ? pa[i] : 0, y = i < pb.size() ? pb[i] : 0;
-        if (x == y) continue;
-        if (s.count++ == 0) s.first = i;
-        s.last = i;
+    const std::size_t common = std::min(pa.size(), pb.size());
+    auto note = [&s](std::size_t i) {
+        if (s.count++ == 0) s.first = static_cast<std::uint32_t>(i);
+        s.last = static_cast<std::uint32_t>(i);
+    };
+    // Where both hold bytes, a run of equal ones is passed over at once.
+    for (std::size_t i = 0; i < common;) {
+        const auto [x, y] = std::mismatch(pa.begin() + static_cast<std::ptrdiff_t>(i),
+                                          pa.begin() + static_cast<std::ptrdiff_t>(common),
+                                          pb.begin() + static_cast<std::ptrdiff_t>(i));
+        i = static_cast<std::size_t>(x - pa.begin());
+        if (i == common) break;
+        note(i++);
     }
+    const std::span<const std::uint8_t> longer = pa.size() > pb.size() ? pa : pb;
+    for (std::size_t i = common; i < longer.size(); ++i)
+        if (longer[i] != 0) note(i);
     return s;
 }
 
@@ -170,8 +180,17 @@ UnnamedChanges changesBeyondSeal(const BiosImage& before, const BiosImage& after
     sealImage(sealed);
     const std::uint16_t checksumAt = imageFacts(after).checksumOffset;
     UnnamedChanges out;
-    const std::uint32_t end = std::max(sealed.loaded(), after.loaded());
-    for (std::uint32_t i = 0; i < end; ++i) {
+    const std::span<const std::uint8_t> a = sealed.loadedBytes(), b = after.loadedBytes();
+    const std::size_t end = std::max(a.size(), b.size()), common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (i < common) {
+            // A run of equal bytes is passed over at once.
+            i = static_cast<std::size_t>(std::mismatch(a.begin() + static_cast<std::ptrdiff_t>(i),
+                                                       a.begin() + static_cast<std::ptrdiff_t>(common),
+                                                       b.begin() + static_cast<std::ptrdiff_t>(i)).first -
+                                         a.begin());
+            if (i == end) break;
+        }
         const auto at = static_cast<std::uint16_t>(i);
         if (at == checksumAt || sealed.readByte(at) == after.readByte(at)) continue;
         if (out.count++ < kNamedByteChanges) out.first.push_back({at, before.readByte(at), after.readByte(at)});
@@ -372,15 +391,20 @@ public:
         }
         if (v.bytes.empty()) return;  // an empty string block stores nothing
         const ValueForm form = tools::formOf(v);
-        const std::string now = shown(v, v.bytes);
+        // A glyph typed as eight binary digits a row shows no more than its bytes: where the
+        // image held them already, there is nothing to tell, and nothing to format.
+        if (form == ValueForm::glyph && v.text.empty() && sameAsBefore(v)) return;
+        const std::string now = shown(v, form, v.bytes);
         std::string was;
         if (form == ValueForm::string) {
             was = tools::shownText(before_.readText(v.offset, false, grammar::kMaxStringBytes));
+        } else if (sameAsBefore(v)) {
+            was = now;
         } else {
             old_.resize(v.bytes.size());
             for (std::size_t i = 0; i < old_.size(); ++i)
                 old_[i] = before_.readByte(static_cast<std::uint16_t>(v.offset + i));
-            was = shown(v, old_);
+            was = shown(v, form, old_);
         }
         const bool typed = form != ValueForm::string && !v.text.empty() && !tools::sameValue(v.text, now, form);
         if (!typed && tools::sameText(was, now, form)) return;
@@ -397,9 +421,18 @@ public:
     }
 
 private:
+    [[nodiscard]] bool sameAsBefore(const ReportedValue& v) const {
+        const std::span<const std::uint8_t> held = before_.loadedBytes();
+        if (std::size_t {v.offset} + v.bytes.size() <= held.size())
+            return std::equal(v.bytes.begin(), v.bytes.end(), held.begin() + v.offset);
+        for (std::size_t i = 0; i < v.bytes.size(); ++i)
+            if (before_.readByte(static_cast<std::uint16_t>(v.offset + i)) != v.bytes[i]) return false;
+        return true;
+    }
+
     // A value's bytes as the export writes them.
-    static std::string shown(const ReportedValue& v, std::span<const std::uint8_t> bytes) {
-        switch (tools::formOf(v)) {
+    static std::string shown(const ReportedValue& v, ValueForm form, std::span<const std::uint8_t> bytes) {
+        switch (form) {
         case ValueForm::glyph:
             return tools::glyphText(bytes);
         case ValueForm::string:

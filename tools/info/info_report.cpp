@@ -159,46 +159,53 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
 
 namespace {
 
-// Counts the values of a data file by section, and keeps its strings, as they are reported.
+// Counts the values of a data file by section, keeps its strings and gathers its parameter
+// entries, as they are reported: each value costs a comparison of its section with the last
+// one's, so counting is a small part of reading the file.
 class DataCount final : public ValueObserver {
 public:
     explicit DataCount(DataInfo& d) : d_(d) {}
     void value(const ReportedValue& r) override {
-        const tools::NamedValue v = tools::namedValueOf(r);
-        if (v.section == grammar::kParameterSection && parameters_.size() < kMaxParameterValues) parameters_.push_back(v);
-        if (v.form == tools::ValueForm::string) {
+        const tools::ValueForm form = tools::formOf(r);
+        if (form == tools::ValueForm::string) {
             StringRoom s;
-            s.name = v.name;
+            s.name = std::string(r.name);
             // The text's lines, its last line end aside.
-            std::string text = v.value;
+            std::string text = tools::shownText(r.text);
             if (!text.empty() && text.back() == '\n') text.pop_back();
             s.maxLines = text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
             s.storedText = std::move(text);
             d_.strings.push_back(std::move(s));
             return;
         }
-        if (v.form == tools::ValueForm::glyph) ++d_.glyphs;
-        const std::string& key = v.form == tools::ValueForm::glyph ? v.entry : v.section;
-        auto [it, fresh] = index_.emplace(key, d_.sections.size());
-        if (fresh) d_.sections.push_back({key, 0, 0});
-        DataSection& s = d_.sections[it->second];
+        modes_.add(r);
+        if (form == tools::ValueForm::glyph) ++d_.glyphs;
+        const std::string_view key = form == tools::ValueForm::glyph ? r.entry : r.section;
+        if (last_ >= d_.sections.size() || d_.sections[last_].keyword != key) {
+            auto it = index_.find(key);
+            if (it == index_.end()) {
+                it = index_.emplace(std::string(key), d_.sections.size()).first;
+                d_.sections.push_back({std::string(key), 0, 0});
+                lastEntry_.emplace_back();
+            }
+            last_ = it->second;
+        }
+        DataSection& s = d_.sections[last_];
         ++s.values;
-        if (lastEntry_[key] != v.entry || s.entries == 0) {
-            lastEntry_[key] = v.entry;
+        if (lastEntry_[last_] != r.entry || s.entries == 0) {
+            lastEntry_[last_] = std::string(r.entry);
             ++s.entries;
         }
     }
 
-    [[nodiscard]] const std::vector<tools::NamedValue>& parameters() const { return parameters_; }
+    [[nodiscard]] std::vector<tools::ModeEntry> modes() const { return modes_.entries(); }
 
 private:
-    // The parameter values kept for --modes: those of the standard table and of 256 extended
-    // entries at most, whatever a crafted file holds.
-    static constexpr std::size_t kMaxParameterValues = (kStandardModeCount + 256) * grammar::kParameterLines;
     DataInfo& d_;
-    std::vector<tools::NamedValue> parameters_;
-    std::map<std::string, std::size_t> index_;
-    std::map<std::string, std::string> lastEntry_;
+    tools::ModeCollector modes_;
+    std::map<std::string, std::size_t, std::less<>> index_;
+    std::vector<std::string> lastEntry_;  // of each section
+    std::size_t last_ = static_cast<std::size_t>(-1);  // the section of the last value
 };
 
 }  // namespace
@@ -206,12 +213,13 @@ private:
 ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& report) {
     report.kind = InfoKind::data;
     DataInfo& d = report.data;
-    // The identification block: its comment lines name a value after a tab and ": ".
+    // The identification block: its comment lines name a value after the grammar's separator.
     std::string line;
     while (head.readLine(line, DataFileReader::kMaxLineChars)) {
-        const std::vector<std::string_view> words = tools::lineWords(line, 1);
-        if (!words.empty() && words[0] == grammar::kHeadingMarker) break;
-        if (!line.starts_with(grammar::kCommentStart) || line.find("\t: ") == std::string::npos) continue;
+        if (grammar::firstWord(line) == grammar::kHeadingMarker) break;
+        if (!line.starts_with(grammar::kCommentStart) ||
+            line.find(grammar::kIdentificationSeparator) == std::string::npos)
+            continue;
         std::string text = line.substr(grammar::kCommentStart.size());
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         d.identification.push_back(std::move(text));
@@ -223,7 +231,7 @@ ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& repo
     DataFileLine where;
     const ErrorCode rc = checkDataFileAlone(in, &counted, where);
     d.complete = rc == err::ok;
-    report.modes = tools::modeEntries(counted.parameters());
+    report.modes = counted.modes();
     if (!d.complete) {
         std::string text = where.text;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
