@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <unordered_map>
 
@@ -58,6 +59,16 @@ std::unordered_map<std::string, std::size_t> indexByKey(const std::vector<std::s
 void noteEntries(const std::vector<NamedValue>& values, std::set<std::string>& sections) {
     for (const NamedValue& v : values)
         if (v.entry != "1" && (v.section != grammar::kParameterSection && v.section != grammar::kFontSection)) sections.insert(v.section);
+}
+
+// The first place from `from` on where two runs of bytes differ, `a.size()` for none; a block
+// of equal bytes is passed over with one comparison.
+std::size_t firstDifference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, std::size_t from) {
+    constexpr std::size_t kBlock = 256;
+    std::size_t i = from;
+    while (i + kBlock <= a.size() && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+    while (i < a.size() && a[i] == b[i]) ++i;
+    return i;
 }
 
 }  // namespace
@@ -144,10 +155,7 @@ ByteSummary compareBytes(const BiosImage& a, const BiosImage& b) {
     };
     // Where both hold bytes, a run of equal ones is passed over at once.
     for (std::size_t i = 0; i < common;) {
-        const auto [x, y] = std::mismatch(pa.begin() + static_cast<std::ptrdiff_t>(i),
-                                          pa.begin() + static_cast<std::ptrdiff_t>(common),
-                                          pb.begin() + static_cast<std::ptrdiff_t>(i));
-        i = static_cast<std::size_t>(x - pa.begin());
+        i = firstDifference(pa.first(common), pb.first(common), i);
         if (i == common) break;
         note(i++);
     }
@@ -185,10 +193,7 @@ UnnamedChanges changesBeyondSeal(const BiosImage& before, const BiosImage& after
     for (std::size_t i = 0; i < end; ++i) {
         if (i < common) {
             // A run of equal bytes is passed over at once.
-            i = static_cast<std::size_t>(std::mismatch(a.begin() + static_cast<std::ptrdiff_t>(i),
-                                                       a.begin() + static_cast<std::ptrdiff_t>(common),
-                                                       b.begin() + static_cast<std::ptrdiff_t>(i)).first -
-                                         a.begin());
+            i = firstDifference(a.first(common), b.first(common), i);
             if (i == end) break;
         }
         const auto at = static_cast<std::uint16_t>(i);
