@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kesta::tools {
@@ -32,6 +33,9 @@ public:
     JsonWriter& newline();
 
     [[nodiscard]] const std::string& text() const { return out_; }
+    // The text written so far, handed over: the writing goes on after it, for output written a
+    // piece at a time.
+    [[nodiscard]] std::string take() { return std::exchange(out_, {}); }
 
 private:
     void separate();

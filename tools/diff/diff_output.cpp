@@ -161,11 +161,15 @@ std::string groupHeading(const Difference& d, const DiffReport& report) {
     return d.section;
 }
 
+Difference visibleDifference(Difference d) {
+    for (std::string* text : {&d.section, &d.entry, &d.name, &d.oldValue, &d.newValue, &d.typed})
+        *text = visibleLine(*text);
+    return d;
+}
+
 DiffReport visibleReport(DiffReport report) {
     for (std::string* text : {&report.oldName, &report.newName}) *text = visibleLine(*text);
-    for (Difference& d : report.differences)
-        for (std::string* text : {&d.section, &d.entry, &d.name, &d.oldValue, &d.newValue, &d.typed})
-            *text = visibleLine(*text);
+    for (Difference& d : report.differences) d = visibleDifference(std::move(d));
     std::set<std::string> sections;
     for (const std::string& section : report.sectionsWithEntries) sections.insert(visibleLine(section));
     report.sectionsWithEntries = std::move(sections);
@@ -181,101 +185,121 @@ DiffReport visibleReport(DiffReport report) {
     return report;
 }
 
-std::string renderText(const DiffReport& r, const Palette& p, bool verbose) {
-    std::string out;
-    out += paint(p.removed, "--- " + r.oldName, p) + "\n";
-    out += paint(p.added, "+++ " + r.newName, p);
-    if (r.mode == DiffMode::dryRun)
-        out += " (" + (r.newNote.empty() ? "what kesta -i would store; nothing is written" : r.newNote) + ")";
-    out += "\n";
+void TextLayout::take(const Difference& d, const DiffReport& report, bool verbose) {
+    std::string key;
+    if (!verbose && !loneLine(d, report, tools::paletteFor(false), key).empty()) return;
+    nameWidth = std::max(nameWidth, d.name.size());
+    const std::size_t width = shown(d.oldValue, d.hasOld, d.form).size();
+    if (d.form != ValueForm::glyph && width <= kWidestAligned) oldWidth = std::max(oldWidth, width);
+}
+
+TextWriter::TextWriter(const DiffReport& report, const Palette& palette, bool verbose, TextLayout layout,
+                       std::string& out)
+    : r_(report), p_(palette), verbose_(verbose), layout_(layout), out_(out) {
+    for (const TimingChange& t : r_.timings) timings_.emplace(t.entry, &t);
+}
+
+void TextWriter::begin() {
+    out_ += paint(p_.removed, "--- " + r_.oldName, p_) + "\n";
+    out_ += paint(p_.added, "+++ " + r_.newName, p_);
+    if (r_.mode == DiffMode::dryRun)
+        out_ += " (" + (r_.newNote.empty() ? "what kesta -i would store; nothing is written" : r_.newNote) + ")";
+    out_ += "\n";
+}
+
+// A mode's timing change follows the register changes of its entry.
+void TextWriter::closeEntry() {
+    const auto it = timingEntry_.empty() ? timings_.end() : timings_.find(timingEntry_);
+    if (it != timings_.end()) {
+        const TimingChange& t = *it->second;
+        out_ += "  " + t.mode + ": " + paint(p_.removed, t.oldTiming, p_) + " -> " + paint(p_.added, t.newTiming, p_) + "\n";
+        timings_.erase(it);
+    }
+    timingEntry_.clear();
+}
+
+void TextWriter::add(const Difference& d) {
+    ++written_;
     // What only one file holds, a section or a font: one line each, once.
-    std::vector<std::string> loneKey(r.differences.size());
-    std::map<std::string, std::string> lone;
-    if (!verbose)
-        for (std::size_t i = 0; i < r.differences.size(); ++i)
-            if (std::string line = loneLine(r.differences[i], r, p, loneKey[i]); !line.empty())
-                lone.emplace(loneKey[i], line);
-    std::size_t nameWidth = 0, oldWidth = 0;
-    for (std::size_t i = 0; i < r.differences.size(); ++i) {
-        const Difference& d = r.differences[i];
-        if (!loneKey[i].empty()) continue;
-        nameWidth = std::max(nameWidth, d.name.size());
-        const std::size_t width = shown(d.oldValue, d.hasOld, d.form).size();
-        if (d.form != ValueForm::glyph && width <= kWidestAligned) oldWidth = std::max(oldWidth, width);
-    }
-    std::set<std::string> told;
-    std::string heading;
-    // A mode's timing change follows the register changes of its entry.
-    std::map<std::string, const TimingChange*, std::less<>> timings;
-    for (const TimingChange& t : r.timings) timings.emplace(t.entry, &t);
-    std::string timingEntry;
-    auto closeEntry = [&] {
-        const auto it = timingEntry.empty() ? timings.end() : timings.find(timingEntry);
-        if (it != timings.end()) {
-            const TimingChange& t = *it->second;
-            out += "  " + t.mode + ": " + paint(p.removed, t.oldTiming, p) + " -> " + paint(p.added, t.newTiming, p) + "\n";
-            timings.erase(it);
-        }
-        timingEntry.clear();
-    };
-    for (std::size_t i = 0; i < r.differences.size(); ++i) {
-        const Difference& d = r.differences[i];
-        if (!loneKey[i].empty()) {
+    std::string key;
+    if (!verbose_) {
+        if (std::string line = loneLine(d, r_, p_, key); !line.empty()) {
             closeEntry();
-            if (told.insert(loneKey[i]).second) out += lone.at(loneKey[i]);
-            heading.clear();
-            continue;
+            if (told_.insert(key).second) out_ += line;
+            heading_.clear();
+            return;
         }
-        std::string h = groupHeading(d, r);
-        if (h != heading) {
-            closeEntry();
-            heading = h;
-            out += paint(p.heading, heading, p) + "\n";
-            if (d.section == grammar::kParameterSection) timingEntry = d.entry;
-        }
-        out += "  " + padded(d.name, nameWidth) + "  ";
-        if (d.form == ValueForm::glyph) {
-            out += glyphChange(d, p);
-        } else {
-            const std::string before = shown(d.oldValue, d.hasOld, d.form);
-            out += paint(p.removed, before, p);
-            // A long value puts the new one on a line of its own, under it.
-            if (before.size() > kWidestAligned)
-                out += "\n" + std::string(nameWidth + 2, ' ');
-            else
-                out += std::string(oldWidth - before.size(), ' ');
-            out += "  ->  " + paint(p.added, shown(d.newValue, d.hasNew, d.form), p);
-            if (d.hasTyped) out += paint(p.note, "  (typed " + shown(d.typed, true, d.form) + ")", p);
-        }
-        out += "\n";
     }
+    const std::size_t nameWidth = layout_.nameWidth, oldWidth = layout_.oldWidth;
+    std::string h = groupHeading(d, r_);
+    if (h != heading_) {
+        closeEntry();
+        heading_ = std::move(h);
+        out_ += paint(p_.heading, heading_, p_) + "\n";
+        if (d.section == grammar::kParameterSection) timingEntry_ = d.entry;
+    }
+    out_ += "  " + padded(d.name, nameWidth) + "  ";
+    if (d.form == ValueForm::glyph) {
+        out_ += glyphChange(d, p_);
+    } else {
+        const std::string before = shown(d.oldValue, d.hasOld, d.form);
+        out_ += paint(p_.removed, before, p_);
+        // A long value puts the new one on a line of its own, under it.
+        if (before.size() > kWidestAligned)
+            out_ += "\n" + std::string(nameWidth + 2, ' ');
+        else
+            out_ += std::string(oldWidth > before.size() ? oldWidth - before.size() : 0, ' ');
+        out_ += "  ->  " + paint(p_.added, shown(d.newValue, d.hasNew, d.form), p_);
+        if (d.hasTyped) out_ += paint(p_.note, "  (typed " + shown(d.typed, true, d.form) + ")", p_);
+    }
+    out_ += "\n";
+}
+
+void TextWriter::end() {
     closeEntry();
-    if (r.differences.empty()) out += "no difference by name\n";
-    if (r.mode != DiffMode::dataFiles) appendFacts(out, r, p);
+    if (written_ == 0) out_ += "no difference by name\n";
+    if (r_.mode != DiffMode::dataFiles) appendFacts(out_, r_, p_);
+}
+
+std::string renderText(const DiffReport& r, const Palette& p, bool verbose) {
+    TextLayout layout;
+    for (const Difference& d : r.differences) layout.take(d, r, verbose);
+    std::string out;
+    TextWriter writer(r, p, verbose, layout, out);
+    writer.begin();
+    for (const Difference& d : r.differences) writer.add(d);
+    writer.end();
     return out;
 }
 
-std::string renderJson(const DiffReport& r) {
-    tools::JsonWriter j;
-    j.beginObject();
-    j.key("old").value(r.oldName).key("new").value(r.newName).key("mode").value(modeName(r.mode));
-    j.newline().key("differences").beginArray();
-    for (const Difference& d : r.differences) {
-        j.newline().beginObject();
-        j.key("section").value(d.section).key("entry").value(d.entry).key("name").value(d.name);
-        j.key("old");
-        d.hasOld ? j.value(d.oldValue) : j.null();
-        j.key("new");
-        d.hasNew ? j.value(d.newValue) : j.null();
-        j.key("typed");
-        d.hasTyped ? j.value(d.typed) : j.null();
-        if (d.form == ValueForm::glyph) {
-            j.key("rows").beginArray();
-            for (int row : d.rows) j.value(row);
-            j.endArray();
-        }
-        j.endObject();
+JsonDiffWriter::JsonDiffWriter(const DiffReport& report) : r_(report) {}
+
+void JsonDiffWriter::begin() {
+    j_.beginObject();
+    j_.key("old").value(r_.oldName).key("new").value(r_.newName).key("mode").value(modeName(r_.mode));
+    j_.newline().key("differences").beginArray();
+}
+
+void JsonDiffWriter::add(const Difference& d) {
+    j_.newline().beginObject();
+    j_.key("section").value(d.section).key("entry").value(d.entry).key("name").value(d.name);
+    j_.key("old");
+    d.hasOld ? j_.value(d.oldValue) : j_.null();
+    j_.key("new");
+    d.hasNew ? j_.value(d.newValue) : j_.null();
+    j_.key("typed");
+    d.hasTyped ? j_.value(d.typed) : j_.null();
+    if (d.form == ValueForm::glyph) {
+        j_.key("rows").beginArray();
+        for (int row : d.rows) j_.value(row);
+        j_.endArray();
     }
+    j_.endObject();
+}
+
+void JsonDiffWriter::end() {
+    tools::JsonWriter& j = j_;
+    const DiffReport& r = r_;
     j.endArray();
     j.newline().key("timings").beginArray();
     for (const TimingChange& t : r.timings) {
@@ -310,7 +334,16 @@ std::string renderJson(const DiffReport& r) {
         writeFacts(j, r.newFacts);
     }
     j.endObject();
-    return j.text() + "\n";
+}
+
+std::string JsonDiffWriter::take() { return j_.take(); }
+
+std::string renderJson(const DiffReport& r) {
+    JsonDiffWriter writer(r);
+    writer.begin();
+    for (const Difference& d : r.differences) writer.add(d);
+    writer.end();
+    return writer.take() + "\n";
 }
 
 }  // namespace kesta::diff
