@@ -195,11 +195,10 @@ void TextLayout::take(const Difference& d, const DiffReport& report, bool verbos
 
 TextWriter::TextWriter(const DiffReport& report, const Palette& palette, bool verbose, TextLayout layout,
                        std::string& out)
-    : r_(report), p_(palette), verbose_(verbose), layout_(layout), out_(out) {
-    for (const TimingChange& t : r_.timings) timings_.emplace(t.entry, &t);
-}
+    : r_(report), p_(palette), verbose_(verbose), layout_(layout), out_(out) {}
 
 void TextWriter::begin() {
+    for (const TimingChange& t : r_.timings) timings_.emplace(t.entry, &t);
     out_ += paint(p_.removed, "--- " + r_.oldName, p_) + "\n";
     out_ += paint(p_.added, "+++ " + r_.newName, p_);
     if (r_.mode == DiffMode::dryRun)

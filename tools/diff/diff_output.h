@@ -28,8 +28,8 @@ struct TextLayout {
 
 // The text of a report written a difference at a time, appended to `out`, which the caller
 // may empty between the calls: begin(), add() for each difference, end(). The report gives
-// the names, the sections of several entries and the timings from the start, and the facts of
-// the images by end().
+// the names, the sections of several entries and the timings by begin(), and the facts of the
+// images by end().
 class TextWriter {
 public:
     TextWriter(const DiffReport& report, const tools::Palette& palette, bool verbose, TextLayout layout,

@@ -18,7 +18,8 @@
 #include "datafile/value_notes.h"
 #include "export/export.h"
 #include "import/import.h"
-#include "text_chunks.h"
+#include "settings/settings.h"
+#include "bios/settings_map.h"
 #include "tool_files.h"
 
 namespace kesta::diff {
@@ -178,7 +179,7 @@ ImageFacts imageFacts(const BiosImage& image) {
 }
 
 bool DiffReport::differs() const {
-    if (!differences.empty()) return true;
+    if (!differences.empty() || streamed != 0) return true;
     if (mode == DiffMode::dryRun) return unnamed.count != 0;
     return mode == DiffMode::biosFiles && bytes.count != 0;
 }
@@ -231,143 +232,6 @@ ErrorCode exportValues(const BiosImage& image, const Directory& dir, std::vector
     request.observer = &list;
     return runExport(image, dir, request, sink, quiet);
 }
-
-namespace {
-
-// A text with its chunks, found by key. A partial export leaves out the
-// parts whose bytes are the same in the image it is compared with.
-// An export's text in memory, with room for a 64 KB image's whole export
-// made at once, so that it is not copied as it grows.
-class ExportBuffer final : public TextSink {
-public:
-    ExportBuffer() { text_.reserve(kExportRoom); }
-    [[nodiscard]] bool write(std::string_view text) override {
-        if (text.size() > kMaxExportText - text_.size()) {
-            overflowed_ = true;
-            return false;
-        }
-        text_.append(text);
-        return true;
-    }
-    [[nodiscard]] const std::string& text() const { return text_; }
-    [[nodiscard]] bool overflowed() const { return overflowed_; }
-
-private:
-    static constexpr std::size_t kExportRoom = 2 << 20;
-    std::string text_;
-    bool overflowed_ = false;
-};
-
-struct ChunkedText {
-    ExportBuffer sink;
-    std::vector<tools::TextChunk> chunks;
-    std::unordered_map<std::string, const tools::TextChunk*> byKey;
-    bool partial = false;
-
-    void split(std::string_view text) {
-        chunks = tools::splitChunks(text);
-        for (const tools::TextChunk& c : chunks) byKey.emplace(c.key, &c);
-    }
-    [[nodiscard]] const tools::TextChunk* find(const std::string& key) const {
-        auto it = byKey.find(key);
-        return it == byKey.end() ? nullptr : it->second;
-    }
-};
-
-// The bytes that a font's block of the data file shows: its glyphs, or a
-// supplement font's records and the code 0 that ends them (in the longer
-// list of the two images).
-struct ByteRange {
-    std::uint32_t begin = 0;
-    std::uint32_t length = 0;
-};
-
-ByteRange fontBytes(const BiosImage& a, const BiosImage& b, const Directory& dir, std::size_t i) {
-    const FontInfo& font = FontInfoTable[i];
-    const std::uint16_t offset = dir.fontOffsets[i];
-    if (font.fontKind != FontKind::supplement)
-        return {offset, static_cast<std::uint32_t>(font.glyphCount * font.glyphBytes)};
-    const std::uint32_t records = std::max(countSupplementRecords(a, offset, font.glyphBytes),
-                                           countSupplementRecords(b, offset, font.glyphBytes));
-    return {offset, records * static_cast<std::uint32_t>(font.glyphBytes + 1) + 1};
-}
-
-// The parameter tables: 64 bytes for each standard and each extended entry.
-std::array<ByteRange, 2> parameterBytes(const Directory& dir) {
-    return {ByteRange {dir.standardParmOffset, static_cast<std::uint32_t>(dir.standardModeCount) * kParameterEntryBytes},
-            ByteRange {dir.extendedParmOffset, static_cast<std::uint32_t>(dir.extendedEntryCount()) * kParameterEntryBytes}};
-}
-
-// Offsets wrap at 64 KB, as the image's own accessors do.
-bool sameBytes(const BiosImage& a, const BiosImage& b, ByteRange r) {
-    for (std::uint32_t k = 0; k < r.length && k < kWindowSize; ++k) {
-        const auto at = static_cast<std::uint16_t>(r.begin + k);
-        if (a.readByte(at) != b.readByte(at)) return false;
-    }
-    return true;
-}
-
-// What an export of either image must hold: the OEM data always, the
-// parameter tables and each font only where the two images' bytes differ.
-struct ExportParts {
-    ExportBits selection = ExportBits::oem;
-    Directory dir;
-    bool partial = false;  // something is left out
-};
-
-ExportParts partsThatDiffer(const BiosImage& a, const BiosImage& b, const Directory& dir) {
-    ExportParts parts {ExportBits::oem, dir, false};
-    for (ByteRange r : parameterBytes(dir))
-        if (!sameBytes(a, b, r)) parts.selection |= ExportBits::parameters;
-    bool fontLeftOut = false;
-    for (std::size_t i = 0; i < kFontCount; ++i) {
-        if (dir.fontOffsets[i] == kNoOffset) continue;
-        if (sameBytes(a, b, fontBytes(a, b, dir, i))) {
-            parts.dir.fontOffsets[i] = kNoOffset;
-            fontLeftOut = true;
-        } else {
-            parts.selection |= ExportBits::fonts;
-        }
-    }
-    parts.partial = parts.selection != ExportBits::all || fontLeftOut;
-    return parts;
-}
-
-// The export of `selection`, cut into chunks; each value it writes goes to `values`.
-ErrorCode exportChunks(const BiosImage& image, const Directory& dir, ExportBits selection,
-                       bool partial, ChunkedText& out, std::vector<NamedValue>& values, DiffReport& report) {
-    NoProgress quiet;
-    tools::ValueList list(values, kMaxComparedValues);
-    ExportRequest request {selection, {}, {}};
-    request.observer = &list;
-    const ErrorCode rc = runExport(image, dir, request, out.sink, quiet);
-    if (list.overflowed() || out.sink.overflowed()) {
-        report.tooManyValues = true;
-        return err::outOfMemory;
-    }
-    if (rc != err::ok) return rc;
-    out.partial = partial;
-    out.split(out.sink.text());
-    return err::ok;
-}
-
-// The part of the new export that an import needs to bring the old image's
-// data to the new values: every OEM item section (the k-th section of a type
-// goes to the k-th entry, so none may be left out), and the register groups
-// and parameter tables that differ. The fonts are copied instead.
-std::string changedSections(const ChunkedText& a, const ChunkedText& b) {
-    std::string text;
-    for (const tools::TextChunk& c : b.chunks) {
-        int row = 0;
-        const tools::TextChunk* ca = a.find(c.key);
-        if (c.section != grammar::kFontSection &&
-            (findItemTypeByKeyword(c.section, row) || ca == nullptr || ca->text != c.text))
-            text += c.text;
-    }
-    return text.append(grammar::kEndLine);
-}
-
-}  // namespace
 
 namespace {
 
@@ -504,55 +368,305 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, Bi
     return err::ok;
 }
 
-ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after,
-                        DiffReport& report) {
+namespace {
+
+// A value of a map as the export writes it, and how it is compared.
+ValueForm formOfValue(const MapValue& v) {
+    switch (v.kind) {
+    case SettingKind::text: return ValueForm::string;
+    case SettingKind::glyph: return ValueForm::glyph;
+    case SettingKind::value: break;
+    }
+    return v.type == ItemType::BIN_BYTE || v.type == ItemType::BIN_WORD ? ValueForm::binary : ValueForm::text;
+}
+
+std::string valueText(const BiosImage& image, const MapValue& v) {
+    switch (v.kind) {
+    case SettingKind::text:
+        return tools::shownText(image.readText(v.offset, false, v.textBlock ? kWindowSize : v.room));
+    case SettingKind::glyph: {
+        std::array<std::uint8_t, 256> rows {};
+        const std::size_t count = std::min<std::size_t>(v.length, rows.size());
+        for (std::size_t r = 0; r < count; ++r) rows[r] = image.readByte(static_cast<std::uint16_t>(v.offset + r));
+        return tools::glyphText(std::span<const std::uint8_t>(rows.data(), count));
+    }
+    case SettingKind::value: break;
+    }
+    // As a setting's VALUE, without its brackets.
+    std::string text;
+    appendSettingValue(image, v, text);
+    return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
+}
+
+// Whether a value's bytes, and its mask, are the same in both images: then so is its text.
+bool sameValueBytes(const BiosImage& a, const MapValue& va, const BiosImage& b, const MapValue& vb) {
+    if (va.kind == SettingKind::text || va.length != vb.length || va.type != vb.type) return false;
+    if ((va.maskAt != 0) != (vb.maskAt != 0) || (va.maskAt != 0 && a.readByte(va.maskAt) != b.readByte(vb.maskAt)))
+        return false;
+    for (std::uint32_t i = 0; i < va.length; ++i)
+        if (a.readByte(static_cast<std::uint16_t>(va.offset + i)) != b.readByte(static_cast<std::uint16_t>(vb.offset + i)))
+            return false;
+    return true;
+}
+
+// The values of one group of a map, in order.
+class GroupValues final : public MapVisitor {
+public:
+    explicit GroupValues(std::vector<MapValue>& out) : out_(out) {}
+    bool value(const MapValue& v) override {
+        out_.push_back(v);
+        return true;
+    }
+
+private:
+    std::vector<MapValue>& out_;
+};
+
+// Whether a group of a map holds a value.
+class AnyValue final : public MapVisitor {
+public:
+    bool value(const MapValue&) override {
+        found = true;
+        return false;
+    }
+    bool found = false;
+};
+
+void noteEntries(const SettingsMap& map, std::set<std::string>& sections) {
+    for (std::size_t i = 0; i < map.groups().size(); ++i) {
+        const MapGroup& g = map.groups()[i];
+        if (g.entry == "1" || g.kind == MapSection::parameters || g.kind == MapSection::fonts ||
+            sections.contains(g.section))
+            continue;
+        AnyValue any;
+        (void)map.walkGroup(i, any);
+        if (any.found) sections.insert(g.section);
+    }
+}
+
+std::string nameKey(const MapValue& v) {
+    std::string key(v.name());
+    if (v.turn > 1) key += "." + std::to_string(v.turn);
+    return key;
+}
+
+bool sameName(const MapValue& a, const MapValue& b) { return a.turn == b.turn && a.name() == b.name(); }
+
+// Two images' maps compared value by value: each value of the old one's walk with the value
+// of the same section, entry and name of the new one, found at the same place of its group
+// where the two are laid out alike, else by name; then the values that only the new one holds,
+// in its walk's order. Memory holds one group of the new image and a bit for each of its values.
+class ImageComparison final : public MapVisitor {
+public:
+    ImageComparison(const SettingsMap& before, const SettingsMap& after, DifferenceSink& sink, BiosImage* merged)
+        : a_(before), b_(after), sink_(sink), merged_(merged), matched_(after.groups().size()) {}
+
+    bool value(const MapValue& v) override {
+        if (v.group != loaded_) load(v.group);
+        const MapValue* other = nullptr;
+        if (afterGroup_ < b_.groups().size()) {
+            std::size_t j = v.ordinal;
+            if (j >= values_.size() || !sameName(values_[j], v)) {
+                if (!indexed_) {
+                    for (std::size_t k = 0; k < values_.size(); ++k) byName_.emplace(nameKey(values_[k]), k);
+                    indexed_ = true;
+                }
+                auto it = byName_.find(nameKey(v));
+                j = it == byName_.end() ? values_.size() : it->second;
+            }
+            if (j < values_.size()) {
+                other = &values_[j];
+                std::vector<bool>& marks = matched_[afterGroup_];
+                if (!marks[j]) ++matchedCount_;
+                marks[j] = true;
+            }
+        }
+        if (other == nullptr) {
+            emit(&v, nullptr);
+            return true;
+        }
+        if (v.kind != SettingKind::text && sameValueBytes(a_.image(), v, b_.image(), *other)) return true;
+        emit(&v, other);
+        return true;
+    }
+
+    // The values that only the new image holds.
+    void finish() {
+        if (matchedCount_ == b_.countValues()) return;
+        class OnlyAfter final : public MapVisitor {
+        public:
+            explicit OnlyAfter(ImageComparison& c) : c_(c) {}
+            bool value(const MapValue& v) override {
+                const std::vector<bool>& marks = c_.matched_[v.group];
+                if (v.ordinal >= marks.size() || !marks[v.ordinal]) c_.emit(nullptr, &v);
+                return true;
+            }
+
+        private:
+            ImageComparison& c_;
+        } only(*this);
+        (void)b_.walk(only);
+    }
+
+    [[nodiscard]] bool importFailed() const { return importFailed_; }
+
+private:
+    void load(std::size_t group) {
+        loaded_ = group;
+        afterGroup_ = b_.findGroup(a_.groups()[group].place);
+        values_.clear();
+        byName_.clear();
+        indexed_ = false;
+        if (afterGroup_ >= b_.groups().size()) return;
+        GroupValues collect(values_);
+        (void)b_.walkGroup(afterGroup_, collect);
+        matched_[afterGroup_].resize(values_.size(), false);
+    }
+
+    void emit(const MapValue* before, const MapValue* after) {
+        const MapValue& v = before != nullptr ? *before : *after;
+        const MapGroup& g = before != nullptr ? a_.groupOf(*before) : b_.groupOf(*after);
+        Difference d;
+        d.section = g.section;
+        d.entry = g.entry;
+        d.name = std::string(v.name());
+        d.form = formOfValue(v);
+        d.hasOld = before != nullptr;
+        d.hasNew = after != nullptr;
+        if (before != nullptr) d.oldValue = valueText(a_.image(), *before);
+        if (after != nullptr) d.newValue = valueText(b_.image(), *after);
+        if (before != nullptr && after != nullptr && tools::sameText(d.oldValue, d.newValue, d.form)) return;
+        if (d.form == ValueForm::glyph) d.rows = differingRows(d.oldValue, d.newValue);
+        if (after != nullptr && merged_ != nullptr) store(*after, d.newValue);
+        sink_.difference(std::move(d));
+    }
+
+    // The new value stored into the merged image as kesta -i stores its line of the export.
+    void store(const MapValue& v, const std::string& text) {
+        BiosImage& m = *merged_;
+        const BiosImage& from = b_.image();
+        auto copy = [&](std::uint16_t at, std::uint32_t count) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const auto place = static_cast<std::uint16_t>(at + i);
+                (void)m.writeByte(place, from.readByte(place));
+            }
+        };
+        switch (v.kind) {
+        case SettingKind::text:
+        case SettingKind::glyph:
+            copy(v.offset, v.length);  // the text and its NUL, or the rows (a font is copied whole)
+            return;
+        case SettingKind::value:
+            break;
+        }
+        TypedValue typed;
+        const ErrorCode rc = v.maskAt != 0
+                                 ? importTypedRegister(text, m.readByte(v.offset), m.readByte(v.maskAt), v.maskApplies, typed)
+                                 : importTypedValue(v.type, text, typed);
+        if (rc != err::ok) {
+            importFailed_ = true;
+            return;
+        }
+        (void)m.writeByte(v.offset, static_cast<std::uint8_t>(typed.value & 0xFF));
+        if (valueWidth(v.type) == 2)
+            (void)m.writeByte(static_cast<std::uint16_t>(v.offset + 1), static_cast<std::uint8_t>(typed.value >> 8));
+    }
+
+    const SettingsMap& a_;
+    const SettingsMap& b_;
+    DifferenceSink& sink_;
+    BiosImage* merged_;
+    std::vector<std::vector<bool>> matched_;  // of each group of the new map, by ordinal
+    std::size_t matchedCount_ = 0;
+    std::size_t loaded_ = static_cast<std::size_t>(-1);  // the old map's group whose match is held
+    std::size_t afterGroup_ = 0;
+    std::vector<MapValue> values_;  // of that group in the new map
+    std::unordered_map<std::string, std::size_t> byName_;
+    bool indexed_ = false;
+    bool importFailed_ = false;
+};
+
+// The fonts of the new image copied into the merged one, each in the longer extent of the two
+// images' (a supplement font's records and the code 0 that ends them).
+void copyFonts(const SettingsMap& before, const SettingsMap& after, BiosImage& merged) {
+    for (const MapGroup& g : before.groups()) {
+        if (g.kind != MapSection::fonts) continue;
+        const std::size_t other = after.findGroup(g.place);
+        if (other >= after.groups().size()) continue;
+        const FontInfo& font = FontInfoTable[static_cast<std::size_t>(g.table)];
+        const std::uint32_t count = std::max(g.count, after.groups()[other].count);
+        const std::uint32_t length = font.complete() ? count * static_cast<std::uint32_t>(font.glyphBytes)
+                                                     : count * static_cast<std::uint32_t>(font.glyphBytes + 1) + 1;
+        for (std::uint32_t k = 0; k < length && k < kWindowSize; ++k) {
+            const auto at = static_cast<std::uint16_t>(g.offset + k);
+            (void)merged.writeByte(at, after.image().readByte(at));
+        }
+    }
+}
+
+// The bytes in which two images differ that the merged image (the old one with what a data
+// file of the new one stores) still does not hold as the new one does.
+ByteSummary bytesOutside(const BiosImage& before, const BiosImage& after, const BiosImage& merged) {
+    ByteSummary s;
+    const std::span<const std::uint8_t> pa = before.loadedBytes(), pb = after.loadedBytes();
+    const std::size_t common = std::min(pa.size(), pb.size()), end = std::max(pa.size(), pb.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (i < common) {
+            i = firstDifference(pa.first(common), pb.first(common), i);
+            if (i == end) break;
+        }
+        const auto at = static_cast<std::uint16_t>(i);
+        if (before.readByte(at) == after.readByte(at) || merged.readByte(at) == after.readByte(at)) continue;
+        if (s.count++ == 0) s.first = static_cast<std::uint32_t>(i);
+        s.last = static_cast<std::uint32_t>(i);
+    }
+    return s;
+}
+
+class HeldDifferences final : public DifferenceSink {
+public:
+    explicit HeldDifferences(std::vector<Difference>& out) : out_(out) {}
+    void difference(Difference&& d) override { out_.push_back(std::move(d)); }
+
+private:
+    std::vector<Difference>& out_;
+};
+
+}  // namespace
+
+ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after, DiffReport& report,
+                        DifferenceSink& sink) {
     report.mode = DiffMode::biosFiles;
     report.layoutsDiffer = !sameLayout(before.dir, after.dir);
-    // With the same layout, what is the same byte for byte exports the same.
-    ExportParts beforeParts {ExportBits::all, before.dir, false}, afterParts {ExportBits::all, after.dir, false};
-    if (!report.layoutsDiffer) {
-        beforeParts = partsThatDiffer(before.image, after.image, before.dir);
-        afterParts = {beforeParts.selection, after.dir, false};
-        afterParts.dir.fontOffsets = beforeParts.dir.fontOffsets;
-    }
-    // Both leave out the same parts; the values come from the export's report.
-    ChunkedText a, b;
-    std::vector<NamedValue> beforeValues, afterValues;
-    if (ErrorCode rc = exportChunks(before.image, beforeParts.dir, beforeParts.selection, false, a, beforeValues, report);
-        rc != err::ok)
-        return rc;
-    if (ErrorCode rc = exportChunks(after.image, afterParts.dir, afterParts.selection, false, b, afterValues, report);
-        rc != err::ok)
-        return rc;
-    report.differences = compareValues(beforeValues, afterValues, nullptr);
+    SettingsMap a, b;
+    if (ErrorCode rc = a.build(before.image, before.dir); rc != err::ok) return rc;
+    if (ErrorCode rc = b.build(after.image, after.dir); rc != err::ok) return rc;
     report.timings = timingChanges(tools::modeEntries(before.image, before.dir), tools::modeEntries(after.image, after.dir));
-    noteEntries(beforeValues, report.sectionsWithEntries);
-    noteEntries(afterValues, report.sectionsWithEntries);
+    noteEntries(a, report.sectionsWithEntries);
+    noteEntries(b, report.sectionsWithEntries);
     report.oldFacts = imageFacts(before.image);
     report.newFacts = imageFacts(after.image);
 
-    // The new image's data imported into a copy of the old one, and its
-    // fonts copied, make every byte that a data file covers equal; what still
-    // differs lies outside.
+    // With the same layout, the new values are stored into a copy of the old image as kesta -i
+    // would store them, and the fonts copied: what still differs lies outside the data file.
+    BiosImage merged;
+    if (!report.layoutsDiffer) merged = before.image.copy();
+    ImageComparison comparison(a, b, sink, report.layoutsDiffer ? nullptr : &merged);
+    (void)a.walk(comparison);
+    comparison.finish();
+    if (comparison.importFailed()) report.layoutsDiffer = true;
     if (!report.layoutsDiffer) {
-        BiosImage merged = before.image.copy();
-        const std::string text = changedSections(a, b);
-        tools::ExportLineSource source(text);
-        DataFileReader reader(source);
-        NoProgress quiet;
-        report.layoutsDiffer = runImport(reader, before.dir, merged, quiet) != err::ok;
-        for (std::size_t i = 0; i < kFontCount && !report.layoutsDiffer; ++i) {
-            if (before.dir.fontOffsets[i] == kNoOffset) continue;
-            const ByteRange r = fontBytes(before.image, after.image, before.dir, i);
-            for (std::uint32_t k = 0; k < r.length && k < kWindowSize; ++k) {
-                const auto at = static_cast<std::uint16_t>(r.begin + k);
-                (void)merged.writeByte(at, after.image.readByte(at));
-            }
-        }
-        if (!report.layoutsDiffer) report.bytes = compareBytes(merged, after.image);
+        copyFonts(a, b, merged);
+        report.bytes = bytesOutside(before.image, after.image, merged);
+    } else {
+        report.bytes = compareBytes(before.image, after.image);
     }
-    if (report.layoutsDiffer) report.bytes = compareBytes(before.image, after.image);
     return err::ok;
+}
+
+ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after, DiffReport& report) {
+    HeldDifferences held(report.differences);
+    return compareImages(before, after, report, held);
 }
 
 ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after, DiffReport& report,

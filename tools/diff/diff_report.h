@@ -141,6 +141,9 @@ struct DiffReport {
     // A file held more values (or differences) than kesta-diff keeps: nothing is compared.
     bool tooManyValues = false;
 
+    // Differences written as they were found, not held in `differences`.
+    std::size_t streamed = 0;
+
     // diff(1)'s sense: the files differ (status 1).
     [[nodiscard]] bool differs() const;
 };
@@ -165,7 +168,19 @@ inline constexpr std::size_t kMaxExportText = 16u << 20;
 [[nodiscard]] ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader,
                                BiosImage& patched, DiffReport& report);
 
-// Two BIOS images.
+// Takes the differences of a comparison one at a time, in the report's order.
+class DifferenceSink {
+public:
+    virtual ~DifferenceSink() = default;
+    virtual void difference(Difference&& d) = 0;
+};
+
+// Two BIOS images, value by value through their settings maps, each difference handed to
+// `sink` as it is found: every fact of the report but the bytes is set before the first.
+// Memory holds a group of values of the new image at a time, whatever the images hold.
+[[nodiscard]] ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after,
+                                      DiffReport& report, DifferenceSink& sink);
+// The same, the differences kept in the report.
 [[nodiscard]] ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after,
                                       DiffReport& report);
 

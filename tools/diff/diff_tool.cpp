@@ -1,6 +1,7 @@
 #include "diff_tool.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,127 @@ ErrorCode runDryRun(Session& s, BinaryFile& bios, BinaryFile& data, DiffReport& 
     return err::ok;
 }
 
-ErrorCode runBiosFiles(BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report) {
+// How the report is to be written, and whether it was, while the files were compared.
+struct OutputPlan {
+    Platform& platform;
+    bool json = false;
+    bool visible = false;  // a terminal: the texts of the files with their control bytes shown
+    bool verbose = false;
+    tools::Palette palette;
+    bool written = false;
+};
+
+// The most differences held before the report is written: beyond them, the files are compared
+// again and each difference written as it is found, so that memory stays small.
+constexpr std::size_t kHeldDifferences = 16384;
+// Output is handed to the console in pieces of about this size.
+constexpr std::size_t kOutputPiece = 64 * 1024;
+
+// Holds the differences up to kHeldDifferences, and takes the widths of the text over all.
+class HeldOrMeasured final : public DifferenceSink {
+public:
+    HeldOrMeasured(DiffReport& report, const OutputPlan& plan) : report_(report), plan_(plan) {}
+    void difference(Difference&& d) override {
+        if (!plan_.json) layout_.take(plan_.visible ? visibleDifference(d) : d, report_, plan_.verbose);
+        if (overflowed_) return;
+        if (report_.differences.size() < kHeldDifferences) {
+            report_.differences.push_back(std::move(d));
+            return;
+        }
+        overflowed_ = true;
+        report_.differences = {};
+    }
+    [[nodiscard]] bool overflowed() const { return overflowed_; }
+    [[nodiscard]] const TextLayout& layout() const { return layout_; }
+
+private:
+    DiffReport& report_;
+    const OutputPlan& plan_;
+    TextLayout layout_;
+    bool overflowed_ = false;
+};
+
+// Writes each difference as it comes, the report's head before the first.
+class WrittenAtOnce final : public DifferenceSink {
+public:
+    WrittenAtOnce(const DiffReport& report, OutputPlan& plan, TextLayout layout)
+        : report_(report), plan_(plan), layout_(layout) {}
+    void difference(Difference&& d) override {
+        start();
+        ++count_;
+        if (plan_.json) {
+            json_->add(d);
+            out_ += json_->take();
+        } else {
+            text_->add(plan_.visible ? visibleDifference(std::move(d)) : d);
+        }
+        flush(false);
+    }
+    // The report's end, with its facts as they are now.
+    void finish() {
+        start();
+        shown_.bytes = report_.bytes;
+        shown_.layoutsDiffer = report_.layoutsDiffer;
+        if (plan_.json) {
+            json_->end();
+            out_ += json_->take() + "\n";
+        } else {
+            text_->end();
+        }
+        flush(true);
+        plan_.written = true;
+    }
+    [[nodiscard]] std::size_t count() const { return count_; }
+
+private:
+    void start() {
+        if (started_) return;
+        started_ = true;
+        shown_ = plan_.visible && !plan_.json ? visibleReport(report_) : report_;
+        if (plan_.json) {
+            json_.emplace(shown_);
+            json_->begin();
+            out_ += json_->take();
+        } else {
+            text_.emplace(shown_, plan_.palette, plan_.verbose, layout_, out_);
+            text_->begin();
+        }
+    }
+    void flush(bool all) {
+        if (out_.size() >= kOutputPiece || (all && !out_.empty())) {
+            plan_.platform.consoleWrite(out_);
+            out_.clear();
+        }
+    }
+
+    const DiffReport& report_;
+    OutputPlan& plan_;
+    TextLayout layout_;
+    DiffReport shown_;
+    bool started_ = false;
+    std::size_t count_ = 0;
+    std::string out_;  // the text written so far and not yet handed on
+    std::optional<TextWriter> text_;
+    std::optional<JsonDiffWriter> json_;
+};
+
+ErrorCode runBiosFiles(BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report, OutputPlan& plan) {
     tools::LoadedBios before, after;
     if (ErrorCode rc = tools::loadBiosFile(oldFile, ImageUse::exportData, before); rc != err::ok) return rc;
     if (ErrorCode rc = tools::loadBiosFile(newFile, ImageUse::exportData, after); rc != err::ok) return rc;
-    return compareImages(before, after, report);
+    HeldOrMeasured held(report, plan);
+    if (ErrorCode rc = compareImages(before, after, report, held); rc != err::ok || !held.overflowed()) return rc;
+    // Too many differences to hold: compared again, each written as it is found, aligned to
+    // the widths of the first comparison.
+    DiffReport again;
+    again.oldName = report.oldName;
+    again.newName = report.newName;
+    WrittenAtOnce written(again, plan, held.layout());
+    if (ErrorCode rc = compareImages(before, after, again, written); rc != err::ok) return rc;
+    written.finish();
+    again.streamed = written.count();
+    report = std::move(again);
+    return err::ok;
 }
 
 ErrorCode runDataFiles(Session& s, BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report) {
@@ -116,9 +233,10 @@ ErrorCode runDataFiles(Session& s, BinaryFile& oldFile, BinaryFile& newFile, Dif
 }
 
 // Two BIOS images, two data files, or a dry run of an import.
-ErrorCode compareFiles(Session& s, tools::NamedFile& oldFile, tools::NamedFile& newFile, DiffReport& report) {
+ErrorCode compareFiles(Session& s, tools::NamedFile& oldFile, tools::NamedFile& newFile, DiffReport& report,
+                       OutputPlan& plan) {
     if (oldFile.kind == tools::FileKind::bios && newFile.kind == tools::FileKind::bios)
-        return runBiosFiles(*oldFile.file, *newFile.file, report);
+        return runBiosFiles(*oldFile.file, *newFile.file, report, plan);
     if (oldFile.kind == tools::FileKind::data && newFile.kind == tools::FileKind::data)
         return runDataFiles(s, *oldFile.file, *newFile.file, report);
     // Either way round, the BIOS is what the data file would be imported into.
@@ -144,9 +262,11 @@ int runDiffTool(Platform& platform, CauseSink& causes, int argc, const char* con
     report.newName = tools::baseName(newPath);
     Session s;
     tools::NamedFile oldFile, newFile;
+    OutputPlan plan {platform, o.json, console.terminal, o.verbose,
+                     tools::paletteFor(tools::colorWanted(o.color, console)), false};
     ErrorCode rc = tools::openNamedFile(oldPath, causes, oldFile);
     if (rc == err::ok) rc = tools::openNamedFile(newPath, causes, newFile);
-    if (rc == err::ok) rc = compareFiles(s, oldFile, newFile, report);
+    if (rc == err::ok) rc = compareFiles(s, oldFile, newFile, report, plan);
     // A dry run's warnings, as kesta -i gives them, also before a refusal.
     const std::string& dataPath = oldFile.kind == tools::FileKind::bios ? newPath : oldPath;
     std::string warnings;
@@ -163,10 +283,11 @@ int runDiffTool(Platform& platform, CauseSink& causes, int argc, const char* con
         if (!warnings.empty()) platform.errorWrite(warnings);
         return kTrouble;
     }
-    const tools::Palette palette = tools::paletteFor(tools::colorWanted(o.color, console));
-    platform.consoleWrite(o.json             ? renderJson(report)
-                          : console.terminal ? renderText(visibleReport(report), palette, o.verbose)
-                                             : renderText(report, palette, o.verbose));
+    const tools::Palette& palette = plan.palette;
+    if (!plan.written)
+        platform.consoleWrite(o.json             ? renderJson(report)
+                              : console.terminal ? renderText(visibleReport(report), palette, o.verbose)
+                                                 : renderText(report, palette, o.verbose));
     if (!warnings.empty()) platform.errorWrite(warnings);
     return report.differs() ? kDiffers : kSame;
 }

@@ -439,10 +439,12 @@ TEST(Output, AlignedGroupsAndColour) {
     EXPECT_EQ(runDiff(one, {dir.file("S.BIN")}), kTrouble);
 }
 
-// Crafted images of more values than kesta-diff keeps (two entries of 40,000 further items):
-// two images or two data files are refused at once with the reason, in a few MB, rather than
-// filling the memory; a dry run keeps only what differs, so it still shows its few changes.
-TEST(Bounds, FilesOfTooManyValuesAreRefusedWithTheReason) {
+// Crafted images of many values (two entries of 40,000 further items): two images are compared
+// value by value however many they hold, and when more differ than kesta-diff holds, each is
+// written as it is found, the text and the JSON the same as those of the whole report. Two data
+// files of more values than kesta-diff keeps are refused with the reason, in a few MB; a dry run
+// keeps only what differs, so it still shows its few changes.
+TEST(Bounds, ImagesOfManyValuesAreComparedWhole) {
     test::BiosSpec spec;
     spec.fileSize = 65536;
     spec.items = {{5, 40000, "", 0x1000}, {5, 40000, "", 0x1000}};  // HEX_BYTE
@@ -451,18 +453,39 @@ TEST(Bounds, FilesOfTooManyValuesAreRefusedWithTheReason) {
     test::writeBytes(dir.file("A.BIN"), bios);
     bios[0x1000] ^= 0xFF;
     test::writeBytes(dir.file("B.BIN"), bios);
+    std::vector<std::uint8_t> every = bios;
+    for (std::size_t i = 0; i < 40000; ++i) every[0x1000 + i] ^= 0x5A;
+    test::writeBytes(dir.file("C.BIN"), every);
     FakePlatform kesta;
     ASSERT_EQ(test::runKesta(kesta, {"-ba", dir.file("A.TXT"), dir.file("A.BIN")}), err::ok);
     ASSERT_EQ(test::runKesta(kesta, {"-ba", dir.file("B.TXT"), dir.file("B.BIN")}), err::ok);
-    const std::vector<std::vector<std::string>> pairs {
-        {"A.BIN", "B.BIN"}, {"A.TXT", "B.TXT"}};
-    for (const auto& names : pairs) {
-        SCOPED_TRACE(names[0] + " " + names[1]);
-        FakePlatform platform;
-        EXPECT_EQ(runDiff(platform, {dir.file(names[0]), dir.file(names[1])}), kTrouble);
-        EXPECT_EQ(platform.console, "");
-        EXPECT_NE(platform.errors.find("more than kesta-diff compares"), std::string::npos) << platform.errors;
-    }
+
+    FakePlatform one;
+    EXPECT_EQ(runDiff(one, {"--color=never", dir.file("A.BIN"), dir.file("B.BIN")}), kDiffers);
+    EXPECT_EQ(one.errors, "");
+    EXPECT_NE(one.console.find("HEX_BYTE entry 1\n  USER_OPTION_1  8e  ->  71\nHEX_BYTE entry 2\n  USER_OPTION_1  8e  ->  71\n"),
+              std::string::npos)
+        << one.console;
+
+    // Over 80,000 differences (a font shares the bytes), more than are held: written as found, as the whole report renders them.
+    tools::LoadedBios a, c;
+    ASSERT_EQ(tools::loadBiosBytes(bios, ImageUse::exportData, a), err::ok);
+    ASSERT_EQ(tools::loadBiosBytes(every, ImageUse::exportData, c), err::ok);
+    DiffReport whole;
+    whole.oldName = "B.BIN";
+    whole.newName = "C.BIN";
+    ASSERT_EQ(compareImages(a, c, whole), err::ok);
+    ASSERT_GE(whole.differences.size(), 80000u);
+    FakePlatform text, json;
+    EXPECT_EQ(runDiff(text, {"--color=never", dir.file("B.BIN"), dir.file("C.BIN")}), kDiffers);
+    EXPECT_EQ(text.console, renderText(whole, tools::paletteFor(false)));
+    EXPECT_EQ(runDiff(json, {"--json", dir.file("B.BIN"), dir.file("C.BIN")}), kDiffers);
+    EXPECT_EQ(json.console, renderJson(whole));
+
+    FakePlatform platform;
+    EXPECT_EQ(runDiff(platform, {dir.file("A.TXT"), dir.file("B.TXT")}), kTrouble);
+    EXPECT_EQ(platform.console, "");
+    EXPECT_NE(platform.errors.find("more than kesta-diff compares"), std::string::npos) << platform.errors;
     FakePlatform dryRun;
     EXPECT_EQ(runDiff(dryRun, {dir.file("B.BIN"), dir.file("A.TXT")}), kDiffers);
     EXPECT_NE(dryRun.console.find("USER_OPTION_1  71  ->  8e"), std::string::npos) << dryRun.console;
