@@ -79,11 +79,10 @@ Finding checkDiffOutputs(const diff::DiffReport& report, std::string_view what) 
 
 // Two data files, the same one: no difference by name, whatever it holds.
 Finding compareWithItself(std::string_view data) {
-    StringSource a(data), b(data);
-    DataFileReader before(a), after(b);
+    diff::TextDataFiles files(data, data);
     DataFileReader* failed = nullptr;
     diff::DiffReport report;
-    const ErrorCode rc = diff::compareDataFiles(before, after, report, failed);
+    const ErrorCode rc = diff::compareDataFiles(files, report, failed);
     if (Finding f = knownStatus(rc, "the comparison of two data files"); !f.empty()) return f;
     if (rc != err::ok) return {};
     if (report.differs()) return "a data file differs from itself";

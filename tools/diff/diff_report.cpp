@@ -44,23 +44,8 @@ Difference makeDifference(const NamedValue* before, const NamedValue* after) {
     return d;
 }
 
-// A value that cannot be read back the same, so the data file and the image disagree.
-bool typedDiffers(const NamedValue* typed, const NamedValue* after) {
-    return typed != nullptr && after != nullptr &&
-           !tools::sameValue(typed->value, after->value, after->form);
-}
 
-std::unordered_map<std::string, std::size_t> indexByKey(const std::vector<std::string>& keys) {
-    std::unordered_map<std::string, std::size_t> index;
-    index.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) index.emplace(keys[i], i);
-    return index;
-}
 
-void noteEntries(const std::vector<NamedValue>& values, std::set<std::string>& sections) {
-    for (const NamedValue& v : values)
-        if (v.entry != "1" && (v.section != grammar::kParameterSection && v.section != grammar::kFontSection)) sections.insert(v.section);
-}
 
 // The first place from `from` on where two runs of bytes differ, `a.size()` for none; a block
 // of equal bytes is passed over with one comparison.
@@ -74,77 +59,6 @@ std::size_t firstDifference(std::span<const std::uint8_t> a, std::span<const std
 
 }  // namespace
 
-void noteSections(const std::vector<NamedValue>& values, SectionSizes& sections) {
-    for (const NamedValue& v : values) {
-        SectionSize& size = sections[v.section];
-        ++size.entries[v.entry];
-        ++size.values;
-    }
-}
-
-namespace {
-
-bool sameKey(const NamedValue& a, const NamedValue& b) {
-    return a.name == b.name && a.entry == b.entry && a.section == b.section;
-}
-
-// Whether two lists name the same values in the same order, so that they can
-// be matched by position.
-bool aligned(const std::vector<NamedValue>& a, const std::vector<NamedValue>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!sameKey(a[i], b[i])) return false;
-    return true;
-}
-
-// For each value of `from`, the index of the value of `to` of the same key, or npos.
-std::vector<std::size_t> matchByKey(const std::vector<NamedValue>& from, const std::vector<NamedValue>& to) {
-    std::vector<std::size_t> match(from.size(), std::string::npos);
-    if (aligned(from, to)) {
-        for (std::size_t i = 0; i < from.size(); ++i) match[i] = i;
-        return match;
-    }
-    const std::vector<std::string> fromKeys = tools::valueKeys(from);
-    const auto toIndex = indexByKey(tools::valueKeys(to));
-    for (std::size_t i = 0; i < from.size(); ++i)
-        if (auto it = toIndex.find(fromKeys[i]); it != toIndex.end()) match[i] = it->second;
-    return match;
-}
-
-}  // namespace
-
-std::vector<Difference> compareValues(const std::vector<NamedValue>& before,
-                                      const std::vector<NamedValue>& after,
-                                      const std::vector<NamedValue>* typed) {
-    const std::vector<std::size_t> toAfter = matchByKey(before, after);
-    std::vector<std::size_t> afterToTyped;
-    if (typed != nullptr) afterToTyped = matchByKey(after, *typed);
-
-    std::vector<Difference> out;
-    std::vector<bool> matched(after.size(), false);
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        const NamedValue* b = &before[i];
-        const NamedValue* a = nullptr;
-        const NamedValue* t = nullptr;
-        if (const std::size_t j = toAfter[i]; j != std::string::npos) {
-            a = &after[j];
-            matched[j] = true;
-            if (typed != nullptr && afterToTyped[j] != std::string::npos) t = &(*typed)[afterToTyped[j]];
-        }
-        const bool changed = a == nullptr || !tools::sameText(a->value, b->value, b->form);
-        const bool typedOff = typedDiffers(t, a);
-        if (!changed && !typedOff) continue;
-        Difference d = makeDifference(b, a);
-        if (typedOff) {
-            d.hasTyped = true;
-            d.typed = t->value;
-        }
-        out.push_back(std::move(d));
-    }
-    for (std::size_t i = 0; i < after.size(); ++i)
-        if (!matched[i]) out.push_back(makeDifference(nullptr, &after[i]));
-    return out;
-}
 
 ByteSummary compareBytes(const BiosImage& a, const BiosImage& b) {
     ByteSummary s;
@@ -204,15 +118,6 @@ UnnamedChanges changesBeyondSeal(const BiosImage& before, const BiosImage& after
     return out;
 }
 
-ErrorCode exportText(const BiosImage& image, const Directory& dir, std::string& text) {
-    StringSink sink;
-    NoProgress quiet;
-    // The same header for every image, so that only the values differ.
-    const ExportRequest request {ExportBits::all, {}, {}};
-    if (ErrorCode rc = runExport(image, dir, request, sink, quiet); rc != err::ok) return rc;
-    text = sink.text();
-    return err::ok;
-}
 
 namespace {
 
@@ -240,16 +145,13 @@ namespace {
 // give back, are kept.
 class DryRunValues final : public ValueObserver {
 public:
-    DryRunValues(const BiosImage& before, DiffReport& report) : before_(before), report_(report) {}
+    DryRunValues(const BiosImage& before, DiffReport& report, DifferenceSink& sink, WarningSink* warnings)
+        : before_(before), report_(report), sink_(sink), warnings_(warnings) {}
 
     void value(const ReportedValue& v) override {
-        if (report_.differences.size() >= kMaxComparedValues || report_.notes.size() >= kMaxComparedValues) {
-            report_.tooManyValues = true;
-            return;
-        }
-        if (hasWarning(v)) {
+        if (hasWarning(v) && warnings_ != nullptr) {
             const ValueWarnings w = warningsOf(v);
-            for (int i = 0; i < w.count; ++i) report_.notes.push_back(w.items[i]);
+            for (int i = 0; i < w.count; ++i) warnings_->warning(w.items[i]);
         }
         // A section of more than one entry names the entry of each difference, as a comparison
         // of two images or two data files names it.
@@ -280,13 +182,17 @@ public:
         Difference d {std::string(v.section), std::string(v.entry), std::string(v.name), was, now,
                       typed ? std::string(v.text) : std::string(), true, true, typed, form, {}};
         if (form == ValueForm::glyph) d.rows = differingRows(d.oldValue, d.newValue);
-        report_.differences.push_back(std::move(d));
+        ++count_;
+        sink_.difference(std::move(d));
     }
+
+    [[nodiscard]] std::size_t count() const { return count_; }
 
     // The warnings of a standard mode's timing, as kesta -i gives them.
     [[nodiscard]] bool wantsEntries() const override { return true; }
     void parameterEntry(const ReportedEntry& e) override {
-        for (ValueWarning& w : timingWarningsOf(e)) report_.notes.push_back(std::move(w));
+        if (warnings_ == nullptr) return;
+        for (const ValueWarning& w : timingWarningsOf(e)) warnings_->warning(w);
     }
 
 private:
@@ -315,6 +221,9 @@ private:
 
     const BiosImage& before_;
     DiffReport& report_;
+    DifferenceSink& sink_;
+    WarningSink* warnings_;
+    std::size_t count_ = 0;
     std::vector<std::uint8_t> old_;
     std::string lastNoted_;  // the section last noted as one of several entries
 };
@@ -351,21 +260,49 @@ std::vector<TimingChange> timingChanges(const std::vector<tools::ModeEntry>& bef
 }
 
 ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, BiosImage& patched,
-                 DiffReport& report) {
+                 DiffReport& report, DifferenceSink& sink, WarningSink* warnings) {
     report.mode = DiffMode::dryRun;
     patched = bios.image.copy();
     NoProgress quiet;
-    DryRunValues values(bios.image, report);
+    DryRunValues values(bios.image, report, sink, warnings);
     if (ErrorCode rc = runImport(importReader, bios.dir, patched, quiet, &values); rc != err::ok)
         return rc;
-    if (report.tooManyValues) return err::outOfMemory;
     sealImage(patched);
     report.timings = timingChanges(tools::modeEntries(bios.image, bios.dir), tools::modeEntries(patched, bios.dir));
     report.oldFacts = imageFacts(bios.image);
     report.newFacts = imageFacts(patched);
     report.bytes = compareBytes(bios.image, patched);
-    if (report.differences.empty()) report.unnamed = changesBeyondSeal(bios.image, patched);
+    if (values.count() == 0) report.unnamed = changesBeyondSeal(bios.image, patched);
     return err::ok;
+}
+
+namespace {
+
+class HeldWarnings final : public WarningSink {
+public:
+    explicit HeldWarnings(std::vector<ValueWarning>& out) : out_(out) {}
+    void warning(const ValueWarning& w) override { out_.push_back(w); }
+
+private:
+    std::vector<ValueWarning>& out_;
+};
+
+class HeldDifferences final : public DifferenceSink {
+public:
+    explicit HeldDifferences(std::vector<Difference>& out) : out_(out) {}
+    void difference(Difference&& d) override { out_.push_back(std::move(d)); }
+
+private:
+    std::vector<Difference>& out_;
+};
+
+}  // namespace
+
+ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, BiosImage& patched,
+                 DiffReport& report) {
+    HeldDifferences held(report.differences);
+    HeldWarnings notes(report.notes);
+    return dryRun(bios, importReader, patched, report, held, &notes);
 }
 
 namespace {
@@ -623,14 +560,6 @@ ByteSummary bytesOutside(const BiosImage& before, const BiosImage& after, const 
     return s;
 }
 
-class HeldDifferences final : public DifferenceSink {
-public:
-    explicit HeldDifferences(std::vector<Difference>& out) : out_(out) {}
-    void difference(Difference&& d) override { out_.push_back(std::move(d)); }
-
-private:
-    std::vector<Difference>& out_;
-};
 
 }  // namespace
 
@@ -669,29 +598,201 @@ ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios
     return compareImages(before, after, report, held);
 }
 
-ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after, DiffReport& report,
+namespace {
+
+// The key of a value of a data file, as both files' values are matched: its section, entry and
+// name, the entry's run (where the same entry comes again after another) and the name's turn
+// within its entry's run (a register label or a supplement character that an entry repeats).
+class ValueKeys {
+public:
+    // The key of the next value reported, into `key`.
+    void next(const ReportedValue& v, std::string& key) {
+        if (v.section != section_ || v.entry != entry_) {
+            section_ = std::string(v.section);
+            entry_ = std::string(v.entry);
+            std::string group = section_;
+            group.push_back('\x1f');
+            group += entry_;
+            run_ = runs_[group]++;
+            turns_.clear();
+        }
+        key.clear();
+        key += v.section;
+        key.push_back('\x1f');
+        key += v.entry;
+        key.push_back('\x1f');
+        key += v.name;
+        const std::uint32_t turn = turns_[std::string(v.name)]++;
+        if (run_ > 0) key += "\x1f" + std::to_string(run_) + "r";
+        if (turn > 0) key += "\x1f" + std::to_string(turn);
+    }
+
+private:
+    std::string section_, entry_;
+    std::uint32_t run_ = 0;
+    std::unordered_map<std::string, std::uint32_t> runs_;   // of each section and entry
+    std::unordered_map<std::string, std::uint32_t> turns_;  // of each name in the entry's run
+};
+
+// The values of one stretch of the old file, held with their keys, and what the new file holds
+// under each key where that differs.
+struct HeldValue {
+    NamedValue value;
+    std::string key;
+    bool matched = false;
+    bool differs = false;
+    NamedValue other;  // the new file's value, where it differs
+};
+
+// The most values of the old file held at a time: a file of more is compared a stretch at a
+// time, each stretch against the whole new file.
+constexpr std::size_t kHeldValues = 65536;
+
+// One reading of the old file: the values of stretch `first` .. first + kHeldValues kept; the
+// first reading also notes the sections, entries and parameter entries of the file.
+class OldValues final : public ValueObserver {
+public:
+    OldValues(std::size_t first, std::vector<HeldValue>& held, DiffReport* report) : first_(first), held_(held), report_(report) {}
+    void value(const ReportedValue& v) override {
+        keys_.next(v, key_);
+        if (report_ != nullptr) note(v, report_->oldSections, modes_);
+        if (count_++ < first_ || held_.size() >= kHeldValues) return;
+        held_.push_back({tools::namedValueOf(v), key_, false, false, {}});
+    }
+    [[nodiscard]] std::size_t count() const { return count_; }
+    [[nodiscard]] std::vector<tools::ModeEntry> modes() const { return modes_.entries(); }
+
+    static void note(const ReportedValue& v, SectionSizes& sections, tools::ModeCollector& modes) {
+        modes.add(v);
+        SectionSize& size = sections[std::string(v.section)];
+        ++size.values;
+        auto it = size.entries.find(std::string(v.entry));
+        if (it == size.entries.end()) it = size.entries.emplace(std::string(v.entry), 0).first;
+        ++it->second;
+    }
+
+private:
+    std::size_t first_;
+    std::vector<HeldValue>& held_;
+    DiffReport* report_;
+    ValueKeys keys_;
+    std::string key_;
+    std::size_t count_ = 0;
+    tools::ModeCollector modes_;
+};
+
+// One reading of the new file against the old file's values held: each value found by its key
+// is marked in `seen`, one bit for each value of the new file.
+class NewValues final : public ValueObserver {
+public:
+    NewValues(std::vector<HeldValue>& held, const std::unordered_map<std::string_view, std::size_t>& index,
+              std::vector<bool>& seen, DiffReport* report)
+        : held_(held), index_(index), seen_(seen), report_(report) {}
+    void value(const ReportedValue& v) override {
+        keys_.next(v, key_);
+        if (report_ != nullptr) {
+            OldValues::note(v, report_->newSections, modes_);
+            seen_.push_back(false);
+        }
+        const std::size_t n = count_++;
+        const auto it = index_.find(key_);
+        if (it == index_.end()) return;
+        seen_[n] = true;
+        HeldValue& h = held_[it->second];
+        h.matched = true;
+        NamedValue now = tools::namedValueOf(v);
+        if (tools::sameText(now.value, h.value.value, h.value.form)) return;
+        h.differs = true;
+        h.other = std::move(now);
+    }
+    [[nodiscard]] std::vector<tools::ModeEntry> modes() const { return modes_.entries(); }
+
+private:
+    std::vector<HeldValue>& held_;
+    const std::unordered_map<std::string_view, std::size_t>& index_;
+    std::vector<bool>& seen_;
+    DiffReport* report_;
+    ValueKeys keys_;
+    std::string key_;
+    std::size_t count_ = 0;
+    tools::ModeCollector modes_;
+};
+
+// The values of the new file that no value of the old one matched, in its order.
+class OnlyNew final : public ValueObserver {
+public:
+    OnlyNew(const std::vector<bool>& seen, DifferenceSink& sink) : seen_(seen), sink_(sink) {}
+    void value(const ReportedValue& v) override {
+        const std::size_t n = count_++;
+        if (n < seen_.size() && seen_[n]) return;
+        const NamedValue a = tools::namedValueOf(v);
+        sink_.difference(makeDifference(nullptr, &a));
+    }
+
+private:
+    const std::vector<bool>& seen_;
+    DifferenceSink& sink_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+ErrorCode compareDataFiles(DataFileOpener& files, DiffReport& report, DifferenceSink& sink,
                            DataFileReader*& failed) {
     report.mode = DiffMode::dataFiles;
-    std::vector<NamedValue> beforeValues, afterValues;
-    // Each read as the import reads it without a BIOS: what it holds, by name, as typed.
+    std::vector<HeldValue> held;
+    std::unordered_map<std::string_view, std::size_t> index;
+    std::vector<bool> seen;  // of each value of the new file: an old value has its key
     DataFileLine where;
-    failed = &before;
-    tools::ValueList beforeList(beforeValues, kMaxComparedValues), afterList(afterValues, kMaxComparedValues);
-    if (ErrorCode rc = checkDataFileAlone(before, &beforeList, where); rc != err::ok) return rc;
-    failed = &after;
-    if (ErrorCode rc = checkDataFileAlone(after, &afterList, where); rc != err::ok) return rc;
-    failed = nullptr;
-    if (beforeList.overflowed() || afterList.overflowed()) {
-        report.tooManyValues = true;
-        return err::outOfMemory;
+    std::size_t oldCount = 0;
+    for (std::size_t first = 0; first == 0 || first < oldCount; first += kHeldValues) {
+        // Each read as the import reads it without a BIOS: what it holds, by name, as typed.
+        held.clear();
+        index.clear();
+        const bool firstPass = first == 0;
+        OldValues before(first, held, firstPass ? &report : nullptr);
+        failed = &files.open(0);
+        if (ErrorCode rc = checkDataFileAlone(*failed, &before, where); rc != err::ok) return rc;
+        for (std::size_t i = 0; i < held.size(); ++i) index.emplace(held[i].key, i);
+        NewValues after(held, index, seen, firstPass ? &report : nullptr);
+        failed = &files.open(1);
+        if (ErrorCode rc = checkDataFileAlone(*failed, &after, where); rc != err::ok) return rc;
+        failed = nullptr;
+        if (firstPass) {
+            oldCount = before.count();
+            report.timings = timingChanges(before.modes(), after.modes());
+            for (const SectionSizes* sizes : {&report.oldSections, &report.newSections})
+                for (const auto& [section, size] : *sizes) {
+                    if (section == grammar::kParameterSection || section == grammar::kFontSection) continue;
+                    if (size.entries.size() > 1 || !size.entries.contains("1")) report.sectionsWithEntries.insert(section);
+                }
+        }
+        for (HeldValue& h : held) {
+            if (!h.matched)
+                sink.difference(makeDifference(&h.value, nullptr));
+            else if (h.differs)
+                sink.difference(makeDifference(&h.value, &h.other));
+        }
     }
-    report.differences = compareValues(beforeValues, afterValues, nullptr);
-    report.timings = timingChanges(tools::modeEntries(beforeValues), tools::modeEntries(afterValues));
-    noteEntries(beforeValues, report.sectionsWithEntries);
-    noteEntries(afterValues, report.sectionsWithEntries);
-    noteSections(beforeValues, report.oldSections);
-    noteSections(afterValues, report.newSections);
+    if (std::find(seen.begin(), seen.end(), false) == seen.end()) return err::ok;
+    OnlyNew only(seen, sink);
+    failed = &files.open(1);
+    if (ErrorCode rc = checkDataFileAlone(*failed, &only, where); rc != err::ok) return rc;
+    failed = nullptr;
     return err::ok;
+}
+
+DataFileReader& TextDataFiles::open(int file) {
+    const auto k = static_cast<std::size_t>(file);
+    readers_[k].reset();
+    sources_[k] = std::make_unique<StringSource>(texts_[k]);
+    readers_[k] = std::make_unique<DataFileReader>(*sources_[k]);
+    return *readers_[k];
+}
+
+ErrorCode compareDataFiles(DataFileOpener& files, DiffReport& report, DataFileReader*& failed) {
+    HeldDifferences held(report.differences);
+    return compareDataFiles(files, report, held, failed);
 }
 
 }  // namespace kesta::diff

@@ -3,13 +3,17 @@
 // covers.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/error_code.h"
+#include "core/line_source.h"
+#include "datafile/reader.h"
 #include "datafile/value_notes.h"
 #include "mode_entries.h"
 #include "reported_values.h"
@@ -44,14 +48,6 @@ struct Difference {
 
     bool operator==(const Difference&) const = default;
 };
-
-// The differences of two lists of values, matched by section, entry and
-// name, in the order of `before` and then of what only `after` holds. With
-// `typed`, the values of a data file: a value whose text there would not come
-// back the same from the stored one is reported too, changed or not.
-[[nodiscard]] std::vector<Difference> compareValues(const std::vector<NamedValue>& before,
-                                                    const std::vector<NamedValue>& after,
-                                                    const std::vector<NamedValue>* typed);
 
 struct ByteSummary {
     std::uint32_t count = 0;
@@ -110,7 +106,6 @@ struct SectionSize {
     std::size_t values = 0;
 };
 using SectionSizes = std::map<std::string, SectionSize>;
-void noteSections(const std::vector<NamedValue>& values, SectionSizes& sections);
 
 struct DiffReport {
     DiffMode mode = DiffMode::dataFiles;
@@ -131,15 +126,13 @@ struct DiffReport {
     bool layoutsDiffer = false;
     // Dry run without a difference by name: the bytes that the import still changes.
     UnnamedChanges unnamed;
-    // Dry run: the import's warnings, each with its data file line, as kesta -i gives them.
+    // Dry run: the import's warnings, each with its data file line, as kesta -i gives them
+    // (where the dry run was asked to keep them).
     std::vector<ValueWarning> notes;
     // Two data files: the sections that each holds, so that a section that
     // only one of them holds can be told in one line.
     SectionSizes oldSections;
     SectionSizes newSections;
-
-    // A file held more values (or differences) than kesta-diff keeps: nothing is compared.
-    bool tooManyValues = false;
 
     // Differences written as they were found, not held in `differences`.
     std::size_t streamed = 0;
@@ -148,15 +141,6 @@ struct DiffReport {
     [[nodiscard]] bool differs() const;
 };
 
-// How many values, and differences, kesta-diff keeps of one file: eight times the settings of
-// the largest image that holds every font, and a few tens of MB. A crafted file of more is
-// refused (outOfMemory with DiffReport::tooManyValues) rather than filling the memory.
-inline constexpr std::size_t kMaxComparedValues = 65536;
-// The longest export kept in memory: sixteen times that of a full 64 KB image.
-inline constexpr std::size_t kMaxExportText = 16u << 20;
-
-// The whole export of an image, in memory.
-[[nodiscard]] ErrorCode exportText(const BiosImage& image, const Directory& dir, std::string& text);
 // The values of an image's whole export, by name, as the export reports them.
 [[nodiscard]] ErrorCode exportValues(const BiosImage& image, const Directory& dir, std::vector<NamedValue>& values);
 
@@ -167,6 +151,16 @@ inline constexpr std::size_t kMaxExportText = 16u << 20;
 // of every value it stores, compared with the bytes the image held there.
 [[nodiscard]] ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader,
                                BiosImage& patched, DiffReport& report);
+// The same, each difference handed to `sink` and each warning to `warnings` (when given) as
+// the import reports it; the facts of the images are set once the import has ended.
+class DifferenceSink;
+class WarningSink {
+public:
+    virtual ~WarningSink() = default;
+    virtual void warning(const ValueWarning& w) = 0;
+};
+[[nodiscard]] ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, BiosImage& patched,
+                               DiffReport& report, DifferenceSink& sink, WarningSink* warnings);
 
 // Takes the differences of a comparison one at a time, in the report's order.
 class DifferenceSink {
@@ -184,8 +178,35 @@ public:
 [[nodiscard]] ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after,
                                       DiffReport& report);
 
-// Two data files; on a refusal `failed` is the reader concerned, at its line.
-[[nodiscard]] ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after,
-                                         DiffReport& report, DataFileReader*& failed);
+// Reads one of two data files from its start, each time it is asked: 0 the old one, 1 the new
+// one. The reader stays valid until the next call for the same file.
+class DataFileOpener {
+public:
+    virtual ~DataFileOpener() = default;
+    virtual DataFileReader& open(int file) = 0;
+};
+
+// Two data files held in memory, as a DOS text file reads (a byte 1Ah ends the text).
+class TextDataFiles final : public DataFileOpener {
+public:
+    TextDataFiles(std::string_view oldText, std::string_view newText) : texts_ {oldText, newText} {}
+    DataFileReader& open(int file) override;
+
+private:
+    std::array<std::string_view, 2> texts_;
+    std::array<std::unique_ptr<StringSource>, 2> sources_;
+    std::array<std::unique_ptr<DataFileReader>, 2> readers_;
+};
+
+// Two data files, each read as the import reads it without a BIOS, their values matched by
+// section, entry and name: the differences in the old file's order, then the values that only
+// the new one holds, handed to `sink` with every fact of the report set before the first. The
+// old file's values are held a stretch at a time, each stretch against a reading of the new
+// file, so memory stays bounded whatever the files hold. On a refusal `failed` is the reader
+// concerned, at its line.
+[[nodiscard]] ErrorCode compareDataFiles(DataFileOpener& files, DiffReport& report, DifferenceSink& sink,
+                                         DataFileReader*& failed);
+// The same, the differences kept in the report.
+[[nodiscard]] ErrorCode compareDataFiles(DataFileOpener& files, DiffReport& report, DataFileReader*& failed);
 
 }  // namespace kesta::diff

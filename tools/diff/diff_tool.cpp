@@ -1,5 +1,6 @@
 #include "diff_tool.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,7 +78,7 @@ struct Session {
     std::unique_ptr<ByteSource> dataSource;
     std::unique_ptr<ByteSource> otherSource;
     std::unique_ptr<DataFileReader> reader;
-    std::unique_ptr<DataFileReader> otherReader;
+    std::unique_ptr<DataFileOpener> dataFiles;
     DataFileReader* failedReader = nullptr;
 
     [[nodiscard]] LineReport line() const {
@@ -85,21 +86,6 @@ struct Session {
                             : LineReport {};
     }
 };
-
-// kesta -i DATA BIOS: the data file is opened first, then the BIOS is loaded for an import.
-ErrorCode runDryRun(Session& s, BinaryFile& bios, BinaryFile& data, DiffReport& report) {
-    tools::LoadedBios loaded;
-    if (ErrorCode rc = tools::loadBiosFile(bios, ImageUse::importData, loaded); rc != err::ok) return rc;
-    // Read piece by piece, as kesta -i reads it: a data file of any length in little memory.
-    s.dataSource = std::make_unique<tools::FileByteSource>(data);
-    s.reader = std::make_unique<DataFileReader>(*s.dataSource);
-    s.failedReader = s.reader.get();
-    BiosImage patched;
-    if (ErrorCode rc = dryRun(loaded, *s.reader, patched, report); rc != err::ok)
-        return rc;
-    s.failedReader = nullptr;
-    return err::ok;
-}
 
 // How the report is to be written, and whether it was, while the files were compared.
 struct OutputPlan {
@@ -160,8 +146,11 @@ public:
     // The report's end, with its facts as they are now.
     void finish() {
         start();
+        shown_.oldFacts = report_.oldFacts;
+        shown_.newFacts = report_.newFacts;
         shown_.bytes = report_.bytes;
         shown_.layoutsDiffer = report_.layoutsDiffer;
+        shown_.unnamed = report_.unnamed;
         if (plan_.json) {
             json_->end();
             out_ += json_->take() + "\n";
@@ -205,44 +194,105 @@ private:
     std::optional<JsonDiffWriter> json_;
 };
 
-ErrorCode runBiosFiles(BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report, OutputPlan& plan) {
-    tools::LoadedBios before, after;
-    if (ErrorCode rc = tools::loadBiosFile(oldFile, ImageUse::exportData, before); rc != err::ok) return rc;
-    if (ErrorCode rc = tools::loadBiosFile(newFile, ImageUse::exportData, after); rc != err::ok) return rc;
+// Compares once holding the differences; where more differ than it holds, compares again and
+// writes each as it is found, aligned to the widths of the first comparison.
+template <class Compare>
+ErrorCode compareAndWrite(DiffReport& report, OutputPlan& plan, Compare compare) {
     HeldOrMeasured held(report, plan);
-    if (ErrorCode rc = compareImages(before, after, report, held); rc != err::ok || !held.overflowed()) return rc;
-    // Too many differences to hold: compared again, each written as it is found, aligned to
-    // the widths of the first comparison.
+    if (ErrorCode rc = compare(report, held, true); rc != err::ok || !held.overflowed()) return rc;
     DiffReport again;
     again.oldName = report.oldName;
     again.newName = report.newName;
+    again.newNote = report.newNote;
+    // What the first comparison found by its end, for the head of the text.
+    again.timings = report.timings;
+    again.sectionsWithEntries = report.sectionsWithEntries;
+    again.oldSections = report.oldSections;
+    again.newSections = report.newSections;
     WrittenAtOnce written(again, plan, held.layout());
-    if (ErrorCode rc = compareImages(before, after, again, written); rc != err::ok) return rc;
+    if (ErrorCode rc = compare(again, written, false); rc != err::ok) return rc;
     written.finish();
     again.streamed = written.count();
     report = std::move(again);
     return err::ok;
 }
 
-ErrorCode runDataFiles(Session& s, BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report) {
-    s.dataSource = std::make_unique<tools::FileByteSource>(oldFile);
-    s.otherSource = std::make_unique<tools::FileByteSource>(newFile);
-    s.reader = std::make_unique<DataFileReader>(*s.dataSource);
-    s.otherReader = std::make_unique<DataFileReader>(*s.otherSource);
-    return compareDataFiles(*s.reader, *s.otherReader, report, s.failedReader);
+ErrorCode runBiosFiles(BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report, OutputPlan& plan) {
+    tools::LoadedBios before, after;
+    if (ErrorCode rc = tools::loadBiosFile(oldFile, ImageUse::exportData, before); rc != err::ok) return rc;
+    if (ErrorCode rc = tools::loadBiosFile(newFile, ImageUse::exportData, after); rc != err::ok) return rc;
+    return compareAndWrite(report, plan, [&](DiffReport& r, DifferenceSink& sink, bool) {
+        return compareImages(before, after, r, sink);
+    });
+}
+
+// The dry run's warnings, as kesta -i gives them, under kesta-diff's name.
+class WarningLines final : public WarningSink {
+public:
+    WarningLines(Platform& platform, std::string path) : platform_(platform), path_(std::move(path)) {}
+    void warning(const ValueWarning& w) override {
+        platform_.errorWrite("kesta-diff: " + path_ + ":" + std::to_string(w.line) + ": warning: " + w.text + "\n");
+    }
+
+private:
+    Platform& platform_;
+    std::string path_;
+};
+
+// kesta -i DATA BIOS: the data file is opened first, then the BIOS is loaded for an import.
+ErrorCode runDryRun(Session& s, BinaryFile& bios, BinaryFile& data, const std::string& dataPath, DiffReport& report,
+                    OutputPlan& plan) {
+    tools::LoadedBios loaded;
+    if (ErrorCode rc = tools::loadBiosFile(bios, ImageUse::importData, loaded); rc != err::ok) return rc;
+    WarningLines warnings(plan.platform, dataPath);
+    return compareAndWrite(report, plan, [&](DiffReport& r, DifferenceSink& sink, bool first) {
+        // Read piece by piece, as kesta -i reads it: a data file of any length in little memory.
+        s.dataSource = std::make_unique<tools::FileByteSource>(data);
+        s.reader = std::make_unique<DataFileReader>(*s.dataSource);
+        s.failedReader = s.reader.get();
+        BiosImage patched;
+        const ErrorCode rc = dryRun(loaded, *s.reader, patched, r, sink, first ? &warnings : nullptr);
+        if (rc == err::ok) s.failedReader = nullptr;
+        return rc;
+    });
+}
+
+// The two data files, each read from its start as often as the comparison asks.
+class DataFiles final : public DataFileOpener {
+public:
+    DataFiles(BinaryFile& oldFile, BinaryFile& newFile) : files_ {&oldFile, &newFile} {}
+    DataFileReader& open(int file) override {
+        const auto k = static_cast<std::size_t>(file);
+        readers_[k].reset();
+        sources_[k] = std::make_unique<tools::FileByteSource>(*files_[k]);
+        readers_[k] = std::make_unique<DataFileReader>(*sources_[k]);
+        return *readers_[k];
+    }
+
+private:
+    std::array<BinaryFile*, 2> files_;
+    std::array<std::unique_ptr<ByteSource>, 2> sources_;
+    std::array<std::unique_ptr<DataFileReader>, 2> readers_;
+};
+
+ErrorCode runDataFiles(Session& s, BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report, OutputPlan& plan) {
+    s.dataFiles = std::make_unique<DataFiles>(oldFile, newFile);
+    return compareAndWrite(report, plan, [&](DiffReport& r, DifferenceSink& sink, bool) {
+        return compareDataFiles(*s.dataFiles, r, sink, s.failedReader);
+    });
 }
 
 // Two BIOS images, two data files, or a dry run of an import.
-ErrorCode compareFiles(Session& s, tools::NamedFile& oldFile, tools::NamedFile& newFile, DiffReport& report,
-                       OutputPlan& plan) {
+ErrorCode compareFiles(Session& s, tools::NamedFile& oldFile, tools::NamedFile& newFile, const std::string& dataPath,
+                       DiffReport& report, OutputPlan& plan) {
     if (oldFile.kind == tools::FileKind::bios && newFile.kind == tools::FileKind::bios)
         return runBiosFiles(*oldFile.file, *newFile.file, report, plan);
     if (oldFile.kind == tools::FileKind::data && newFile.kind == tools::FileKind::data)
-        return runDataFiles(s, *oldFile.file, *newFile.file, report);
+        return runDataFiles(s, *oldFile.file, *newFile.file, report, plan);
     // Either way round, the BIOS is what the data file would be imported into.
     const bool biosFirst = oldFile.kind == tools::FileKind::bios;
     const ErrorCode rc = runDryRun(s, *(biosFirst ? oldFile : newFile).file, *(biosFirst ? newFile : oldFile).file,
-                                   report);
+                                   dataPath, report, plan);
     if (!biosFirst) std::swap(report.oldName, report.newName);
     return rc;
 }
@@ -266,21 +316,11 @@ int runDiffTool(Platform& platform, CauseSink& causes, int argc, const char* con
                      tools::paletteFor(tools::colorWanted(o.color, console)), false};
     ErrorCode rc = tools::openNamedFile(oldPath, causes, oldFile);
     if (rc == err::ok) rc = tools::openNamedFile(newPath, causes, newFile);
-    if (rc == err::ok) rc = compareFiles(s, oldFile, newFile, report, plan);
-    // A dry run's warnings, as kesta -i gives them, also before a refusal.
+    // A dry run's warnings go out as kesta -i gives them, as they are found: also before a refusal.
     const std::string& dataPath = oldFile.kind == tools::FileKind::bios ? newPath : oldPath;
-    std::string warnings;
-    for (const ValueWarning& w : report.notes)
-        warnings += "kesta-diff: " + dataPath + ":" + std::to_string(w.line) + ": warning: " + w.text + "\n";
-    if (rc != err::ok && report.tooManyValues) {
-        causes.cause(oldPath + " and " + newPath,
-                     "hold more than " + std::to_string(kMaxComparedValues) +
-                         " values or differences, more than kesta-diff compares; compare their exports with diff(1)");
-        return kTrouble;
-    }
+    if (rc == err::ok) rc = compareFiles(s, oldFile, newFile, dataPath, report, plan);
     if (rc != err::ok) {
         tools::reportFailure(platform, rc, s.line());
-        if (!warnings.empty()) platform.errorWrite(warnings);
         return kTrouble;
     }
     const tools::Palette& palette = plan.palette;
@@ -288,7 +328,6 @@ int runDiffTool(Platform& platform, CauseSink& causes, int argc, const char* con
         platform.consoleWrite(o.json             ? renderJson(report)
                               : console.terminal ? renderText(visibleReport(report), palette, o.verbose)
                                                  : renderText(report, palette, o.verbose));
-    if (!warnings.empty()) platform.errorWrite(warnings);
     return report.differs() ? kDiffers : kSame;
 }
 

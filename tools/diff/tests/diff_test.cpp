@@ -439,11 +439,10 @@ TEST(Output, AlignedGroupsAndColour) {
     EXPECT_EQ(runDiff(one, {dir.file("S.BIN")}), kTrouble);
 }
 
-// Crafted images of many values (two entries of 40,000 further items): two images are compared
-// value by value however many they hold, and when more differ than kesta-diff holds, each is
-// written as it is found, the text and the JSON the same as those of the whole report. Two data
-// files of more values than kesta-diff keeps are refused with the reason, in a few MB; a dry run
-// keeps only what differs, so it still shows its few changes.
+// Crafted images of many values (two entries of 40,000 further items): two images, or their data
+// files, are compared value by value however many they hold, and when more differ than kesta-diff
+// holds, each is written as it is found, the text and the JSON the same as those of the whole
+// report. A dry run shows its few changes.
 TEST(Bounds, ImagesOfManyValuesAreComparedWhole) {
     test::BiosSpec spec;
     spec.fileSize = 65536;
@@ -482,10 +481,28 @@ TEST(Bounds, ImagesOfManyValuesAreComparedWhole) {
     EXPECT_EQ(runDiff(json, {"--json", dir.file("B.BIN"), dir.file("C.BIN")}), kDiffers);
     EXPECT_EQ(json.console, renderJson(whole));
 
-    FakePlatform platform;
-    EXPECT_EQ(runDiff(platform, {dir.file("A.TXT"), dir.file("B.TXT")}), kTrouble);
-    EXPECT_EQ(platform.console, "");
-    EXPECT_NE(platform.errors.find("more than kesta-diff compares"), std::string::npos) << platform.errors;
+    // Their data files, of more values than are held at a time: compared a stretch at a time.
+    ASSERT_EQ(test::runKesta(kesta, {"-ba", dir.file("C.TXT"), dir.file("C.BIN")}), err::ok);
+    FakePlatform data;
+    EXPECT_EQ(runDiff(data, {"--color=never", dir.file("A.TXT"), dir.file("B.TXT")}), kDiffers);
+    EXPECT_EQ(data.errors, "");
+    EXPECT_NE(data.console.find("HEX_BYTE entry 1\n  USER_OPTION_1  8e  ->  71\nHEX_BYTE entry 2\n  USER_OPTION_1  8e  ->  71\n"),
+              std::string::npos)
+        << data.console;
+    const std::string bText = test::readFile(dir.file("B.TXT")), cText = test::readFile(dir.file("C.TXT"));
+    TextDataFiles texts(bText, cText);
+    DiffReport wholeData;
+    wholeData.oldName = "B.TXT";
+    wholeData.newName = "C.TXT";
+    DataFileReader* failed = nullptr;
+    ASSERT_EQ(compareDataFiles(texts, wholeData, failed), err::ok);
+    ASSERT_GE(wholeData.differences.size(), 80000u);
+    FakePlatform dataText, dataJson;
+    EXPECT_EQ(runDiff(dataText, {"--color=never", dir.file("B.TXT"), dir.file("C.TXT")}), kDiffers);
+    EXPECT_EQ(dataText.console, renderText(wholeData, tools::paletteFor(false)));
+    EXPECT_EQ(runDiff(dataJson, {"--json", dir.file("B.TXT"), dir.file("C.TXT")}), kDiffers);
+    EXPECT_EQ(dataJson.console, renderJson(wholeData));
+
     FakePlatform dryRun;
     EXPECT_EQ(runDiff(dryRun, {dir.file("B.BIN"), dir.file("A.TXT")}), kDiffers);
     EXPECT_NE(dryRun.console.find("USER_OPTION_1  71  ->  8e"), std::string::npos) << dryRun.console;
