@@ -600,6 +600,58 @@ ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios
 
 namespace {
 
+// How often each name came before in the run of an entry, by a 64-bit hash of the name: an
+// open table whose capacity stays from run to run, so that counting allocates nothing.
+class NameTurns {
+public:
+    void clear() {
+        if (++generation_ == 0) {
+            for (Slot& slot : slots_) slot.generation = 0;
+            generation_ = 1;
+        }
+        used_ = 0;
+    }
+    // The turns of `name` before this one.
+    std::uint32_t next(std::string_view name) {
+        if (slots_.empty() || (used_ + 1) * 2 > slots_.size()) grow();
+        std::uint64_t hash = 1469598103934665603ull;
+        for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.generation != generation_) {
+                slot = {hash, 1, generation_};
+                ++used_;
+                return 0;
+            }
+            if (slot.hash == hash) return slot.count++;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t count = 0;
+        std::uint32_t generation = 0;
+    };
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot {});
+        used_ = 0;
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.generation != generation_) continue;
+            std::size_t at = static_cast<std::size_t>(slot.hash) & mask;
+            while (slots_[at].generation == generation_) at = (at + 1) & mask;
+            slots_[at] = slot;
+            ++used_;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    std::uint32_t generation_ = 1;
+};
+
 // The key of a value of a data file, as both files' values are matched: its section, entry and
 // name, the entry's run (where the same entry comes again after another) and the name's turn
 // within its entry's run (a register label or a supplement character that an entry repeats).
@@ -622,7 +674,7 @@ public:
         key += v.entry;
         key.push_back('\x1f');
         key += v.name;
-        const std::uint32_t turn = turns_[std::string(v.name)]++;
+        const std::uint32_t turn = turns_.next(v.name);
         if (run_ > 0) key += "\x1f" + std::to_string(run_) + "r";
         if (turn > 0) key += "\x1f" + std::to_string(turn);
     }
@@ -630,19 +682,110 @@ public:
 private:
     std::string section_, entry_;
     std::uint32_t run_ = 0;
-    std::unordered_map<std::string, std::uint32_t> runs_;   // of each section and entry
-    std::unordered_map<std::string, std::uint32_t> turns_;  // of each name in the entry's run
+    std::unordered_map<std::string, std::uint32_t> runs_;  // of each section and entry
+    NameTurns turns_;
 };
 
-// The values of one stretch of the old file, held with their keys, and what the new file holds
-// under each key where that differs.
-struct HeldValue {
-    NamedValue value;
-    std::string key;
-    bool matched = false;
-    bool differs = false;
-    NamedValue other;  // the new file's value, where it differs
+// The sections and entries of a data file, counted as its values come: the maps are looked up
+// only where the section or the entry changes.
+class SectionCount {
+public:
+    explicit SectionCount(SectionSizes& sections) : sections_(sections) {}
+    void add(const ReportedValue& v) {
+        if (size_ == nullptr || v.section != section_) {
+            section_ = std::string(v.section);
+            size_ = &sections_[section_];
+            entry_ = nullptr;
+        }
+        if (entry_ == nullptr || v.entry != entryName_) {
+            entryName_ = std::string(v.entry);
+            auto it = size_->entries.find(entryName_);
+            if (it == size_->entries.end()) it = size_->entries.emplace(entryName_, 0).first;
+            entry_ = &it->second;
+        }
+        ++size_->values;
+        ++*entry_;
+    }
+
+private:
+    SectionSizes& sections_;
+    std::string section_, entryName_;
+    SectionSize* size_ = nullptr;
+    std::size_t* entry_ = nullptr;
 };
+
+// FNV-1a, for the keys of the values held.
+std::uint64_t keyHash(std::string_view key) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}
+
+// A value of the old file held: its key and its text (a glyph typed as binary rows by its rows
+// alone, its text made only where it is shown) in the stretch's characters. What the new file
+// holds under its key is noted where that differs.
+struct HeldValue {
+    std::uint32_t keyAt = 0;
+    std::uint32_t keySize = 0;
+    std::uint32_t valueAt = 0;
+    std::uint32_t valueSize = 0;
+    std::uint32_t line = 0;
+    std::uint32_t other = 0;  // in HeldValues::others, from 1; 0 for none
+    ValueForm form = ValueForm::text;
+    bool byRows = false;
+    bool matched = false;
+};
+
+// The values of one stretch of the old file, their characters together, found by their keys.
+struct HeldValues {
+    std::vector<HeldValue> values;
+    std::string chars;
+    std::vector<NamedValue> others;  // the new file's values where they differ
+    std::vector<std::uint32_t> slots;  // an open table of the values by key, from 1
+
+    void clear() {
+        values.clear();
+        chars.clear();
+        others.clear();
+        slots.clear();
+    }
+    [[nodiscard]] std::string_view key(const HeldValue& h) const { return {chars.data() + h.keyAt, h.keySize}; }
+    [[nodiscard]] std::string_view text(const HeldValue& h) const { return {chars.data() + h.valueAt, h.valueSize}; }
+    void index() {
+        std::size_t size = 64;
+        while (size < values.size() * 2) size *= 2;
+        slots.assign(size, 0);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            std::size_t at = static_cast<std::size_t>(keyHash(key(values[i]))) & (size - 1);
+            while (slots[at] != 0) {
+                if (key(values[slots[at] - 1]) == key(values[i])) break;  // the first of a key is kept
+                at = (at + 1) & (size - 1);
+            }
+            if (slots[at] == 0) slots[at] = static_cast<std::uint32_t>(i + 1);
+        }
+    }
+    [[nodiscard]] HeldValue* find(std::string_view wanted) {
+        if (slots.empty()) return nullptr;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(keyHash(wanted)) & mask; slots[at] != 0; at = (at + 1) & mask)
+            if (key(values[slots[at] - 1]) == wanted) return &values[slots[at] - 1];
+        return nullptr;
+    }
+    // The value as the differences name it: its section, entry and name from its key.
+    [[nodiscard]] NamedValue named(const HeldValue& h) const {
+        const std::string_view k = key(h);
+        const std::size_t a = k.find('\x1f'), b = k.find('\x1f', a + 1), c = k.find('\x1f', b + 1);
+        NamedValue v {std::string(k.substr(0, a)), std::string(k.substr(a + 1, b - a - 1)),
+                      std::string(k.substr(b + 1, c == std::string_view::npos ? std::string_view::npos : c - b - 1)),
+                      {}, h.form, h.line};
+        const std::string_view t = text(h);
+        v.value = h.byRows ? tools::glyphText(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(t.data()), t.size()))
+                           : std::string(t);
+        return v;
+    }
+};
+
+bool glyphByRows(const ReportedValue& v, ValueForm form) { return form == ValueForm::glyph && v.text.empty(); }
 
 // The most values of the old file held at a time: a file of more is compared a stretch at a
 // time, each stretch against the whole new file.
@@ -652,29 +795,42 @@ constexpr std::size_t kHeldValues = 65536;
 // first reading also notes the sections, entries and parameter entries of the file.
 class OldValues final : public ValueObserver {
 public:
-    OldValues(std::size_t first, std::vector<HeldValue>& held, DiffReport* report) : first_(first), held_(held), report_(report) {}
+    OldValues(std::size_t first, HeldValues& held, DiffReport* report)
+        : first_(first), held_(held), report_(report), sections_(report != nullptr ? report->oldSections : unused_) {}
     void value(const ReportedValue& v) override {
         keys_.next(v, key_);
-        if (report_ != nullptr) note(v, report_->oldSections, modes_);
-        if (count_++ < first_ || held_.size() >= kHeldValues) return;
-        held_.push_back({tools::namedValueOf(v), key_, false, false, {}});
+        if (report_ != nullptr) {
+            modes_.add(v);
+            sections_.add(v);
+        }
+        if (count_++ < first_ || held_.values.size() >= kHeldValues) return;
+        HeldValue h;
+        h.form = tools::formOf(v);
+        h.line = v.line;
+        h.keyAt = static_cast<std::uint32_t>(held_.chars.size());
+        h.keySize = static_cast<std::uint32_t>(key_.size());
+        held_.chars += key_;
+        h.valueAt = static_cast<std::uint32_t>(held_.chars.size());
+        if (glyphByRows(v, h.form)) {
+            h.byRows = true;
+            held_.chars.append(reinterpret_cast<const char*>(v.bytes.data()), v.bytes.size());
+        } else if (h.form == ValueForm::string) {
+            held_.chars += tools::shownText(v.text);
+        } else {
+            held_.chars += v.text;
+        }
+        h.valueSize = static_cast<std::uint32_t>(held_.chars.size() - h.valueAt);
+        held_.values.push_back(h);
     }
     [[nodiscard]] std::size_t count() const { return count_; }
     [[nodiscard]] std::vector<tools::ModeEntry> modes() const { return modes_.entries(); }
 
-    static void note(const ReportedValue& v, SectionSizes& sections, tools::ModeCollector& modes) {
-        modes.add(v);
-        SectionSize& size = sections[std::string(v.section)];
-        ++size.values;
-        auto it = size.entries.find(std::string(v.entry));
-        if (it == size.entries.end()) it = size.entries.emplace(std::string(v.entry), 0).first;
-        ++it->second;
-    }
-
 private:
     std::size_t first_;
-    std::vector<HeldValue>& held_;
+    HeldValues& held_;
     DiffReport* report_;
+    SectionSizes unused_;
+    SectionCount sections_;
     ValueKeys keys_;
     std::string key_;
     std::size_t count_ = 0;
@@ -685,33 +841,42 @@ private:
 // is marked in `seen`, one bit for each value of the new file.
 class NewValues final : public ValueObserver {
 public:
-    NewValues(std::vector<HeldValue>& held, const std::unordered_map<std::string_view, std::size_t>& index,
-              std::vector<bool>& seen, DiffReport* report)
-        : held_(held), index_(index), seen_(seen), report_(report) {}
+    NewValues(HeldValues& held, std::vector<bool>& seen, DiffReport* report)
+        : held_(held), seen_(seen), report_(report), sections_(report != nullptr ? report->newSections : unused_) {}
     void value(const ReportedValue& v) override {
         keys_.next(v, key_);
         if (report_ != nullptr) {
-            OldValues::note(v, report_->newSections, modes_);
+            modes_.add(v);
+            sections_.add(v);
             seen_.push_back(false);
         }
         const std::size_t n = count_++;
-        const auto it = index_.find(key_);
-        if (it == index_.end()) return;
+        HeldValue* h = held_.find(key_);
+        if (h == nullptr) return;
         seen_[n] = true;
-        HeldValue& h = held_[it->second];
-        h.matched = true;
+        h->matched = true;
+        const ValueForm form = tools::formOf(v);
+        const std::string_view was = held_.text(*h);
+        if (h->byRows && glyphByRows(v, form)) {
+            if (std::equal(v.bytes.begin(), v.bytes.end(), was.begin(), was.end(),
+                           [](std::uint8_t x, char y) { return x == static_cast<std::uint8_t>(y); }))
+                return;
+        } else if (form != ValueForm::string && form != ValueForm::glyph && !h->byRows) {
+            if (tools::sameText(v.text, was, h->form)) return;
+        }
         NamedValue now = tools::namedValueOf(v);
-        if (tools::sameText(now.value, h.value.value, h.value.form)) return;
-        h.differs = true;
-        h.other = std::move(now);
+        if (tools::sameText(now.value, held_.named(*h).value, h->form)) return;
+        held_.others.push_back(std::move(now));
+        h->other = static_cast<std::uint32_t>(held_.others.size());
     }
     [[nodiscard]] std::vector<tools::ModeEntry> modes() const { return modes_.entries(); }
 
 private:
-    std::vector<HeldValue>& held_;
-    const std::unordered_map<std::string_view, std::size_t>& index_;
+    HeldValues& held_;
     std::vector<bool>& seen_;
     DiffReport* report_;
+    SectionSizes unused_;
+    SectionCount sections_;
     ValueKeys keys_;
     std::string key_;
     std::size_t count_ = 0;
@@ -740,21 +905,19 @@ private:
 ErrorCode compareDataFiles(DataFileOpener& files, DiffReport& report, DifferenceSink& sink,
                            DataFileReader*& failed) {
     report.mode = DiffMode::dataFiles;
-    std::vector<HeldValue> held;
-    std::unordered_map<std::string_view, std::size_t> index;
+    HeldValues held;
     std::vector<bool> seen;  // of each value of the new file: an old value has its key
     DataFileLine where;
     std::size_t oldCount = 0;
     for (std::size_t first = 0; first == 0 || first < oldCount; first += kHeldValues) {
         // Each read as the import reads it without a BIOS: what it holds, by name, as typed.
         held.clear();
-        index.clear();
         const bool firstPass = first == 0;
         OldValues before(first, held, firstPass ? &report : nullptr);
         failed = &files.open(0);
         if (ErrorCode rc = checkDataFileAlone(*failed, &before, where); rc != err::ok) return rc;
-        for (std::size_t i = 0; i < held.size(); ++i) index.emplace(held[i].key, i);
-        NewValues after(held, index, seen, firstPass ? &report : nullptr);
+        held.index();
+        NewValues after(held, seen, firstPass ? &report : nullptr);
         failed = &files.open(1);
         if (ErrorCode rc = checkDataFileAlone(*failed, &after, where); rc != err::ok) return rc;
         failed = nullptr;
@@ -767,11 +930,10 @@ ErrorCode compareDataFiles(DataFileOpener& files, DiffReport& report, Difference
                     if (size.entries.size() > 1 || !size.entries.contains("1")) report.sectionsWithEntries.insert(section);
                 }
         }
-        for (HeldValue& h : held) {
-            if (!h.matched)
-                sink.difference(makeDifference(&h.value, nullptr));
-            else if (h.differs)
-                sink.difference(makeDifference(&h.value, &h.other));
+        for (const HeldValue& h : held.values) {
+            if (h.matched && h.other == 0) continue;
+            const NamedValue was = held.named(h);
+            sink.difference(makeDifference(&was, h.matched ? &held.others[h.other - 1] : nullptr));
         }
     }
     if (std::find(seen.begin(), seen.end(), false) == seen.end()) return err::ok;
