@@ -95,11 +95,14 @@ struct OutputPlan {
     bool verbose = false;
     tools::Palette palette;
     bool written = false;
+    // JSON is written as the differences are found (a comparison that fails midway has written
+    // part of it), where not all are held first.
+    bool streamJson = false;
 };
 
 // The most differences held before the report is written: beyond them, the files are compared
 // again and each difference written as it is found, so that memory stays small.
-constexpr std::size_t kHeldDifferences = 16384;
+constexpr std::size_t kHeldDifferences = 4096;
 // Output is handed to the console in pieces of about this size.
 constexpr std::size_t kOutputPiece = 64 * 1024;
 
@@ -198,6 +201,14 @@ private:
 // writes each as it is found, aligned to the widths of the first comparison.
 template <class Compare>
 ErrorCode compareAndWrite(DiffReport& report, OutputPlan& plan, Compare compare) {
+    if (plan.json && plan.streamJson) {
+        // JSON aligns nothing: each difference is written as it is found.
+        WrittenAtOnce written(report, plan, {});
+        if (ErrorCode rc = compare(report, written, true); rc != err::ok) return rc;
+        written.finish();
+        report.streamed = written.count();
+        return err::ok;
+    }
     HeldOrMeasured held(report, plan);
     if (ErrorCode rc = compare(report, held, true); rc != err::ok || !held.overflowed()) return rc;
     DiffReport again;
@@ -221,6 +232,7 @@ ErrorCode runBiosFiles(BinaryFile& oldFile, BinaryFile& newFile, DiffReport& rep
     tools::LoadedBios before, after;
     if (ErrorCode rc = tools::loadBiosFile(oldFile, ImageUse::exportData, before); rc != err::ok) return rc;
     if (ErrorCode rc = tools::loadBiosFile(newFile, ImageUse::exportData, after); rc != err::ok) return rc;
+    plan.streamJson = true;  // nothing refuses the images once their maps are made
     return compareAndWrite(report, plan, [&](DiffReport& r, DifferenceSink& sink, bool) {
         return compareImages(before, after, r, sink);
     });
@@ -277,6 +289,7 @@ private:
 
 ErrorCode runDataFiles(Session& s, BinaryFile& oldFile, BinaryFile& newFile, DiffReport& report, OutputPlan& plan) {
     s.dataFiles = std::make_unique<DataFiles>(oldFile, newFile);
+    plan.streamJson = true;  // both files are read whole before the first difference
     return compareAndWrite(report, plan, [&](DiffReport& r, DifferenceSink& sink, bool) {
         return compareDataFiles(*s.dataFiles, r, sink, s.failedReader);
     });
