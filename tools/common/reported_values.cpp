@@ -1,6 +1,5 @@
 #include "reported_values.h"
 
-#include <unordered_map>
 
 #include "bios/catalogue.h"
 #include "datafile/grammar.h"
@@ -71,21 +70,6 @@ NamedValue namedValueOf(const ReportedValue& v) {
     return n;
 }
 
-std::vector<std::string_view> lineWords(std::string_view line, std::size_t limit) {
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    const std::size_t size = line.size();
-    while (words.size() < limit) {
-        while (at < size && grammar::isSeparator(line[at])) ++at;
-        if (at == size) break;
-        std::size_t end = at;
-        while (end < size && !grammar::isSeparator(line[end])) ++end;
-        words.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return words;
-}
-
 bool sameText(std::string_view a, std::string_view b, ValueForm form) {
     if (form == ValueForm::string) return a == b;
     if (a.size() != b.size()) return false;
@@ -108,26 +92,6 @@ std::vector<std::string_view> glyphRows(std::string_view value) {
         value.remove_prefix(blank + 1);
     }
     return rows;
-}
-
-std::vector<std::string> valueKeys(const std::vector<NamedValue>& values) {
-    std::vector<std::string> keys;
-    keys.reserve(values.size());
-    std::unordered_map<std::string, int> repeats;
-    for (const NamedValue& v : values) {
-        std::string key = v.section;
-        key.push_back('\x1f');
-        key += v.entry;
-        key.push_back('\x1f');
-        key += v.name;
-        const int n = repeats[key]++;
-        if (n > 0) {
-            key.push_back('\x1f');
-            key += std::to_string(n);
-        }
-        keys.push_back(std::move(key));
-    }
-    return keys;
 }
 
 }  // namespace kesta::tools

@@ -52,10 +52,6 @@ private:
     bool overflowed_ = false;
 };
 
-// The words of a line as the data file's reader splits them, letter case kept; at most
-// `limit` of them.
-[[nodiscard]] std::vector<std::string_view> lineWords(std::string_view line, std::size_t limit);
-
 // The same text, letter case aside (a stored text's case counts).
 [[nodiscard]] bool sameText(std::string_view a, std::string_view b, ValueForm form);
 
@@ -65,9 +61,5 @@ private:
 
 // The rows of a glyph's value, one word each.
 [[nodiscard]] std::vector<std::string_view> glyphRows(std::string_view value);
-
-// The key by which values of two files are matched: section, entry, name,
-// and a running number for a name that repeats within its entry.
-[[nodiscard]] std::vector<std::string> valueKeys(const std::vector<NamedValue>& values);
 
 }  // namespace kesta::tools

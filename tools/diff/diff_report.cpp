@@ -563,6 +563,26 @@ ByteSummary bytesOutside(const BiosImage& before, const BiosImage& after, const 
 
 }  // namespace
 
+ErrorCode imageValues(const tools::LoadedBios& bios, std::vector<NamedValue>& values) {
+    SettingsMap map;
+    if (ErrorCode rc = map.build(bios.image, bios.dir); rc != err::ok) return rc;
+    class Named final : public MapVisitor {
+    public:
+        Named(const SettingsMap& m, std::vector<NamedValue>& out) : m_(m), out_(out) {}
+        bool value(const MapValue& v) override {
+            const MapGroup& g = m_.groupOf(v);
+            out_.push_back({g.section, g.entry, std::string(v.name()), valueText(m_.image(), v), formOfValue(v), 0});
+            return true;
+        }
+
+    private:
+        const SettingsMap& m_;
+        std::vector<NamedValue>& out_;
+    } named(map, values);
+    (void)map.walk(named);
+    return err::ok;
+}
+
 ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios& after, DiffReport& report,
                         DifferenceSink& sink) {
     report.mode = DiffMode::biosFiles;

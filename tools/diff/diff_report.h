@@ -141,6 +141,9 @@ struct DiffReport {
     [[nodiscard]] bool differs() const;
 };
 
+// The values of an image as kesta-diff compares two images: through its settings map, in the
+// map's walk, each as the export writes it.
+[[nodiscard]] ErrorCode imageValues(const tools::LoadedBios& bios, std::vector<NamedValue>& values);
 // The values of an image's whole export, by name, as the export reports them.
 [[nodiscard]] ErrorCode exportValues(const BiosImage& image, const Directory& dir, std::vector<NamedValue>& values);
 

@@ -345,6 +345,44 @@ std::vector<std::uint8_t> importedBytes(const std::vector<std::uint8_t>& bios, c
     return {loaded.image.loadedBytes().begin(), loaded.image.loadedBytes().end()};
 }
 
+// Two images are compared through their settings maps: every value the map gives reads as the
+// export writes it, under the export's names, in its order; on the sample, on images with bits
+// of their OEM data flipped, and on an image of 80,000 items.
+TEST(BiosFiles, TheMapGivesEveryValueAsTheExportWritesIt) {
+    auto key = [](const NamedValue& v) {
+        return v.section + "/" + v.entry + "/" + v.name + "=" + v.value + "#" +
+               std::to_string(static_cast<int>(v.form));
+    };
+    std::vector<std::vector<std::uint8_t>> images {sampleBios()};
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::vector<std::uint8_t> flipped = sampleBios();
+        unsigned state = seed * 2654435761u;
+        for (int k = 0; k < 40; ++k) {
+            state = state * 1103515245u + 12345u;
+            const std::size_t at = 0x40 + (state >> 8) % (flipped.size() - 0x41);
+            flipped[at] ^= static_cast<std::uint8_t>(1u << (state >> 4 & 7));
+        }
+        images.push_back(std::move(flipped));
+    }
+    test::BiosSpec spec;
+    spec.fileSize = 65536;
+    spec.items = {{5, 40000, "", 0x1000}, {1, 20, "", 0x2000}};  // HEX_BYTE, BIN_BYTE
+    images.push_back(test::buildBios(spec).bytes);
+    int compared = 0;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        tools::LoadedBios bios;
+        if (tools::loadBiosBytes(images[i], ImageUse::exportData, bios) != err::ok) continue;
+        std::vector<NamedValue> exported, mapped;
+        if (exportValues(bios.image, bios.dir, exported) != err::ok) continue;
+        ASSERT_EQ(imageValues(bios, mapped), err::ok);
+        ASSERT_EQ(mapped.size(), exported.size());
+        for (std::size_t k = 0; k < mapped.size(); ++k) ASSERT_EQ(key(mapped[k]), key(exported[k])) << k;
+        ++compared;
+    }
+    EXPECT_GE(compared, 4);
+}
+
 TEST(BiosFiles, OneRegisterAndOneCodeByte) {
     const std::vector<std::uint8_t> before = sampleBios();
     const std::string data = edited(sampleExport(), "", "\tER0F=[0000-0000]", "\tER0F=[1000-0000]");
@@ -375,6 +413,35 @@ TEST(BiosFiles, OneRegisterAndOneCodeByte) {
     EXPECT_NE(other.console.find("bytes that differ outside the data file: 2, first at 0003h"),
               std::string::npos)
         << other.console;
+}
+
+// A byte that both images hold alike is never a byte that differs outside the data file, though
+// kesta -i would store it otherwise (a Y_OR_N byte of 59h, which it stores as 01h).
+TEST(BiosFiles, BytesHeldAlikeAreNotCounted) {
+    std::string no = sampleExport();
+    no.replace(no.find("MOVARA_SIGN_ON_YN=[Y]"), 21, "MOVARA_SIGN_ON_YN=[N]");
+    DryRun probe = dryRunOf(sampleBios(), no);
+    ASSERT_EQ(probe.rc, err::ok);
+    tools::LoadedBios sample;
+    ASSERT_EQ(tools::loadBiosBytes(sampleBios(), ImageUse::importData, sample), err::ok);
+    const UnnamedChanges found = changesBeyondSeal(sample.image, probe.patched);
+    ASSERT_EQ(found.count, 1u);
+    const std::uint16_t at = found.first[0].offset;
+
+    std::vector<std::uint8_t> before = sampleBios();
+    before[at] = 0x59;
+    std::vector<std::uint8_t> after =
+        importedBytes(before, edited(sampleExport(), "", "\tER0F=[0000-0000]", "\tER0F=[1000-0000]"));
+    after[at] = 0x59;
+    tools::LoadedBios oldBios, newBios;
+    ASSERT_EQ(tools::loadBiosBytes(before, ImageUse::exportData, oldBios), err::ok);
+    ASSERT_EQ(tools::loadBiosBytes(after, ImageUse::exportData, newBios), err::ok);
+    DiffReport report;
+    ASSERT_EQ(compareImages(oldBios, newBios, report), err::ok);
+    EXPECT_EQ(describeAll(report), std::vector<std::string> {"XMODE/1/ER0F 0000-0000 -> 1000-0000"});
+    // Only the checksum byte: the byte of 59h is the same in both.
+    EXPECT_EQ(report.bytes.count, 1u);
+    EXPECT_EQ(report.bytes.first, report.newFacts.checksumOffset);
 }
 
 TEST(DataFiles, CommentsCaseAndLineEndsDoNotCount) {
