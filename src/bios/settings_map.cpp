@@ -374,6 +374,8 @@ void SettingsMap::makeValue(const MapGroup& g, std::size_t group, std::uint32_t 
             v.mask = r.maskAt != 0 ? image.readByte(r.maskAt) : 0;
             v.maskApplies = r.indexAt != 0;
             v.maskAt = r.maskAt;
+            v.indexAt = r.indexAt;
+            v.portAt = r.portAt;
         }
         break;
     }
