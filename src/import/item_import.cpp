@@ -71,9 +71,10 @@ ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
     int lines = 0;
     const std::uint32_t firstLine = im.in.importLineNumber() + 1u;
     if (ErrorCode rc = readStringBlock(im.in, limit, text, lines); rc != err::ok) {
+        const std::string_view name = info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)];
+        if (rc == err::endExpected) return refuseLine(im, rc, {info.typeKeyword, "1", name});
         if (rc != err::tooManyStringChars) return rc;
         // The room counts the NUL; the characters beyond it are the refused line's share.
-        const std::string_view name = info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)];
         return refuseLine(im, rc, {info.typeKeyword, "1", name, limit - 1u, text.size() + 1u - limit, true});
     }
     if (lines != 0)
