@@ -252,6 +252,10 @@
         $('compare-report').textContent = '';
         $('settings-filter').value = '';
         $('settings').scrollTop = 0;
+        // What was typed into the rows of the file before stays with it.
+        drawn.clear();
+        typing.clear();
+        $('settings-rows').replaceChildren();
         refresh();
     }
 

@@ -499,6 +499,12 @@ class PageTest(unittest.TestCase):
         self.assertIn("Type a value of the form the setting shows now, [0a]", why)
         for command_line in ("kesta-set", "page-", "kesta's code"):
             self.assertNotIn(command_line, why)
+        # What was typed stays with the file it was typed for.
+        self.open_bios(self.write("OTHER.BIN", self.read(self.sample)))
+        self.wait(lambda: self.find("#opened").text.startswith("OTHER.BIN"), "the second file")
+        row = self.row("USER_OPTION_1")
+        self.assertEqual(row.find_element(By.CSS_SELECTOR, ".why").text, "")
+        self.assertEqual(row.find_element(By.TAG_NAME, "input").get_attribute("value"), "[0a]")
 
     def test_settings_list_applies_as_kesta_set_from(self):
         listing = "# from kesta-get\nUSER_OPTION_1=[3c]\nPANEL/1/ER31=[1111-0000]\nMOVARA_SIGN_ON_ROW=[07]\n"
