@@ -957,13 +957,26 @@
         const report = said([reportOf(result.out), result.err].filter(Boolean).join('\n'));
         $('import-report').textContent = report;
         if (result.status !== 0) {
-            showMessage(report);
+            showMessage(importRefusal(name, bytes, report));
             putFile(own.bios, current());
             return;
         }
         showMessage(result.err, 'warning');
         pushChange('Import of ' + name, getFile(own.bios),
                    {args: ['kesta', '-i', own.imported, BIOS], files: [[own.imported, bytes]]});
+    }
+
+    // Why a data file is not imported, in the page's words, with kesta's report
+    // (the message and the line) under it.
+    function importRefusal(name, bytes, report) {
+        putFile(own.imported, bytes);
+        const info = json(['kesta-info', '--json', own.imported]);
+        removeFile(own.imported);
+        if (info && info.kind === 'bios')
+            return name + ' is a BIOS binary file, not a data file: nothing has changed. Open it in the ' +
+                   '"BIOS binary file" box to edit it, or choose it under "Compare with a second BIOS".';
+        return name + ' is not imported: nothing has changed. Mend the line kesta names below in the ' +
+               'data file and choose it again.\n' + report;
     }
 
     async function compareWith(file) {

@@ -207,6 +207,14 @@ class PageTest(unittest.TestCase):
         self.assertIn("Error: Invalid hexadecimal data value", report)
         self.assertRegex(report, r"Line #\d+: USER_OPTION_1=\[zz\]")
         self.assertEqual(self.history_length(), 0)
+        self.assertTrue(self.find("#message").text.startswith("BAD.TXT is not imported: nothing has changed."))
+        self.assertIn(report, self.find("#message").text)
+        # A BIOS chosen as the data file.
+        self.import_in_page(self.write("SECOND.BIN", self.read(self.sample)))
+        self.wait(lambda: "SECOND.BIN is a BIOS" in self.find("#message").text, "the swapped file's message")
+        self.assertIn('"BIOS binary file" box', self.find("#message").text)
+        self.assertNotIn("kesta -i", self.find("#message").text)
+        self.assertEqual(self.history_length(), 0)
 
     def test_refused_files_show_kestas_message_only(self):
         cases = [
