@@ -276,7 +276,7 @@
             drawFonts();
             showChanges();
         };
-        if (state.count > kLargeListing) setTimeout(rest, 30);
+        if (state.count > kLargeListing) setTimeout(guarded(rest), 30);
         else rest();
     }
 
