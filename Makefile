@@ -43,9 +43,10 @@ sanitize:
 	$(MAKE) test BUILD=$(BUILD)-sanitize CMAKE_FLAGS="-DKESTA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 # Export and import figures beside xxd and cat (bench/run --help); RUNS=n for more rounds.
+# The report is also written to docs/performance.md.
 RUNS ?= 7
 bench: all
-	python3 bench/run --build $(BUILD) --runs $(RUNS)
+	python3 bench/run --build $(BUILD) --runs $(RUNS) --doc docs/performance.md
 
 # The browser page in build-web/, built with Debian's emscripten (apt-get install
 # emscripten), whose tools find their Node.js modules through NODE_PATH.

@@ -272,6 +272,33 @@ int main(int argc, char** argv) {
         seeds.add("fuzz_import_image", "groups-ba",
                   withLength(images[2].second, exportOf(images[2].second, "-ba")));
 
+        // fuzz_settings: lists of settings over the images, the sample among them also with its
+        // HEX_BYTE values moved onto its DEC_BYTE values, so that two tables share bytes.
+        const std::string list = "USER_OPTION_1=0b\nMOVARA_SIGN_ON_ROW=05\nPANEL/2/ER31=[1111-0000]\n"
+                                 "CUSTOMER_SIGN_ON_MSG=Hello\\n\nOTHER_BIN_WORD_01=[0001-0010 0000-0001]\n"
+                                 "PARM/mode3/CR0A=[1f]\nFONT_8X8/41h=[11111111,0,0,0,0,0,0,11111111]\n"
+                                 "FONT_8X8/42h=[11111111,00000000,00000000,00000000,00000000,00000000,00000000,11111111]\n"
+                                 "USER_OPTION_2=0x0b\nOTHER_STRING_01=REV B\n";
+        seeds.add("fuzz_settings", "sample", withLength(sample, bytesOf(list)));
+        Bytes overlapping = sample;
+        {
+            const std::size_t oemHeader = overlapping[4] | overlapping[5] << 8;
+            std::size_t at = (overlapping[oemHeader + 4] | overlapping[oemHeader + 5] << 8) + 2u;
+            while (at + 5 < overlapping.size() && overlapping[at] != 0xFF && overlapping[at] != 5) at += 5;
+            if (at + 5 < overlapping.size() && overlapping[at] == 5) {
+                const std::size_t dec = at;  // the HEX_BYTE entry, moved onto the DEC_BYTE one's values
+                std::size_t d = (overlapping[oemHeader + 4] | overlapping[oemHeader + 5] << 8) + 2u;
+                while (d + 5 < overlapping.size() && overlapping[d] != 0xFF && overlapping[d] != 3) d += 5;
+                overlapping[dec + 1] = overlapping[d + 1];
+                overlapping[dec + 2] = overlapping[d + 2];
+            }
+        }
+        seeds.add("fuzz_settings", "sample-overlapping",
+                  withLength(overlapping, bytesOf("MOVARA_SIGN_ON_ROW=05\nUSER_OPTION_1=05\nUSER_OPTION_2=07\n")));
+        for (const auto& [name, image] : images)
+            if (image.size() <= kSmall)
+                seeds.add("fuzz_settings", name, withLength(image, bytesOf(list)));
+
         // fuzz_import: the sample's data files and edits of them.
         const Bytes all = exportOf(sample, "-ba");
         const Bytes oem = exportOf(sample, "-bo");
@@ -289,6 +316,23 @@ int main(int argc, char** argv) {
         seeds.add("fuzz_import", "no-end-line.txt", bytesOf(text.substr(0, text.rfind("%%%"))));
         seeds.add("fuzz_import", "ends-at-1ah.txt", bytesOf(text.substr(0, text.size() / 2) + "\x1A" + text.substr(text.size() / 2)));
         seeds.add("fuzz_import", "comments.txt", bytesOf("REM one\r\nrem: two\r\n\r\n\t \r\n" + text));
+
+        // fuzz_timing: the sample's standard entries, each with the modeline of a standard timing.
+        kesta::BiosImage loaded;
+        kesta::Directory dir;
+        if (kesta::loadImageBytes(sample, loaded) != kesta::err::ok ||
+            kesta::readImageDirectory(loaded, dir, kesta::ImageUse::exportData) != kesta::err::ok)
+            throw std::runtime_error("the sample does not load");
+        constexpr std::size_t kEntry = kesta::kParameterEntryBytes;
+        for (std::size_t e = 0; e < kesta::kStandardModeCount; ++e) {
+            Bytes seed;
+            for (std::size_t i = 0; i < kEntry; ++i)
+                seed.push_back(loaded.readByte(static_cast<std::uint16_t>(dir.standardParmOffset + e * kEntry + i)));
+            const std::string_view modeline = e % 2 == 0 ? "25.175 640 656 752 800 480 490 492 525 -hsync -vsync"
+                                                         : "28.322 720 738 846 900 400 412 414 449 -hsync +vsync";
+            seed.insert(seed.end(), modeline.begin(), modeline.end());
+            seeds.add("fuzz_timing", "entry-" + std::to_string(e), seed);
+        }
 
         // fuzz_values: value texts and short data files.
         for (std::string_view value : {"0000-0001", "1010-0101 0001-0010", "xxxx-0000", "ff", "ffff",

@@ -11,6 +11,9 @@
 #include "datafile/grammar.h"
 #include "bios/directory.h"
 #include "bios/image.h"
+#include "bios/mode_timing.h"
+#include "bios/sign_on.h"
+#include "bios/vga_registers.h"
 #include "bios/write_back.h"
 #include "core/progress.h"
 #include "core/text_sink.h"
@@ -328,6 +331,41 @@ Finding valueParsers(std::span<const std::uint8_t> input) {
     if (Finding f = checkParsers(text); !f.empty()) return f;
     if (Finding f = checkFormats(input); !f.empty()) return f;
     return checkLineReader(input);
+}
+
+Finding modeTimings(std::span<const std::uint8_t> input) {
+    std::array<std::uint8_t, kParameterEntryBytes> entry {};
+    const std::size_t head = std::min(input.size(), entry.size());
+    std::copy_n(input.begin(), head, entry.begin());
+    const std::string_view text(reinterpret_cast<const char*>(input.data()) + head, input.size() - head);
+    for (const bool extended : {false, true}) {
+        const ModeTiming t = decodeModeTiming(entry, extended);
+        (void)checkModeTiming(t);
+        (void)timingLine(t);
+        (void)timingFacts(t);
+    }
+    for (std::size_t at = 0; at < entry.size(); ++at) {
+        const std::string_view name = entryRegisterName(at);
+        if (!name.empty() && !explainParameterValue(name, entry[at])) return "no explanation of " + std::string(name);
+    }
+    const TimingEdit edit = timingEdits(entry, text);
+    if (edit.refused() && !edit.changes.empty()) return "a refused timing with changes";
+    if (!edit.refused()) {
+        // The registers that a timing sets; every other byte keeps its value.
+        constexpr std::string_view kTimingRegisters[] = {"MISC", "CR00", "CR01", "CR02", "CR03", "CR04", "CR05",
+                                                         "CR06", "CR07", "CR09", "CR10", "CR11", "CR12", "CR15",
+                                                         "CR16"};
+        for (const RegisterChange& c : edit.changes) {
+            if (std::find(std::begin(kTimingRegisters), std::end(kTimingRegisters), c.registerName) ==
+                std::end(kTimingRegisters))
+                return "a timing changes " + std::string(c.registerName);
+            entry[c.entryOffset] = c.value;
+        }
+        if (!timingEdits(entry, text).changes.empty()) return "a timing typed twice changes the entry twice";
+    }
+    const SignOnScreen screen = layOutSignOn(text, head > 0 ? entry[0] : 0, head > 1 ? entry[1] : 0, true);
+    (void)signOnCaption(screen);
+    return {};
 }
 
 }  // namespace kesta::fuzz

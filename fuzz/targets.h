@@ -44,6 +44,16 @@ using Finding = std::string;
 // sample image and laid over it.
 [[nodiscard]] Finding fontFiles(std::span<const std::uint8_t> input);
 
+// kesta-set (fuzz/settings_targets.cpp): the input split as for importIntoImage, the rest a
+// list of settings applied to the image and read back.
+[[nodiscard]] Finding applySettingsList(std::span<const std::uint8_t> input);
+
+// The input's first 64 bytes as a parameter entry (zeros after a short input), decoded,
+// checked and explained; the rest as a typed timing for it, whose changes touch only the
+// timing registers and, made, leave nothing for a second typing to change; and as a sign-on
+// message laid out on the screen.
+[[nodiscard]] Finding modeTimings(std::span<const std::uint8_t> input);
+
 struct Target {
     std::string_view name;
     Finding (*run)(std::span<const std::uint8_t>);
@@ -57,6 +67,8 @@ inline constexpr Target kTargets[] = {
     {"fuzz_diff", diffDryRun},
     {"fuzz_info", infoOfBoth},
     {"fuzz_fonts", fontFiles},
+    {"fuzz_settings", applySettingsList},
+    {"fuzz_timing", modeTimings},
 };
 
 // The sample image that importIntoSample uses; read once from the path that

@@ -116,6 +116,14 @@ TEST(ReportError, ATerminalSeesTheLinesControlBytesAsCatVShowsThem) {
         {"code page letters from A0h", "\xE9t\xE9 \xFC", "\xE9t\xE9 \xFC"},
         {"a lead byte without its continuation", "\xC3(\xE2\x82", "\xC3(\xE2M-^B"},
         {"overlong and surrogate forms", "\xE0\x80\x9B\xED\xA0\x80", "\xE0M-^@M-^[\xED\xA0M-^@"},
+        {"a right-to-left override", "ab\xE2\x80\xAE" "cd", "ab<U+202E>cd"},
+        {"every mark, embedding, isolate and separator",
+         "\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD"
+         "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9\xE2\x80\xA8\xE2\x80\xA9",
+         "<U+061C><U+200E><U+200F><U+202A><U+202B><U+202C><U+202D><U+2066><U+2067><U+2068><U+2069>"
+         "<U+2028><U+2029>"},
+        {"their neighbours stay letters", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B",
+         "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

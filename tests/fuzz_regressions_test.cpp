@@ -14,6 +14,7 @@
 #include "../fuzz/targets.cpp"
 #include "../fuzz/tool_targets.cpp"
 #include "../fuzz/font_targets.cpp"
+#include "../fuzz/settings_targets.cpp"
 
 namespace kesta {
 namespace {

@@ -1137,6 +1137,10 @@ std::vector<WarningCase> warningCases() {
              "[1111000011110000] in a binary byte is stored as 1111-0000"),
         item("XInAnItemBit", "READ_DIP_SWITCH=", "0101-xxxx",
              "[0101-xxxx]: an x keeps the BIOS's bit only where the export wrote one; stored as 0101-0000"),
+        item("StrayCharactersInABinaryByte", "READ_DIP_SWITCH=", "a0101-0011",
+             "[a0101-0011]: characters other than 0, 1 and x are passed over; stored as 0101-0011"),
+        item("TwoBlanksInABinaryWord", "OTHER_BIN_WORD_01=", "0001-0001  0000-0000",
+             "[0001-0001  0000-0000]: characters other than 0, 1 and x are passed over; stored as 0001-0001 0000-0000"),
         item("YesOrNoByItsFirstLetter", "MOVARA_SIGN_ON_YN=", "yellow", "[yellow] in a Y or N field is stored as Y"),
         {"FurtherItemRenumbered",
          [](DataText& d) { d.set("OTHER_HEX_BYTE_01=", "OTHER_HEX_BYTE_07=[00]"); }, "OTHER_HEX_BYTE_07=[00]", 0,
@@ -1145,6 +1149,9 @@ std::vector<WarningCase> warningCases() {
          [](DataText& d) { setValue(d.after("%%%\tPOST \n").after("POST_CONFIG_TABLE:"), "\t", "1111-111x"); },
          "=[1111-111x]", 0,
          "[1111-111x]: an x keeps the BIOS's bit only where the export wrote one; stored as 1111-1110"},
+        {"StrayCharacterInARegister",
+         [](DataText& d) { setValue(d.after("%%%\tPOST \n").after("POST_CONFIG_TABLE:"), "\t", "1111-0o111"); },
+         "=[1111-0o111]", 0, "[1111-0o111]: characters other than 0, 1 and x are passed over; stored as 1111-0111"},
         {"BitTypedWhereTheMaskKeepsTheBios",
          [](DataText& d) { setValue(d.after("%%%\tPANEL \n").after("PANEL_CONFIG_TABLE:"), "\t", "0000-0011"); },
          "=[0000-0011]", 0,
@@ -1167,6 +1174,11 @@ std::vector<WarningCase> warningCases() {
          "M\xC3\xBCller", 0,
          "CUSTOMER_SIGN_ON_MSG holds characters outside ASCII: the VGA text screen shows "
          "\"M\xE2\x94\x9C\xE2\x95\x9Dller \xE2\x94\xAC\xE2\x8C\x90\""},
+        {"TabInTheSignOnMessage",
+         [](DataText& d) { d.after("CUSTOMER_SIGN_ON_MSG:\nBEGIN\n").replaceUntil("END\n", "Hello\nModel\t100\n"); },
+         "Model\t100", 0,
+         "CUSTOMER_SIGN_ON_MSG holds a tab: the VGA text screen shows it as a glyph (code 09h), not as a tab; "
+         "type blanks"},
         {"FurtherStringInLatin1",
          [](DataText& d) { d.after("OTHER_STRING_01:\n").set("\t=[", "\t=[R\xE9vision]"); },
          "R\xE9vision", 0,
@@ -1181,13 +1193,28 @@ std::vector<WarningCase> warningCases() {
     };
 }
 
+// A built image whose standard parameter entries each hold the 640x480 timing of mode 12h:
+// their random bytes would hold timings that no monitor shows, each with a warning of its own
+// beside the slips.
+BuiltBios withWorkingStandardModes(BuiltBios bios) {
+    constexpr std::array<std::uint8_t, kParameterEntryBytes> kMode12 = {
+        0x50, 0x1D, 0x10, 0x00, 0xA0, 0x01, 0x0F, 0x00, 0x06, 0xE3, 0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80,
+        0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28, 0x00, 0xE7,
+        0x04, 0xE3, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C,
+        0x3D, 0x3E, 0x3F, 0x01, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF};
+    for (std::size_t e = 0; e < kStandardModeCount; ++e)
+        std::copy(kMode12.begin(), kMode12.end(),
+                  bios.bytes.begin() + bios.standardParm + static_cast<std::ptrdiff_t>(e * kParameterEntryBytes));
+    return bios;
+}
+
 class ImportWarnings : public testing::TestWithParam<WarningCase> {};
 
 // Each slip gives its one warning, naming its line; the import's console and status stay those
 // of the unedited file.
 TEST_P(ImportWarnings, NameTheLineAndKeepTheImportAsItWas) {
     const WarningCase& c = GetParam();
-    const BuiltBios bios = buildBios(fullSpec());
+    const BuiltBios bios = withWorkingStandardModes(buildBios(fullSpec()));
     Workspace w(bios.bytes);
     ASSERT_EQ(w.exportAll().status, err::ok);
     const std::string exported = w.dataText();
@@ -1239,7 +1266,7 @@ TEST(ImportWarningsBound, TheFirstThousandShownTheRestCounted) {
     BiosSpec spec;
     spec.fileSize = 65536;
     spec.items = {{3, 1500, "", 0x4000}};  // DEC_BYTE
-    const BuiltBios bios = buildBios(spec);
+    const BuiltBios bios = withWorkingStandardModes(buildBios(spec));
     Workspace w(bios.bytes);
     ASSERT_EQ(w.exportAll().status, err::ok);
     std::string text = w.dataText();

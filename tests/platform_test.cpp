@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <filesystem>
+
+#include "core/causes.h"
 #include "core/line_source.h"
 #include "platform/platform.h"
 #include "support/files.h"
@@ -118,6 +126,80 @@ TEST(SymbolicLinks, ReplacementsLandOnTheLinkedFile) {
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after[56], before[56] | 0x80);
 }
+
+#ifndef _WIN32
+// The name a write goes to, walked one folder at a time: chains of links, links up the
+// tree, dangling links, loops, a link to a device, and links that another user made in a
+// folder that all may write.
+TEST(SymbolicLinks, FinalNamesAreJudgedLinkByLink) {
+    TempDir dir;
+    const std::string root = std::filesystem::canonical(dir.path()).string();
+    FileSystem& files = systemFileSystem();
+    std::filesystem::create_directory(dir.path() / "real");
+    test::writeFile(dir.file("real/F.TXT"), "f");
+    std::filesystem::create_symlink("real/../real/F.TXT", dir.path() / "b");
+    std::filesystem::create_symlink("b", dir.path() / "a");
+    std::filesystem::create_symlink(root + "/real", dir.path() / "up");
+    std::filesystem::create_symlink("missing/N.TXT", dir.path() / "dangling");
+    std::filesystem::create_symlink("loop2", dir.path() / "loop1");
+    std::filesystem::create_symlink("loop1", dir.path() / "loop2");
+    std::filesystem::create_symlink("/dev/null", dir.path() / "null");
+    struct Case {
+        std::string name;
+        SystemError error;
+        std::string final;
+    } cases[] = {
+        {dir.file("a"), 0, root + "/real/F.TXT"},
+        {dir.file("up/./F.TXT"), 0, root + "/real/F.TXT"},
+        {dir.file("up/../real/NEW.TXT"), 0, root + "/real/NEW.TXT"},
+        {dir.file("dangling"), 0, root + "/missing/N.TXT"},
+        {dir.file("loop1"), ELOOP, ""},
+        {dir.file("null"), 0, root + "/null"},
+    };
+    for (const Case& c : cases) {
+        std::string final;
+        EXPECT_EQ(files.finalName(c.name, final), c.error) << c.name;
+        if (c.error == 0) {
+            EXPECT_EQ(final, c.final) << c.name;
+        }
+    }
+
+    if (::geteuid() != 0) GTEST_SKIP() << "links of another user need root to be made";
+    const auto shared = dir.path() / "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    test::writeFile(dir.file("victim.txt"), "victim");
+    constexpr uid_t kNobody = 65534;
+    for (const char* name : {"planted", "planted-dangling", "to-folder"}) {
+        const std::string target = std::string(name) == "to-folder"     ? root
+                                   : std::string(name) == "planted"    ? root + "/victim.txt"
+                                                                        : root + "/created.txt";
+        std::filesystem::create_symlink(target, shared / name);
+        ASSERT_EQ(::lchown((shared / name).c_str(), kNobody, kNobody), 0);
+    }
+    std::filesystem::create_symlink(root + "/mine.txt", shared / "mine");
+    for (const std::string name : {"planted", "planted-dangling", "to-folder/victim.txt"}) {
+        std::string final;
+        EXPECT_EQ(files.finalName(dir.file("shared/" + name), final), kSharedFolderLink) << name;
+        EXPECT_EQ(final, root + "/shared/" + name.substr(0, name.find('/'))) << name;
+        std::unique_ptr<TextOutput> out;
+        CauseList causes;
+        EXPECT_EQ(TextOutput::open(dir.file("shared/" + name), "", out, causes), TextOutput::OpenResult::failed);
+        EXPECT_NE(causes.text().find("another user made in a folder that all may write"), std::string::npos)
+            << causes.text();
+        EXPECT_EQ(BinaryFile::open(dir.file("shared/" + name), true, causes), nullptr);
+    }
+    EXPECT_EQ(readFile(dir.file("victim.txt")), "victim");
+    EXPECT_FALSE(test::exists(dir.file("created.txt")));
+    // The user's own link there, and the same link in a folder that is not shared.
+    std::string final;
+    EXPECT_EQ(files.finalName(dir.file("shared/mine"), final), 0);
+    EXPECT_EQ(final, root + "/mine.txt");
+    std::filesystem::permissions(shared, std::filesystem::perms::sticky_bit, std::filesystem::perm_options::remove);
+    EXPECT_EQ(files.finalName(dir.file("shared/planted"), final), 0);
+    EXPECT_EQ(final, root + "/victim.txt");
+}
+#endif
 
 }  // namespace
 }  // namespace kesta

@@ -58,7 +58,7 @@ public:
 
     std::function<void(int fd)> onTemporaryFlush;
 
-    std::string finalName(const std::string& n) override { return real_.finalName(n); }
+    SystemError finalName(const std::string& n, std::string& out) override { return real_.finalName(n, out); }
     SystemError open(const std::string& n, OpenMode m, int& fd) override { return real_.open(n, m, fd); }
     SystemError status(int fd, FileStatus& s) override { return real_.status(fd, s); }
     SystemError status(const std::string& n, FileStatus& s) override { return real_.status(n, s); }

@@ -1,4 +1,4 @@
-// The slips that README's "Troubleshooting" section explains, made in a data
+// The slips that kesta(1)'s TROUBLESHOOTING section explains, made in a data
 // file exported from the sample image and imported by the real program: each
 // must end with the status, the message and the reported line that the
 // section promises, and leave the BIOS file as it was.

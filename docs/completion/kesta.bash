@@ -1,7 +1,8 @@
 # Bash completion for kesta and its companion programs: their options, file names, and for
 # kesta-get and kesta-set the SETTING names of the BIOS binary file named on the line (as
-# kesta-get lists them). Installed as share/bash-completion/completions/<program>; sourced
-# by hand, it completes all of them.
+# kesta-get lists them), for kesta-set the values after '=' where they are few (Y, N).
+# Installed as share/bash-completion/completions/<program>, which the bash-completion package
+# loads; without it, or from the source tree: source docs/completion/kesta.bash
 
 # The long options that a companion program's --help names.
 _kesta_help_options() {
@@ -24,13 +25,25 @@ _kesta_current_word() {
     printf '%s' "${line##*[[:space:]]}"
 }
 
-# The SETTING names of that file, from the kesta-get beside the program (or on the PATH).
-_kesta_settings() {
+# The SETTING=VALUE lines of that file, from the kesta-get beside the program (or on the PATH).
+_kesta_setting_lines() {
     local bios getter=${COMP_WORDS[0]%/*}/kesta-get
     bios=$(_kesta_first_file)
     [[ -n $bios ]] || return
     [[ ${COMP_WORDS[0]} == */* && -x $getter ]] || getter=kesta-get
-    "$getter" "$bios" 2>/dev/null | cut -d= -f1
+    "$getter" "$bios" 2>/dev/null
+}
+
+# The SETTING names of that file.
+_kesta_settings() {
+    _kesta_setting_lines | cut -d= -f1
+}
+
+# The values a setting takes where they are few: Y and N for a Y or N field.
+_kesta_values() {
+    local name=${1,,} value
+    value=$(_kesta_setting_lines | awk -F= -v name="$name" 'tolower($1) == name { print substr($0, length($1) + 2); exit }')
+    [[ $value == "[Y]" || $value == "[N]" ]] && printf '%s\n' Y N
 }
 
 _kesta() {
@@ -61,19 +74,32 @@ _kesta_companion() {
         local names prefix=${word%"$cur"}
         if [[ $word != *=* ]]; then
             names=$(_kesta_settings)
-            local name
+            local name piece
             COMPREPLY=()
             while IFS= read -r name; do
                 # Names are matched in any letter case, as the programs match them.
                 [[ -n $name && ${name,,} == "${word,,}"* ]] || continue
                 [[ $program == kesta-set ]] && name+="="
-                COMPREPLY+=("${name:${#prefix}}")
+                # A name comes from the BIOS, which may give it any character: quoted as
+                # the shell needs, it reaches the program as one word, as it stands.
+                printf -v piece '%q' "${name:${#prefix}}"
+                COMPREPLY+=("$piece")
             done <<<"$names"
             if ((${#COMPREPLY[@]} != 0)); then
                 [[ $program == kesta-set ]] && compopt -o nospace 2>/dev/null
                 [[ $program == kesta-get ]] && COMPREPLY+=($(compgen -f -- "$cur"))
                 return
             fi
+        elif [[ $program == kesta-set ]]; then
+            # After '=': the values of a setting of few kinds.
+            local value typed=${word#*=}
+            COMPREPLY=()
+            while IFS= read -r value; do
+                [[ -n $value && ${value,,} == "${typed,,}"* ]] || continue
+                value="${word%%=*}=$value"
+                COMPREPLY+=("${value:${#prefix}}")
+            done <<<"$(_kesta_values "${word%%=*}")"
+            return
         else
             return
         fi

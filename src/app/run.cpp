@@ -28,6 +28,12 @@ namespace {
 constexpr std::string_view kTitle = "KESTA, KESTA Utility, Version ";
 constexpr std::string_view kNotice = "Copyright (C) the KESTA developers. For Movara VGA BIOS images.";
 
+// What --help adds after the usage text.
+constexpr std::string_view kCompanions =
+    "Companion programs (each takes --help): kesta-diff (what an import would change),\n"
+    "kesta-info (what a BIOS holds), kesta-get and kesta-set (settings by name),\n"
+    "kesta-fonts (font sheets, fonts in and out).\n";
+
 struct Run {
     Run(Platform& p, const RunState& c, CauseSink& s) : platform(p), cmd(c), causes(s) {}
     Platform& platform;
@@ -43,8 +49,10 @@ ErrorCode openDataFile(const RunState& cmd, RunFiles& files, CauseSink& causes) 
         FileSystem& fs = fileSystem();
         FileStatus data, bios;
         if (fs.status(cmd.dataFileName, data) == 0 && fs.status(cmd.biosFileName, bios) == 0 &&
-            data.sameFile(bios))
+            data.sameFile(bios)) {
+            explainOneFileForBoth(cmd, causes);
             return err::dataFileOpen;
+        }
         files.dataIn = TextInput::open(cmd.dataFileName, causes);
         return files.dataIn ? err::ok : err::dataFileOpen;
     }
@@ -52,6 +60,7 @@ ErrorCode openDataFile(const RunState& cmd, RunFiles& files, CauseSink& causes) 
     std::string other = cmd.runMode == RunMode::exportFromFile ? cmd.biosFileName : std::string();
     auto result = TextOutput::open(cmd.dataFileName, other, files.dataOut, causes);
     if (result == TextOutput::OpenResult::holdsBinaryData) explainKeptDataFile(cmd, causes);
+    if (result == TextOutput::OpenResult::sameAsOther) explainOneFileForBoth(cmd, causes);
     return result == TextOutput::OpenResult::ok ? err::ok : err::dataFileOpen;
 }
 
@@ -72,28 +81,52 @@ public:
     explicit ImportWarnings(std::string_view dataFileName) : file_(dataFileName) {}
     void value(const ReportedValue& v) override {
         if (!hasWarning(v)) return;
-        const ValueWarnings w = warningsOf(v);
-        for (int i = 0; i < w.count; ++i) {
-            if (held_ == kMaxHeld) {
-                ++notHeld_;
-                continue;
-            }
-            ++held_;
-            lines_ += "kesta: " + file_ + ":" + std::to_string(w.items[i].line) + ": warning: " +
-                      w.items[i].text + "\n";
+        if (v.byPosition && labelOff(v) && refusal_.mislabelSection != v.section) {
+            refusal_.mislabelSection = v.section;
+            refusal_.mislabelEntry = v.entry;
+            refusal_.mislabelName = v.name;
+            refusal_.mislabelLabel = v.label;
+            refusal_.mislabelLine = v.line;
         }
+        const ValueWarnings w = warningsOf(v);
+        for (int i = 0; i < w.count; ++i) add(w.items[i].line, w.items[i].text);
     }
     [[nodiscard]] bool warnedOnly() const override { return true; }
-    void print(Platform& platform) const {
-        if (lines_.empty()) return;
+    // A standard mode whose timing no monitor can show: a warning at the line of the register
+    // that says so.
+    [[nodiscard]] bool wantsEntries() const override { return true; }
+    void parameterEntry(const ReportedEntry& e) override {
+        for (const ValueWarning& w : timingWarningsOf(e)) add(w.line, w.text);
+    }
+    void refused(const RefusedLine& line) override {
+        refusal_.told = true;
+        refusal_.section = line.section;
+        refusal_.entry = line.entry;
+        refusal_.expected = line.expected;
+        refusal_.room = line.room;
+        refusal_.over = line.over;
+        refusal_.lineEnds = line.lineEnds;
+    }
+    [[nodiscard]] const ImportRefusal& refusal() const { return refusal_; }
+    // The warnings, then `hints`, in one write.
+    void print(Platform& platform, const std::string& hints = {}) const {
+        if (lines_.empty() && hints.empty()) return;
         std::string text = lines_;
         if (notHeld_ != 0)
             text += "kesta: " + file_ + ": warning: " + std::to_string(notHeld_) +
                     " more warnings not shown\n";
-        platform.errorWrite(text);
+        platform.errorWrite(text + hints);
     }
 
 private:
+    void add(std::uint32_t line, const std::string& text) {
+        if (held_ == kMaxHeld) {
+            ++notHeld_;
+            return;
+        }
+        ++held_;
+        lines_ += "kesta: " + file_ + ":" + std::to_string(line) + ": warning: " + text + "\n";
+    }
     // The warnings wait for the progress line to finish; a file of millions of slips must not
     // hold millions of lines, so only the first ones are kept and the rest are counted.
     static constexpr std::size_t kMaxHeld = 1000;
@@ -101,6 +134,7 @@ private:
     std::string lines_;
     std::size_t held_ = 0;
     std::size_t notHeld_ = 0;
+    ImportRefusal refusal_;
 };
 
 ErrorCode importStep(Run& r, DataFileReader& reader, ValueObserver& warnings) {
@@ -168,7 +202,10 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
     printBanner(platform);
     // The banner names the program and its version; --help adds the usage.
     switch (infoRequestOf(argc, argv)) {
-    case InfoRequest::help: printUsage(platform); return err::ok;
+    case InfoRequest::help:
+        printUsage(platform);
+        platform.consoleWrite(kCompanions);
+        return err::ok;
     case InfoRequest::version: return err::ok;
     case InfoRequest::none: break;
     }
@@ -192,7 +229,9 @@ ErrorCode runProgram(Platform& platform, int argc, const char* const* argv) {
         ImportWarnings warnings(cmd.dataFileName);
         if (ErrorCode rc = importStep(r, reader, warnings); rc != err::ok) {
             (void)fail(rc, {reader.importLineNumber(), reader.importRawLine()});
-            warnings.print(platform);
+            warnings.print(platform, explainRefusedImport(cmd, rc, warnings.refusal(),
+                                                          {reader.importLineNumber(), reader.importRawLine()},
+                                                          causes));
             return rc;
         }
         finishRun(r);

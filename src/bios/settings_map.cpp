@@ -168,8 +168,9 @@ ErrorCode SettingsMap::build(const BiosImage& image, const Directory& dir) {
     for (auto& counts : otherCounts_) counts.clear();
     stringGroup_ = static_cast<std::size_t>(-1);
     stringCount_ = 0;
-    cachedGroup_ = static_cast<std::size_t>(-1);
-    cachedRegisters_.clear();
+    for (auto& keys : registerKeys_) keys.clear();
+    registerKeysMade_ = {};
+    parameterValues_.clear();
     const auto addGroup = [&](MapGroup g) {
         g.oddPlace = std::any_of(g.place.begin(), g.place.end(), [](char c) {
             const auto u = static_cast<unsigned char>(c);
@@ -509,6 +510,26 @@ std::size_t SettingsMap::countValues() const {
     return n;
 }
 
+const std::vector<SettingsMap::RegisterKey>& SettingsMap::registerKeys(std::size_t slot) const {
+    std::vector<RegisterKey>& keys = registerKeys_[slot];
+    if (!keys.empty() || registerKeysMade_[slot]) return keys;
+    registerKeysMade_[slot] = true;
+    const RegisterGroup& rg = dir_->slots[slot];
+    std::unordered_map<std::uint32_t, std::uint16_t> seen;
+    for (int j = 0; j < rg.entryCount; ++j) {
+        seen.clear();
+        for (int k = 0; k < rg.registerCount; ++k) {
+            const RegisterOffsets r = registerOffsets(rg, image_->legacyXmodeLayout, j, k);
+            const std::uint32_t name = registerKey(*image_, r, k);
+            const std::uint16_t turn = ++seen[name];
+            keys.push_back({static_cast<std::uint64_t>(j) << 48 | static_cast<std::uint64_t>(turn) << 32 | name,
+                            static_cast<std::uint32_t>(k)});
+        }
+    }
+    std::sort(keys.begin(), keys.end(), [](const RegisterKey& a, const RegisterKey& b) { return a.key < b.key; });
+    return keys;
+}
+
 std::size_t SettingsMap::findGroup(std::string_view place) const {
     auto it = groupByPlace_.find(lowerCase(place));
     return it == groupByPlace_.end() ? groups_.size() : it->second;
@@ -544,27 +565,23 @@ bool SettingsMap::findInGroup(std::size_t group, std::string_view typed, unsigne
             if (const unsigned n = numberAfter(item, lowerCase(g.section) + lowerCase(kOtherByte)); n != 0)
                 return n <= others && take(fields + n - 1);
         }
-        // A register: by its name and turn, looked up in the entry's names, which are made
-        // once for the entry last asked about (a list of settings names one entry after another).
-        if (cachedGroup_ != group) {
-            cachedGroup_ = group;
-            cachedRegisters_.clear();
-            std::string name;
-            std::unordered_map<std::uint32_t, std::uint16_t> seen;
-            for (int k = 0; k < rg.registerCount; ++k) {
-                const RegisterOffsets r = registerOffsets(rg, image_->legacyXmodeLayout, g.index, k);
-                name.clear();
-                registerName(*image_, r, k, name);
-                const std::uint16_t nth = ++seen[registerKey(*image_, r, k)];
-                for (char& c : name) c = lower(c);
-                if (nth > 1) name += "." + std::to_string(nth);
-                cachedRegisters_.emplace(name, static_cast<std::uint32_t>(k));
-            }
-        }
-        std::string key(item);
-        if (turn > 1) key += "." + std::to_string(turn);
-        auto it = cachedRegisters_.find(key);
-        if (it == cachedRegisters_.end() || !take(fields + others + it->second)) return false;
+        // A register: its label and index, "ER31", looked up by its entry, turn, label and
+        // index in the table's sorted keys, made once for each table asked about.
+        if (item.size() < 4 || item.size() > 6) return false;
+        unsigned index = 0;
+        const std::string_view digits = item.substr(2);
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index, 16);
+        if (ec != std::errc {} || end != digits.data() + digits.size()) return false;
+        std::string canonical;
+        appendIndex(canonical, index);
+        if (lowerCase(canonical) != digits) return false;
+        const std::uint64_t key = static_cast<std::uint64_t>(g.index) << 48 | static_cast<std::uint64_t>(turn) << 32 |
+                                  static_cast<std::uint32_t>(static_cast<unsigned char>(item[0])) << 24 |
+                                  static_cast<std::uint32_t>(static_cast<unsigned char>(item[1])) << 16 | index;
+        const std::vector<RegisterKey>& keys = registerKeys(static_cast<std::size_t>(g.table));
+        auto it = std::lower_bound(keys.begin(), keys.end(), key,
+                                   [](const RegisterKey& k, std::uint64_t wanted) { return k.key < wanted; });
+        if (it == keys.end() || it->key != key || !take(fields + others + it->reg)) return false;
         out.turn = static_cast<std::uint16_t>(turn);
         return true;
     }

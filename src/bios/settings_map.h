@@ -143,9 +143,15 @@ private:
     std::array<std::vector<int>, kItemTypeCount> otherCounts_ {};
     std::size_t stringGroup_ = static_cast<std::size_t>(-1);
     std::uint32_t stringCount_ = 0;
-    // The lower-cased names of the registers of the register table entry looked into last.
-    mutable std::size_t cachedGroup_ = static_cast<std::size_t>(-1);
-    mutable std::unordered_map<std::string, std::uint32_t> cachedRegisters_;
+    // The registers of a table by entry, turn, label and index, sorted by that key; made at the
+    // first search of the table, so that every later one takes a binary search.
+    struct RegisterKey {
+        std::uint64_t key;
+        std::uint32_t reg;
+    };
+    [[nodiscard]] const std::vector<RegisterKey>& registerKeys(std::size_t slot) const;
+    mutable std::array<std::vector<RegisterKey>, kGroupSlotCount> registerKeys_ {};
+    mutable std::array<bool, kGroupSlotCount> registerKeysMade_ {};
     // The values of a parameter entry at offset 0, made at the first walk of one.
     mutable std::vector<MapValue> parameterValues_;
 };

@@ -46,6 +46,29 @@ void appendCatV(std::string& out, unsigned char c) {
     }
 }
 
+// The code point of a well-formed UTF-8 sequence of `length` bytes.
+char32_t codePointOf(std::string_view s, std::size_t length) {
+    const auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };
+    char32_t c = at(0) & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (at(k) & 0x3Fu);
+    return c;
+}
+
+// The characters that reorder or break the line a terminal shows without being seen
+// themselves: the bidirectional marks, embeddings, overrides and isolates, and the line
+// and paragraph separators.
+bool movesText(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+
+void appendCodePoint(std::string& out, char32_t c) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "<U+";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
+    out += '>';
+}
+
 }  // namespace
 
 std::string visibleLine(std::string_view line) {
@@ -68,6 +91,8 @@ std::string visibleLine(std::string_view line) {
             // A C1 control in UTF-8.
             appendCatV(out, c);
             appendCatV(out, static_cast<unsigned char>(line[i + 1]));
+        } else if (length != 0 && movesText(codePointOf(line.substr(i), length))) {
+            appendCodePoint(out, codePointOf(line.substr(i), length));
         } else if (length != 0) {
             out.append(line.substr(i, length));
         } else if (c >= 0xA0) {

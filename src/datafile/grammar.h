@@ -39,6 +39,15 @@ inline constexpr std::array<bool, 256> kIsSeparator = [] {
     return table;
 }();
 [[nodiscard]] constexpr bool isSeparator(char c) { return kIsSeparator[static_cast<unsigned char>(c)]; }
+// A line's first word, as typed: from its first character that is no separator up to the next
+// separator; empty for a line of separators only.
+[[nodiscard]] constexpr std::string_view firstWord(std::string_view line) {
+    std::size_t start = 0;
+    while (start < line.size() && isSeparator(line[start])) ++start;
+    std::size_t end = start;
+    while (end < line.size() && !isSeparator(line[end])) ++end;
+    return line.substr(start, end - start);
+}
 
 // Where a value's text stands on its line: between these two. Register and parameter lines
 // are indented by a tab.
@@ -77,6 +86,9 @@ inline constexpr std::string_view kFontTable = "FONT_CONFIG_TABLE";
 // A glyph row's line: these, eight binary digits and the close of the value.
 inline constexpr std::string_view kGlyphRowOpen = "\t\t\t[";
 inline constexpr std::string_view kSupplementEndLine = "\t\t\t[00]";
+// The comment before each glyph, followed by its code (41h): the import passes over it, and
+// only the explanation of a refused font reads it.
+inline constexpr std::string_view kGlyphLabel = "REM\tASCII Code ";
 inline constexpr std::string_view kFontTableLead = "FONT";
 // What every font keyword (FONT_8X16N ...) begins with.
 inline constexpr std::string_view kFontKeywordLead = "FONT_";

@@ -1,5 +1,7 @@
 #include "datafile/value_notes.h"
 
+#include "bios/mode_timing.h"
+
 #include <array>
 #include <cstdint>
 
@@ -102,11 +104,17 @@ std::string valueText(const ReportedValue& v) {
     case ValueNote::maskedBitTyped:
         return typedValue(v) + ": the register's mask keeps the BIOS's bits where the export "
                                "wrote x; stored as " + stored;
+    case ValueNote::strayBinaryChars:
+        return typedValue(v) + ": characters other than 0, 1 and x are passed over; stored as " +
+               storedText(v.type, storedValue(v), v.mask);
     case ValueNote::glyphRowChars:
         return "a row of " + std::string(v.name) + " in " + std::string(v.entry) +
                " holds characters other than 0 and 1: each is stored as a clear bit";
     case ValueNote::emptyString:
         return std::string(v.name) + " has no text between BEGIN and END: the old message is kept";
+    case ValueNote::tabInString:
+        return std::string(v.name) + " holds a tab: the VGA text screen shows it as a glyph (code 09h), "
+                                     "not as a tab; type blanks";
     case ValueNote::nonAsciiString:
         break;
     case ValueNote::none:
@@ -125,10 +133,11 @@ std::string valueText(const ReportedValue& v) {
 
 std::uint32_t valueLine(const ReportedValue& v) {
     if (v.noteLine != 0) return v.noteLine;
-    if (v.note != ValueNote::nonAsciiString) return v.line;
+    if (v.note != ValueNote::nonAsciiString && v.note != ValueNote::tabInString) return v.line;
+    // The line of the text that holds the first character the note is about.
     std::uint32_t line = v.line;
     for (char c : v.text) {
-        if (static_cast<unsigned char>(c) >= 0x80) break;
+        if (v.note == ValueNote::nonAsciiString ? static_cast<unsigned char>(c) >= 0x80 : c == '\t') break;
         if (c == '\n') ++line;
     }
     return line;
@@ -136,10 +145,25 @@ std::uint32_t valueLine(const ReportedValue& v) {
 
 }  // namespace
 
+bool hasStrayBinaryChars(std::string_view text) {
+    bool blank = false;
+    for (char c : text) {
+        if (c == '0' || c == '1' || c == 'x' || c == 'X' || c == '-') continue;
+        // The blank between a binary word's two bytes.
+        if (c == ' ' && !blank) {
+            blank = true;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 ValueNote noteOfValue(std::string_view text, ItemType type, std::uint16_t value) {
     switch (type) {
     case ItemType::BIN_BYTE:
     case ItemType::BIN_WORD: {
+        if (hasStrayBinaryChars(text)) return ValueNote::strayBinaryChars;
         const KeptDigits kept = keptDigits(text);
         for (std::size_t i = 0; i < kept.size; ++i)
             if (kept.chars[i] == 'x' || kept.chars[i] == 'X') return ValueNote::xWithoutMask;
@@ -161,6 +185,7 @@ ValueNote noteOfValue(std::string_view text, ItemType type, std::uint16_t value)
 }
 
 ValueNote noteOfRegister(std::string_view text, std::uint8_t stored, std::uint8_t mask) {
+    if (hasStrayBinaryChars(text)) return ValueNote::strayBinaryChars;
     const KeptDigits kept = keptDigits(text);
     if (kept.size < 8) return ValueNote::none;
     const std::size_t last = kept.size - 8;
@@ -182,9 +207,12 @@ ValueNote noteOfRegister(std::string_view text, std::uint8_t stored, std::uint8_
 }
 
 ValueNote noteOfText(std::string_view text) {
-    for (char c : text)
+    ValueNote note = ValueNote::none;
+    for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return ValueNote::nonAsciiString;
-    return ValueNote::none;
+        if (c == '\t') note = ValueNote::tabInString;
+    }
+    return note;
 }
 
 bool labelOff(const ReportedValue& v) { return !sameLetters(v.label, v.name); }
@@ -232,6 +260,16 @@ std::string codePage437(std::string_view text) {
             shown.append(kCodePage437High[byte - 0x80]);
     }
     return shown;
+}
+
+std::vector<ValueWarning> timingWarningsOf(const ReportedEntry& e) {
+    std::vector<ValueWarning> out;
+    if (e.extended) return out;
+    for (const TimingProblem& p : checkModeTiming(decodeModeTiming(e.bytes, false))) {
+        const int at = entryRegisterOffset(p.registerName);
+        out.push_back({at < 0 ? 0 : e.lines[static_cast<std::size_t>(at)], std::string(modeName(e.entry)) + ": " + p.text});
+    }
+    return out;
 }
 
 }  // namespace kesta

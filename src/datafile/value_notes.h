@@ -5,17 +5,21 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datafile/value_report.h"
 
 namespace kesta {
 
+// Whether a binary value's text holds a character other than 0, 1, x, X and the separators the
+// export writes, '-' and one blank; those characters are passed over.
+[[nodiscard]] bool hasStrayBinaryChars(std::string_view text);
 // A field value as parsed from `text` for `type` (not ItemType::STRING), or none.
 [[nodiscard]] ValueNote noteOfValue(std::string_view text, ItemType type, std::uint16_t value);
 // A register value: `typed` as parsed, `stored` after the merge under `mask` (0 when the
 // register has no index, whose byte takes the value whole).
 [[nodiscard]] ValueNote noteOfRegister(std::string_view text, std::uint8_t stored, std::uint8_t mask);
-// A stored text: none, or nonAsciiString.
+// A stored text: none, nonAsciiString, or tabInString.
 [[nodiscard]] ValueNote noteOfText(std::string_view text);
 // A glyph row's eight characters: none, or glyphRowChars.
 [[nodiscard]] constexpr bool isBinaryRow(std::string_view row) {
@@ -54,6 +58,10 @@ struct ValueWarnings {
     int count = 0;
 };
 [[nodiscard]] ValueWarnings warningsOf(const ReportedValue& v);
+// The warnings of a standard mode's entry whose timing no monitor can show ("mode 12: the
+// vertical retrace starts at line 530, ..."), each at the line of the register that says so;
+// none for an extended mode, whose timing the standard registers do not wholly tell.
+[[nodiscard]] std::vector<ValueWarning> timingWarningsOf(const ReportedEntry& e);
 
 // The export's text of a stored field value of `type` (not ItemType::STRING), with 'x' for the bits of
 // `mask` in a binary byte.

@@ -37,6 +37,7 @@
 //          that is not `line` (a glyph's first odd row, a supplement character's code line)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -56,8 +57,10 @@ enum class ValueNote : std::uint8_t {
     maskedBitTyped,  // a bit typed where the register's mask keeps the BIOS's bit
     yesNoLetter,     // a Y or N field's text other than Y, N, YES, NO: its first letter counts
     glyphRowChars,   // a glyph row with characters other than 0 and 1: each is a clear bit
+    strayBinaryChars,  // a binary value with characters other than 0, 1, x, '-' and one blank
     emptyString,     // BEGIN directly followed by END: the old text is kept
     nonAsciiString,  // characters outside ASCII, which the VGA text screen shows in code page 437
+    tabInString,     // a tab, which the VGA text screen shows as a glyph (code 09h), not as a tab
 };
 
 struct ReportedValue {
@@ -77,6 +80,33 @@ struct ReportedValue {
     std::uint32_t noteLine = 0;   // the line the note is about, where not `line`
 };
 
+// What the import expected at the line where it stopped: told once, only when it refuses a
+// line, so that a refusal can say where the slip is and what to do.
+struct RefusedLine {
+    std::string_view section;   // as a ReportedValue names it (HEX_BYTE, STRING, PANEL, PARM, FONT)
+    std::string_view entry;     // "1", "standard mode 3", FONT_8X16N
+    std::string_view expected;  // the name that belongs at the refused line; empty where none
+    std::size_t room = 0;       // a string's room: the characters its stored text may take
+    std::size_t over = 0;       // characters of the string's text, to the refused line, beyond it
+    bool lineEnds = false;      // a string block: each of its lines takes two of the room
+};
+
+// A parameter table entry once the import has stored all its values: its name as the values
+// name it, its 64 bytes as stored, and for each byte the data file line of its value.
+struct ReportedEntry {
+    std::string_view entry;  // "standard mode 12", "extended 1"
+    bool extended = false;
+    std::span<const std::uint8_t, kParameterEntryBytes> bytes;
+    std::span<const std::uint32_t, kParameterEntryBytes> lines;
+};
+
+// A parameter entry as the warnings and the companions name it: "standard mode 12" is
+// "mode 12"; "extended 1" stays.
+[[nodiscard]] constexpr std::string_view modeName(std::string_view entry) {
+    constexpr std::string_view kStandard = "standard ";
+    return entry.starts_with(kStandard) ? entry.substr(kStandard.size()) : entry;
+}
+
 // Told of each value as it is written or stored, in the data file's order.
 // The views are valid only during the call.
 class ValueObserver {
@@ -86,6 +116,11 @@ public:
     // True for an observer that wants only the values that give a warning (a note, or a label
     // that is not its place's name): the import then makes a record of those alone.
     [[nodiscard]] virtual bool warnedOnly() const { return false; }
+    // The import refuses the line it read last (not called for a failure to read or write).
+    virtual void refused(const RefusedLine& line) { (void)line; }
+    // Told of each parameter table entry the import has stored, where wantsEntries() is true.
+    [[nodiscard]] virtual bool wantsEntries() const { return false; }
+    virtual void parameterEntry(const ReportedEntry&) {}
 };
 
 }  // namespace kesta

@@ -75,8 +75,7 @@ void writeCharacter(const ExportContext& ex, const FontInfo& font, std::uint8_t 
     const std::string_view lineEnd = out.lineEnd();
     char* const start = out.room().data();
     char* at = start;
-    constexpr std::string_view kComment = "REM\tASCII Code ";
-    at = std::copy(kComment.begin(), kComment.end(), at);
+    at = std::copy(grammar::kGlyphLabel.begin(), grammar::kGlyphLabel.end(), at);
     *at++ = hex[0];
     *at++ = hex[1];
     *at++ = 'h';

@@ -152,7 +152,11 @@ ErrorCode importFonts(ImportContext& im) {
     }
     for (std::size_t i = 0; i < kFontCount; ++i) {
         if (im.dir.fontOffsets[i] != kNoOffset)
-            if (ErrorCode rc = importFont(im, i); rc != err::ok) return rc;
+            if (ErrorCode rc = importFont(im, i); rc != err::ok) {
+                // A glyph that cannot be stored is no slip of the data file's lines.
+                if (rc == err::invalidDataFormat) return rc;
+                return refuseLine(im, rc, {grammar::kFontSection, FontInfoTable[i].fontKeyword, {}});
+            }
         im.progress.showProgress(-2, 4);
     }
     return err::ok;

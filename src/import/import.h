@@ -79,6 +79,19 @@ struct DataFileLine {
 // file. 0, or the import's code for what no BIOS would take, with `where` at the line.
 [[nodiscard]] ErrorCode checkDataFileAlone(DataFileReader& in, ValueObserver* observer, DataFileLine& where);
 
+// A glyph whose rows in a data file are not as many as its font's: found by the label that the
+// export writes before each glyph (grammar::kGlyphLabel), which the import itself passes over.
+// Read only to explain a refused font, so an import that succeeds never looks at the labels.
+struct GlyphSlip {
+    std::uint32_t line = 0;  // the glyph's label; 0 when every labelled glyph has its rows
+    std::size_t font = 0;    // catalogue index
+    std::uint8_t code = 0;   // as the label names it
+    int rows = 0;            // the glyph rows between its label and the next
+};
+// The first such glyph in the FONT sections of the data file, read from its start to its
+// END_OEM_DATA line or the first slip.
+[[nodiscard]] GlyphSlip findGlyphSlip(DataFileReader& in);
+
 // Stores glyph `n` of the font at catalogue index `font` into the image, the one way every
 // glyph gets there: for a complete font the glyph of code firstCode + n (glyphBytes rows),
 // for a supplement font its n-th record (the code byte, then the rows). 146, as for a

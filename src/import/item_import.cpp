@@ -54,9 +54,11 @@ ErrorCode storeText(BiosImage& image, std::uint16_t offset, std::string_view tex
 
 ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-    if (im.state.stringItemIndex >= info.namedCount ||
-        im.in.token(0) != info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)])
-        return err::stringName;
+    if (im.state.stringItemIndex >= info.namedCount)
+        return refuseLine(im, err::stringName, {info.typeKeyword, "1", {}});
+    if (im.in.token(0) != info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)])
+        return refuseLine(im, err::stringName,
+                          {info.typeKeyword, "1", info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)]});
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.in.token(0) != grammar::kStringBegin) return err::beginExpected;
     std::uint16_t offset = 0, limit = 0;
@@ -68,7 +70,12 @@ ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
     std::string text;
     int lines = 0;
     const std::uint32_t firstLine = im.in.importLineNumber() + 1u;
-    if (ErrorCode rc = readStringBlock(im.in, limit, text, lines); rc != err::ok) return rc;
+    if (ErrorCode rc = readStringBlock(im.in, limit, text, lines); rc != err::ok) {
+        if (rc != err::tooManyStringChars) return rc;
+        // The room counts the NUL; the characters beyond it are the refused line's share.
+        const std::string_view name = info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)];
+        return refuseLine(im, rc, {info.typeKeyword, "1", name, limit - 1u, text.size() + 1u - limit, true});
+    }
     if (lines != 0)
         if (ErrorCode rc = storeText(im.image, offset, text); rc != err::ok) return rc;
     const std::string_view name = info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)];
@@ -104,8 +111,9 @@ ErrorCode readStringBlock(DataFileReader& in, std::size_t limit, std::string& te
         line.back() = '\r';
         line.push_back('\n');
         // The text and its NUL must fit the entry's area.
-        if (text.size() + line.size() >= limit) return err::tooManyStringChars;
+        const bool fits = text.size() + line.size() < limit;
         text += line;
+        if (!fits) return err::tooManyStringChars;
     }
 }
 
@@ -135,7 +143,12 @@ ErrorCode importOtherString(ImportContext& im) {
     std::string line;
     std::string_view text;
     if (ErrorCode rc = readBracketedText(im.in, line, text); rc != err::ok) return rc;
-    if (text.size() >= limit) return err::tooManyStringChars;
+    if (text.size() >= limit) {
+        ShortName name;
+        name.add(ItemTypeTable[kStringRow].otherKeyword).add("_").addNumber(otherNumber(im.state.otherStringIndex + 1));
+        return refuseLine(im, err::tooManyStringChars,
+                          {ItemTypeTable[kStringRow].typeKeyword, "1", name.view(), limit - 1u, text.size() + 1u - limit});
+    }
     if (ErrorCode rc = storeText(im.image, im.dir.stringOffset(offset), text); rc != err::ok)
         return rc;
     ++im.state.otherStringIndex;
@@ -162,15 +175,14 @@ ErrorCode importStrings(ImportContext& im, const ItemTypeInfo& info) {
 void reportItem(const ImportContext& im, const ItemTypeInfo& info, int section, int i,
                 std::uint16_t at, std::uint16_t value) {
     const bool named = i < info.namedCount;
-    const ValueNote note = noteOfValue(im.in.token(1), info.typeCode, value);
+    // A binary word may be typed as two groups of digits.
+    const bool twoGroups = info.typeCode == ItemType::BIN_WORD && im.in.hasToken(2);
+    const ValueNote note = noteOfValue(twoGroups ? im.in.typedWords(1, 2) : im.in.token(1), info.typeCode, value);
     if (!im.everyValue && note == ValueNote::none && named) return;
     ShortName entry, other;
     entry.addNumber(static_cast<unsigned>(section));
     if (!named) other.add(info.otherKeyword).add("_").addNumber(otherNumber(i - info.namedCount + 1));
-    // A binary word may be typed as two groups of digits.
-    const std::string_view text = info.typeCode == ItemType::BIN_WORD && im.in.hasToken(2)
-                                      ? im.in.typedWords(1, 2)
-                                      : im.in.typedToken(1);
+    const std::string_view text = twoGroups ? im.in.typedWords(1, 2) : im.in.typedToken(1);
     ReportedValue v;
     v.section = info.typeKeyword;
     v.entry = entry.view();
@@ -224,8 +236,14 @@ ErrorCode importOemItems(ImportContext& im, int row) {
         std::string_view name = im.in.token(0);
         bool named = i < info.namedCount;
         if (named ? name != info.itemNames[static_cast<std::size_t>(i)]
-                  : !name.starts_with(info.otherKeyword))
-            return err::unrecognizedDataHeading;
+                  : !name.starts_with(info.otherKeyword)) {
+            ShortName entry, other;
+            entry.addNumber(static_cast<unsigned>(section));
+            if (!named) other.add(info.otherKeyword).add("_").addNumber(otherNumber(i - info.namedCount + 1));
+            return refuseLine(im, err::unrecognizedDataHeading,
+                              {info.typeKeyword, entry.view(),
+                               named ? info.itemNames[static_cast<std::size_t>(i)] : other.view()});
+        }
         std::uint16_t value = 0;
         if (ErrorCode rc = readItemValue(im, info.typeCode, value); rc != err::ok) return rc;
         if (ErrorCode rc = storeValue(im.image, where.biosOffset, i, info.typeCode, value);

@@ -1,4 +1,5 @@
 // The PARM section: the standard table's 29 entries, then the extended ones.
+#include <array>
 #include <cstring>
 
 #include "bios/catalogue.h"
@@ -48,9 +49,22 @@ inline bool sameName(std::string_view word, std::size_t v) {
     return a == b;
 }
 
+// Tells the observer of an entry whose values are stored: its bytes and their lines.
+void reportEntry(const ImportContext& im, bool extended, int e, std::uint16_t base,
+                 const std::array<std::uint32_t, kParameterEntryBytes>& lines) {
+    std::array<std::uint8_t, kParameterEntryBytes> bytes {};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = im.image.readByte(static_cast<std::uint16_t>(base + i));
+    const ShortName entry = entryName(extended, e);
+    im.observer->parameterEntry({entry.view(), extended, bytes, lines});
+}
+
 ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base, bool extended) {
     std::uint16_t p = base;
+    const bool entries = im.observer != nullptr && im.observer->wantsEntries();
+    std::array<std::uint32_t, kParameterEntryBytes> lines {};
     for (int e = 0; e < count; ++e) {
+        const std::uint16_t entryStart = p;
         const ShortName entry = im.everyValue ? entryName(extended, e) : ShortName {};
         for (int v = 0; v < kParameterLines; ++v) {
             if (ErrorCode rc = im.in.readValueLine(grammar::kParameterLineOpenings[static_cast<std::size_t>(v)]);
@@ -60,7 +74,9 @@ ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base,
             // rest are taken by position.
             if (v < kNamedParameterLines &&
                 im.in.token(0) != ParameterFieldList[static_cast<std::size_t>(v)].parmName)
-                return err::parameterData;
+                return refuseLine(im, err::parameterData,
+                                  {grammar::kParameterSection, entryName(extended, e).view(),
+                                   ParameterFieldList[static_cast<std::size_t>(v)].parmName});
             const ItemType type = grammar::parameterLineType(v);
             std::uint16_t value = 0;
             if (ErrorCode rc = parseLineValue(im.in, type, value); rc != err::ok) return rc;
@@ -69,8 +85,14 @@ ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base,
                 (im.everyValue || (type == ItemType::HEX_BYTE && value > 0xFF) ||
                  (v >= kNamedParameterLines && !sameName(im.in.token(0), static_cast<std::size_t>(v)))))
                 reportLine(im, im.everyValue ? entry : entryName(extended, e), v, type, p, value);
+            if (entries) {
+                const std::size_t at = static_cast<std::uint16_t>(p - entryStart);
+                lines[at] = im.in.importLineNumber();
+                if (v == 3) lines[at + 1] = lines[at];
+            }
             p = static_cast<std::uint16_t>(p + (v == 3 ? 2 : 1));
         }
+        if (entries) reportEntry(im, extended, e, entryStart, lines);
     }
     return err::ok;
 }

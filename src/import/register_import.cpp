@@ -66,13 +66,21 @@ void reportRegister(const ImportContext& im, std::string_view section, int j, in
     reportValue(im, section, j, name, ItemType::BIN_BYTE, at.valueAt, stored, v);
 }
 
+// The refusal of the line read last in entry j, which `expected` (when known) should begin.
+ErrorCode refuseEntryLine(const ImportContext& im, ErrorCode rc, std::string_view section, int j,
+                          std::string_view expected) {
+    ShortName entry;
+    entry.addNumber(static_cast<unsigned>(j + 1));
+    return refuseLine(im, rc, {section, entry.view(), expected});
+}
+
 ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::string& name, int j) {
     BiosImage& image = im.image;
     const bool legacy = image.legacyXmodeLayout;
     for (int k = 0; k < g.fieldCount; ++k) {
         const FieldDescriptor& field = g.groupFields[static_cast<std::size_t>(k)];
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-        if (im.in.token(0) != field.fieldName) return err::tableSubheading;
+        if (im.in.token(0) != field.fieldName) return refuseEntryLine(im, err::tableSubheading, name, j, field.fieldName);
         std::uint16_t value = 0;
         if (ErrorCode rc = parseLineValue(im.in, field.fieldType, value); rc != err::ok) return rc;
         const std::uint16_t at = entryFieldOffset(g, legacy, j, k, FieldWhat::namedField);
@@ -86,7 +94,7 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         const std::string other = name + std::string(grammar::kOtherByte) +
                                   formatNumber(static_cast<std::uint16_t>(m + 1), 10);
-        if (im.in.token(0) != other) return err::tableSubheading;
+        if (im.in.token(0) != other) return refuseEntryLine(im, err::tableSubheading, name, j, other);
         std::uint16_t value = 0;
         if (ErrorCode rc = parseLineValue(im.in, ItemType::HEX_BYTE, value); rc != err::ok) return rc;
         const auto at = static_cast<std::uint16_t>(base + m);
@@ -94,10 +102,11 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
         if (im.observer != nullptr) reportField(im, name, j, other, ItemType::HEX_BYTE, at, value);
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-    if (im.in.token(0) != name + std::string(grammar::kConfigTable)) return err::tableSubheading;
+    if (const std::string table = name + std::string(grammar::kConfigTable); im.in.token(0) != table)
+        return refuseEntryLine(im, err::tableSubheading, name, j, table);
     for (int r = 0; r < g.registerCount; ++r) {
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-        if (im.in.token(0) == grammar::kRegistersEnd) return err::missingRegister;
+        if (im.in.token(0) == grammar::kRegistersEnd) return refuseEntryLine(im, err::missingRegister, name, j, {});
         RegisterOffsets at = registerOffsets(g, legacy, j, r);
         std::uint8_t old = image.readByte(at.valueAt);
         std::uint8_t mask = at.maskAt != 0 ? image.readByte(at.maskAt) : 0;
@@ -112,7 +121,9 @@ ErrorCode importEntry(ImportContext& im, const RegisterGroup& g, const std::stri
         if (im.observer != nullptr) reportRegister(im, name, j, r, at, at.indexAt != 0 ? mask : 0, merged);
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
-    return im.in.token(0) == grammar::kRegistersEnd ? err::ok : err::erxxExpected;
+    return im.in.token(0) == grammar::kRegistersEnd
+               ? err::ok
+               : refuseEntryLine(im, err::erxxExpected, name, j, grammar::kRegistersEnd);
 }
 
 }  // namespace

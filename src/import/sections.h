@@ -49,6 +49,13 @@ struct StoredBytes {
 void reportStored(const DataFileReader& in, ValueObserver& observer, ReportedValue& v, ItemType type,
                   std::string_view text, std::uint16_t at, std::uint16_t value);
 
+// Returns `rc`, the refusal of the line read last, having told the observer (when there is one)
+// what belonged there.
+[[nodiscard]] inline ErrorCode refuseLine(const ImportContext& im, ErrorCode rc, const RefusedLine& what) {
+    if (im.observer != nullptr) im.observer->refused(what);
+    return rc;
+}
+
 // The n-th further item or string of a section, counted from 1.
 struct OtherNumber {
     int n;
@@ -75,7 +82,8 @@ struct ShortName {
 [[nodiscard]] ErrorCode importFurtherStrings(ImportContext& im);
 [[nodiscard]] bool continuesStrings(const ImportContext& im);
 // A string block's text, from the line after BEGIN to the line that begins with END: each line
-// ended with CR LF; 153 for a tenth line, 155 once the text and its NUL exceed `limit`.
+// ended with CR LF; 153 for a tenth line, 155 once the text and its NUL exceed `limit` (the
+// text then holds the refused line too).
 [[nodiscard]] ErrorCode readStringBlock(DataFileReader& in, std::size_t limit, std::string& text, int& lines);
 // A further string's text: between "=[" and the last "]" of the next line that is not a comment
 // or empty, read as it stands into `line`; 154 for a line without one.

@@ -15,6 +15,12 @@ namespace kesta {
 // A system error number (errno, or GetLastError on Windows); 0 is success.
 using SystemError = int;
 
+// Not a system's number: a name leads through a symbolic link that another user made in a
+// shared folder (sticky and writable by all, as /tmp), which a file written or replaced is
+// never reached through. A negative number, so that no system's own error takes it.
+inline constexpr SystemError kSharedFolderLink = -0x4B4C;
+[[nodiscard]] std::string sharedFolderLinkReason(const std::string& link);
+
 enum class FileKind { missing, regular, directory, fifo, socket, device };
 
 inline constexpr std::uint32_t kOwnOwner = 0xFFFFFFFF;
@@ -56,10 +62,17 @@ public:
     virtual ~FileSystem() = default;
 
     // The file a name finally names, through any symbolic links, also when
-    // that file does not exist yet.
-    virtual std::string finalName(const std::string& name) = 0;
+    // that file does not exist yet. A name whose last link leads to a pipe, a
+    // terminal or a device (/dev/stdout) stays that link, which open() follows.
+    // Every link on the way is judged by the folder that holds it: one that
+    // another user made in a shared folder is not followed (kSharedFolderLink,
+    // with `out` the link's own name), whatever the system's own setting says.
+    [[nodiscard]] virtual SystemError finalName(const std::string& name, std::string& out) = 0;
     // Opens an existing file without waiting for anything (a FIFO with no
     // other end, a device); the descriptor then reads and writes normally.
+    // readWrite takes a name that finalName() gave and follows no link on it
+    // (POSIX: each folder opened from the one before it), so that nothing
+    // swapped in after finalName() judged the name is written through.
     virtual SystemError open(const std::string& name, OpenMode mode, int& fd) = 0;
     virtual SystemError status(int fd, FileStatus& out) = 0;
     // The status of the file a name names; kind missing when there is none.

@@ -70,6 +70,19 @@ void report(CauseSink& causes, FileSystem& files, const std::string& name, Syste
     causes.cause(name, files.reason(error));
 }
 
+// The file that `shown` finally names, into `final`; false, with the reason reported, when
+// the name cannot be followed there.
+bool resolve(CauseSink& causes, FileSystem& files, const std::string& shown, std::string& final) {
+    std::string out;
+    const SystemError error = files.finalName(shown, out);
+    if (error == 0) {
+        final = std::move(out);
+        return true;
+    }
+    causes.cause(shown, error == kSharedFolderLink ? sharedFolderLinkReason(out) : files.reason(error));
+    return false;
+}
+
 // Opens the regular file that `shown` names. With `lock`, the file is locked
 // first, and when the name names another file once the lock is had (a run
 // that held it has put a new file in place), that file is opened instead.
@@ -80,7 +93,7 @@ SystemError openRegular(CauseSink& causes, FileSystem& files, const std::string&
                         bool& writable) {
     bool toldWaiting = false;
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        final = files.finalName(shown);
+        if (!resolve(causes, files, shown, final)) return -1;
         writable = forWrite;
         SystemError error = files.open(final, forWrite ? OpenMode::readWrite : OpenMode::read, fd);
         if (error != 0 && forWrite && mayReadOnly && files.replacesUnwritableFiles()) {
@@ -119,7 +132,8 @@ SystemError openRegular(CauseSink& causes, FileSystem& files, const std::string&
             return error;
         }
         FileStatus now;
-        if (files.status(files.finalName(shown), now) == 0 && now.sameFile(st)) {
+        std::string again;
+        if (files.finalName(shown, again) == 0 && files.status(again, now) == 0 && now.sameFile(st)) {
             (void)files.status(fd, st);
             return 0;
         }
@@ -378,6 +392,11 @@ bool replace(FileSystem& files, Replacement r, Temporary& temporary, Route route
 
 }  // namespace
 
+std::string sharedFolderLinkReason(const std::string& link) {
+    return "Leads through " + (link.empty() ? std::string("a link") : "the link " + link) +
+           ", which another user made in a folder that all may write (sticky); not followed, nothing written";
+}
+
 const char* fileKindReason(FileKind kind) {
     switch (kind) {
     case FileKind::directory: return "Is a directory";
@@ -416,13 +435,13 @@ std::optional<std::vector<std::uint8_t>> readFileHead(const std::string& path, s
 // ---------------------------------------------------------------- TextOutput
 
 TextOutput::OpenResult TextOutput::open(const std::string& path, const std::string& mustDiffer,
-                                        std::unique_ptr<TextOutput>& out, CauseSink& causes) {
+                                        std::unique_ptr<TextOutput>& out, CauseSink& causes, bool anyContents) {
     if (path.empty()) return OpenResult::failed;
     FileSystem& files = fileSystem();
     std::unique_ptr<TextOutput> output(new TextOutput());
     output->causes_ = &causes;
     output->shown_ = path;
-    output->target_ = files.finalName(path);
+    if (!resolve(causes, files, path, output->target_)) return OpenResult::failed;
     FileStatus target;
     if (SystemError error = files.status(output->target_, target); error != 0) {
         report(causes, files, path, error);
@@ -451,7 +470,7 @@ TextOutput::OpenResult TextOutput::open(const std::string& path, const std::stri
             // Tested under the lock, on the file that would be replaced.
             std::uint8_t head[kContentProbeBytes];
             std::size_t got = 0;
-            if (files.readAt(output->fd_, 0, head, got) == 0 &&
+            if (!anyContents && files.readAt(output->fd_, 0, head, got) == 0 &&
                 contentKindOf(std::span<const std::uint8_t>(head, got)) == ContentKind::binary)
                 return OpenResult::holdsBinaryData;
         }

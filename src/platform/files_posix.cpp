@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,11 +103,92 @@ void forgetName(const std::string& name) {
         if (namedUsed[i] != 0 && name == namedFiles[i]) namedUsed[i] = 0;
 }
 
+// A descriptor that closes itself.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    [[nodiscard]] int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Folders are opened to be walked from, not to be read.
+#if defined(O_PATH)
+constexpr int kFolderOpen = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int kFolderOpen = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderOpen = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+// As the system's own resolution: at most this many links on one name.
+constexpr int kMostLinks = 40;
+
+std::vector<std::string> partsOf(std::string_view path) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > at) parts.emplace_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return parts;
+}
+
+std::string joined(const std::string& folder, std::string_view part) {
+    std::string out = folder == "/" ? std::string() : folder;
+    out += '/';
+    out += part;
+    return out;
+}
+
+// Whether the link `link` in the folder `folder` is one that a file written or replaced is
+// not reached through: in a folder that all may write and whose sticky bit keeps each entry
+// its owner's (as /tmp), a link is followed only when it is the follower's own or the
+// folder owner's; another user could else point it at any file of the follower's.
+bool plantedLink(const struct stat& folder, const struct stat& link) {
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
+}
+
+// Opens the folder `folder` (a name without links, as finalName() gives it) one part at a
+// time, each from the one before it and none through a link: what is found is what was
+// judged, even when someone renames or replaces a part meanwhile.
+SystemError openFolderWithoutLinks(const std::string& folder, Descriptor& out) {
+    out.reset(::open(folder.starts_with('/') ? "/" : ".", kFolderOpen));
+    if (out.get() < 0) return errno;
+    for (const std::string& part : partsOf(folder)) {
+        const int next = ::openat(out.get(), part.c_str(), kFolderOpen | O_NOFOLLOW);
+        if (next < 0) return errno == ENOTDIR ? ELOOP : errno;
+        // O_PATH opens a link itself where O_NOFOLLOW meets one: that is refused as well.
+        struct stat st {};
+        if (::fstat(next, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            ::close(next);
+            return ELOOP;
+        }
+        out.reset(next);
+    }
+    return 0;
+}
+
 std::string directoryOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A name beside `folder` that is most likely free.
@@ -202,39 +284,101 @@ class PosixFileSystem final : public FileSystem {
 public:
     explicit PosixFileSystem(bool unnamed) : unnamed_(unnamed) {}
 
-    std::string finalName(const std::string& name) override {
-        // A name that leads to a file: the system's own resolution, which
-        // also knows the links of /proc (/dev/stdout into a pipe).
-        struct stat exists {};
-        if (::stat(name.c_str(), &exists) == 0) {
-            if (char* real = ::realpath(name.c_str(), nullptr); real != nullptr) {
-                std::string result(real);
-                std::free(real);
-                return result;
+    SystemError finalName(const std::string& name, std::string& out) override {
+        // Walked one part at a time from the folder that holds it, so that each link is
+        // judged by that folder; the system's own resolution (realpath) judges none.
+        out = name;
+        std::string at;  // the folder reached, without links
+        Descriptor folder;
+        if (name.starts_with('/')) {
+            at = "/";
+        } else {
+            char* here = ::getcwd(nullptr, 0);
+            if (here == nullptr) return errno;
+            at = here;
+            std::free(here);
+        }
+        folder.reset(::open(at.c_str(), kFolderOpen));
+        if (folder.get() < 0) return errno;
+        std::vector<std::string> left = partsOf(name);
+        std::reverse(left.begin(), left.end());  // the next part at the back
+        int links = 0;
+        while (!left.empty()) {
+            const std::string part = std::move(left.back());
+            left.pop_back();
+            if (part == ".") continue;
+            if (part == "..") {
+                const int up = ::openat(folder.get(), "..", kFolderOpen);
+                if (up < 0) return errno;
+                folder.reset(up);
+                at = directoryOf(at);
+                continue;
             }
-            // The whole path is too long for realpath: the links are followed one by one as
-            // below, so that a rename never takes the place of a link. A name the system
-            // cannot use then fails to open, with its reason.
-        }
-        // A dangling link: the name its last link gives, to be created.
-        std::string at = name;
-        for (int depth = 0; depth < 40; ++depth) {
+            const bool last = left.empty();
             struct stat st {};
-            if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-            std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-            ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
-            if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return at;
-            target.resize(static_cast<std::size_t>(n));
-            at = target.starts_with('/') ? target : directoryOf(at) + "/" + target;
+            if (::fstatat(folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) return errno;
+                // Nothing of that name: the file to be created, or a name that fails to open.
+                out = joined(at, part);
+                for (auto rest = left.rbegin(); rest != left.rend(); ++rest) out = joined(out, *rest);
+                return 0;
+            }
+            if (S_ISLNK(st.st_mode)) {
+                struct stat holder {};
+                if (::fstat(folder.get(), &holder) != 0) return errno;
+                if (plantedLink(holder, st)) {
+                    out = joined(at, part);
+                    return kSharedFolderLink;
+                }
+                if (++links > kMostLinks) return ELOOP;
+                // A link to a pipe, a terminal or a device (/dev/stdout, /proc/self/fd/1,
+                // whose target may be no name at all, pipe:[1234]) is opened as it is.
+                struct stat target {};
+                if (last && ::fstatat(folder.get(), part.c_str(), &target, 0) == 0 && !S_ISREG(target.st_mode) &&
+                    !S_ISDIR(target.st_mode)) {
+                    out = joined(at, part);
+                    return 0;
+                }
+                std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+                const ssize_t n = ::readlinkat(folder.get(), part.c_str(), to.data(), to.size());
+                if (n < 0) return errno;
+                if (static_cast<std::size_t>(n) >= to.size()) return ENAMETOOLONG;
+                to.resize(static_cast<std::size_t>(n));
+                std::vector<std::string> inner = partsOf(to);
+                left.insert(left.end(), inner.rbegin(), inner.rend());
+                if (to.starts_with('/')) {
+                    folder.reset(::open("/", kFolderOpen));
+                    if (folder.get() < 0) return errno;
+                    at = "/";
+                }
+                continue;
+            }
+            if (last) {
+                out = joined(at, part);
+                return 0;
+            }
+            if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+            const int next = ::openat(folder.get(), part.c_str(), kFolderOpen | O_NOFOLLOW);
+            if (next < 0) return errno;
+            folder.reset(next);
+            at = joined(at, part);
         }
-        return at;
+        out = at;  // a name of a folder ("/tmp/", ".")
+        return 0;
     }
 
     SystemError open(const std::string& name, OpenMode mode, int& fd) override {
         int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
         flags |= mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
+        Descriptor folder;
+        if (mode == OpenMode::readWrite) {
+            // A file to be written in place or replaced: reached through no link.
+            if (SystemError error = openFolderWithoutLinks(directoryOf(name), folder); error != 0) return error;
+            flags |= O_NOFOLLOW;
+        }
+        const std::string leaf = folder.get() >= 0 ? baseOf(name) : name;
         do {
-            fd = ::open(name.c_str(), flags);
+            fd = ::openat(folder.get() >= 0 ? folder.get() : AT_FDCWD, leaf.c_str(), flags);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return errno;
         // Opened without waiting; from here on reads and writes wait as usual.
@@ -359,9 +503,12 @@ public:
         // the group's own rights: group and others get nothing until the list is given.
         const std::uint32_t kept = like == nullptr ? 0666 : like->accessList ? 07700 : 07777;
         const mode_t mode = like != nullptr ? static_cast<mode_t>(like->mode & kept & 0777) : 0666;
+        // The folder as finalName() judged it, reached through no link.
+        Descriptor folder;
+        if (SystemError error = openFolderWithoutLinks(out.folder, folder); error != 0) return error;
 #ifdef O_TMPFILE
         if (unnamed_ && unnamedFilesLinkable()) {
-            out.fd = ::open(out.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+            out.fd = ::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
             // File systems without unnamed files say so in one of these ways.
             if (out.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
         }
@@ -370,7 +517,7 @@ public:
             SignalsHeld held;
             for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
                 std::string name = candidateName(out.folder);
-                out.fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
+                out.fd = ::openat(folder.get(), baseOf(name).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
                 if (out.fd < 0 && errno == EEXIST) continue;
                 if (out.fd < 0) return errno;
                 out.name = name;
@@ -434,6 +581,10 @@ public:
 
     SystemError install(Temporary& temporary, const std::string& target, int& /*originalFd*/) override {
         SignalsHeld held;
+        // The new file takes its name in the folder it was made in, reached through no link.
+        if (directoryOf(target) != temporary.folder) return EXDEV;
+        Descriptor folder;
+        if (SystemError error = openFolderWithoutLinks(temporary.folder, folder); error != 0) return error;
 #ifdef O_TMPFILE
         if (temporary.name.empty()) {
             // The complete file gets a name for the moment until the rename.
@@ -441,7 +592,7 @@ public:
             for (int attempt = 0; attempt < 100 && temporary.name.empty(); ++attempt) {
                 std::string name = candidateName(temporary.folder);
                 if (name.size() >= kNameRoom) return ENAMETOOLONG;
-                if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                if (::linkat(AT_FDCWD, from.c_str(), folder.get(), baseOf(name).c_str(), AT_SYMLINK_FOLLOW) != 0) {
                     if (errno == EEXIST) continue;
                     return errno;
                 }
@@ -453,7 +604,8 @@ public:
 #endif
         // The rename comes at once: a SIGKILL between the link and it leaves
         // the complete new file under its temporary name.
-        if (::rename(temporary.name.c_str(), target.c_str()) != 0) return errno;
+        if (::renameat(folder.get(), baseOf(temporary.name).c_str(), folder.get(), baseOf(target).c_str()) != 0)
+            return errno;
         forgetName(temporary.name);
         temporary.name.clear();
         const int fd = temporary.fd;
@@ -492,7 +644,10 @@ public:
         return folder != nullptr && *folder == '/' ? folder : "/tmp";
     }
 
-    std::string reason(SystemError error) override { return std::strerror(error); }
+    std::string reason(SystemError error) override {
+        if (error == kSharedFolderLink) return sharedFolderLinkReason("");
+        return std::strerror(error);
+    }
 
     bool noRoom(SystemError error) override { return error == ENOSPC || error == EDQUOT; }
 

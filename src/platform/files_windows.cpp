@@ -157,7 +157,10 @@ void forgetName(const std::wstring& name) {
 
 class WindowsFileSystem final : public FileSystem {
 public:
-    std::string finalName(const std::string& name) override { return name; }
+    SystemError finalName(const std::string& name, std::string& out) override {
+        out = name;
+        return 0;
+    }
 
     SystemError open(const std::string& name, OpenMode mode, int& fd) override {
         fd = -1;

@@ -27,7 +27,10 @@ public:
     // The names of the files, in order.
     [[nodiscard]] std::vector<std::string> names() const;
 
-    std::string finalName(const std::string& name) override { return name; }
+    SystemError finalName(const std::string& name, std::string& out) override {
+        out = name;
+        return 0;
+    }
     SystemError open(const std::string& name, OpenMode mode, int& fd) override;
     SystemError status(int fd, FileStatus& out) override;
     SystemError status(const std::string& name, FileStatus& out) override;

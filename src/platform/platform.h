@@ -115,9 +115,10 @@ public:
     // that is the same file as `path`, the result is sameAsOther. An existing
     // regular file whose first bytes are binary data (a BIOS image, say: no
     // data file holds a NUL byte) is never replaced: holdsBinaryData, nothing
-    // written and nothing reported.
+    // written and nothing reported; unless `anyContents`, for a file that is itself
+    // binary (a PNG sheet, a font file), which replaces an older one of its kind.
     static OpenResult open(const std::string& path, const std::string& mustDiffer,
-                           std::unique_ptr<TextOutput>& out, CauseSink& causes);
+                           std::unique_ptr<TextOutput>& out, CauseSink& causes, bool anyContents = false);
 
     ~TextOutput() override;
     TextOutput(const TextOutput&) = delete;

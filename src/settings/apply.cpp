@@ -49,6 +49,13 @@ std::string hexOffset(std::uint16_t offset) {
     return text + "h";
 }
 
+// A SETTING in a reason, quoted as a list would give it.
+std::string quotedSetting(const SettingsMap& map, const MapValue& v) {
+    std::string text;
+    appendQuotedSetting(map.settingOf(v), text);
+    return text;
+}
+
 std::uint64_t keyOf(const MapValue& v) { return static_cast<std::uint64_t>(v.group) << 32 | v.ordinal; }
 
 // An edit read and ready to be stored.
@@ -114,6 +121,50 @@ bool binaryDigits(std::string_view text, std::string& digits, Problem& p, std::s
         }
     }
     return true;
+}
+
+// Whether a stored value means what was typed: the same number, the same bits in the order
+// typed (a masked bit the BIOS's), the same letter.
+bool readsAsTyped(ItemType type, std::string_view typed, std::uint16_t value, std::uint8_t mask) {
+    switch (type) {
+    case ItemType::BIN_BYTE:
+    case ItemType::BIN_WORD: {
+        std::string digits;
+        for (char c : typed)
+            if (c == '0' || c == '1' || c == 'x' || c == 'X') digits += c;
+        const std::size_t bits = type == ItemType::BIN_BYTE ? 8 : 16;
+        if (digits.size() != bits) return false;
+        for (std::size_t i = 0; i < bits; ++i) {
+            // The listing writes a word's low byte first, each byte from its top bit.
+            const auto bit = static_cast<unsigned>(i < 8 ? 7 - i : 15 - (i - 8));
+            if (type == ItemType::BIN_BYTE && ((mask >> bit) & 1) != 0) continue;  // kept by the mask
+            if (digits[i] != (((value >> bit) & 1) != 0 ? '1' : '0')) return false;
+        }
+        return true;
+    }
+    case ItemType::DEC_BYTE:
+    case ItemType::DEC_WORD: {
+        const bool byte = type == ItemType::DEC_BYTE;
+        std::string lowered(typed);
+        for (char& c : lowered) c = lower(c);
+        if (lowered == "ff" && byte) return value == 0xFF;
+        if (lowered == "ffff" && !byte) return value == 0xFFFF;
+        long long n = 0;
+        std::size_t i = typed.front() == '+' || typed.front() == '-' ? 1 : 0;
+        for (; i < typed.size() && n < 1000000; ++i) n = n * 10 + (typed[i] - '0');
+        if (typed.front() == '-') n = -n;
+        return byte ? n == value : static_cast<std::uint16_t>(n) == value && n >= -32768 && n <= 32767;
+    }
+    case ItemType::HEX_BYTE:
+    case ItemType::HEX_WORD: {
+        unsigned n = 0;
+        for (char c : typed) n = n * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : lower(c) - 'a' + 10);
+        return n == value;
+    }
+    case ItemType::Y_OR_N: return (lower(typed.front()) == 'y') == (value != 0);
+    case ItemType::STRING: break;
+    }
+    return false;
 }
 
 // A plain value: its typed text checked for the forms the import reads as typed, then read
@@ -259,6 +310,11 @@ bool prepareValue(const BiosImage& image, const SettingsMap& map, Pending& e, Pr
     if (parsed.note != ValueNote::none) {
         p.kind = Refusal::notAsTyped;
         p.reason = noteText(v, g, typed, parsed.note, parsed.value);
+        return false;
+    }
+    if (!readsAsTyped(v.type, typed, parsed.value, v.maskApplies ? mask : 0)) {
+        p.kind = Refusal::notAsTyped;
+        p.reason = "the import would store [" + storedText(v.type, parsed.value, mask) + "]";
         return false;
     }
     e.bytes.assign({static_cast<std::uint8_t>(parsed.value)});
@@ -505,7 +561,7 @@ private:
     // Another setting, named with its section and entry: "USER_OPTION_1 (HEX_BYTE entry 1)".
     [[nodiscard]] std::string described(const MapValue& v) const {
         const MapGroup& g = map_.groupOf(v);
-        return map_.settingOf(v) + " (" + g.section + " entry " + g.entry + ")";
+        return quotedSetting(map_, v) + " (" + g.section + " entry " + g.entry + ")";
     }
     // The first byte of a value's span that an edit writes.
     [[nodiscard]] std::uint16_t sharedByte(const MapValue& v, std::uint16_t span) const {
@@ -628,7 +684,7 @@ ErrorCode applySettings(const BiosImage& image, const Directory& dir, const Sett
         } else if (e.expected == settingValue(image, v)) {
             continue;  // a form of the value the setting holds: no change
         }
-        e.setting = map.settingOf(v);
+        e.setting = quotedSetting(map, v);
         byKey.emplace(key, pending.size());
         pending.push_back(std::move(e));
     }

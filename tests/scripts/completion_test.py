@@ -60,6 +60,25 @@ def main():
         expect([get, "A.BIN", "PANEL/2/ER3"], ["PANEL/2/ER30", "PANEL/2/ER31"], ["PANEL/1/ER30"])
         expect([get, "A.BIN", "FONT_8X16N/4"], ["FONT_8X16N/41h"])
         expect([kset, "A.BIN", "PARM/mode3/CR0"], ["PARM/mode3/CR0A="])
+        # Names that a BIOS gives are quoted as the shell needs: a kesta-get beside the program
+        # that lists such names stands in for a BIOS that holds them.
+        fake = os.path.join(work, "fake")
+        os.mkdir(fake)
+        with open(os.path.join(fake, "kesta-get"), "w") as f:
+            f.write("#!/bin/sh\nprintf '%s\\n' 'EVIL$(touch PWNED)=[00]' \"EV'IL A;B=[01]\" 'EVEN=[02]'\n")
+        os.chmod(os.path.join(fake, "kesta-get"), 0o755)
+        shutil.copy(kset, os.path.join(fake, "kesta-set"))
+        expect([os.path.join(fake, "kesta-set"), "A.BIN", "EV"],
+               ["EVIL\\$\\(touch\\ PWNED\\)=", "EV\\'IL\\ A\\;B=", "EVEN="], ["EVIL$(touch PWNED)="])
+        reply = complete(script, build, work, [os.path.join(fake, "kesta-set"), "A.BIN", "EVI"])
+        words = subprocess.run(["bash", "-c", "printf '%s\\n' " + " ".join(reply)], cwd=work,
+                               capture_output=True, text=True).stdout.split("\n")
+        if "EVIL$(touch PWNED)=" not in words or os.path.exists(os.path.join(work, "PWNED")):
+            faults.append(f"a quoted name reaches the program as it stands: {reply} -> {words}")
+        # After '=', the values of a Y or N field; none where the values are many.
+        expect([kset, "A.BIN", "CUSTOMER_SIGN_ON_YN="], ["CUSTOMER_SIGN_ON_YN=Y", "CUSTOMER_SIGN_ON_YN=N"])
+        expect([kset, "A.BIN", "customer_sign_on_yn=y"], ["customer_sign_on_yn=Y"], ["customer_sign_on_yn=N"])
+        expect([kset, "A.BIN", "USER_OPTION_1="], [], ["USER_OPTION_1=Y", "USER_OPTION_1=N"])
     for fault in faults:
         print(fault)
     if faults:

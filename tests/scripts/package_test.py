@@ -52,10 +52,12 @@ def build_package(cpack, build, work, failures):
 
 
 def check_control(deb, programs, failures):
-    for field in ("Package", "Version", "Maintainer", "Description", "Section", "Depends"):
+    for field in ("Package", "Version", "Maintainer", "Description", "Section", "Depends", "Recommends"):
         value = run(["dpkg-deb", "-f", deb, field]).stdout.decode().strip()
         if not value:
             failures.append("the package has no %s field" % field)
+        elif field == "Recommends" and "bash-completion" not in value:
+            failures.append("the package does not recommend bash-completion: %r" % value)
         elif field == "Depends" and "libc6" not in value:
             failures.append("the package does not depend on libc6: " + value)
         elif field == "Depends" and "kesta-fonts" in programs and "libpng" not in value:

@@ -46,6 +46,12 @@ def check_help_and_version(c, programs):
                      "kesta --version is not the banner", version)
         else:
             c.expect(version.stdout.startswith(name.encode() + b" "), "%s --version" % name, version)
+    # kesta --help names every companion after the usage text.
+    usage = run([programs["kesta"], "--help"])
+    for name in programs:
+        if name != "kesta":
+            c.expect(name.encode() + b" " in usage.stdout.split(b"Companion programs")[-1],
+                     "kesta --help does not name %s" % name, usage)
     # Everything else on kesta's command line is as before.
     wrong = run([programs["kesta"], "--helpme"])
     c.expect(wrong.returncode == 10 and b"Invalid command line option." in wrong.stdout,
@@ -200,6 +206,103 @@ def check_partial_against_full(c, diff, kesta, work):
              ["FONT_8X14N: only in VGABIOS.TXT, 256 glyphs"], "kesta-diff of a deleted font", done)
 
 
+def line_of(lines, text, after=None):
+    """The 1-based number of the first line that starts with text (after the one starting with `after`)."""
+    start = 0 if after is None else line_of(lines, after)
+    for i in range(start, len(lines)):
+        if lines[i].startswith(text):
+            return i + 1
+    raise AssertionError("no line %r" % text)
+
+
+def last_row_before(lines, text):
+    """The number of the last glyph row line before the line that starts with text."""
+    end = line_of(lines, text)
+    return max(i + 1 for i in range(end) if lines[i].startswith(b"\t\t\t["))
+
+
+def check_one_file_for_both(c, kesta, work):
+    """One file named as both the data file and the BIOS binary file: 11 as before, the file
+    kept, and standard error says why."""
+    for option in ("-ba", "-i"):
+        for name in ("VGABIOS.TXT", "VGABIOS.BIN"):
+            before = read(os.path.join(work, name))
+            done = run([kesta, option, name, name], cwd=work)
+            c.expect(done.returncode == 11 and done.stdout.endswith(b"Error: Input data file open failure.\x07\n"),
+                     "%s %s %s: status" % (option, name, name), done)
+            c.expect(b"kesta: %s: named as both the data file and the BIOS binary file" % name.encode()
+                     in done.stderr, "%s %s %s: no word on standard error" % (option, name, name), done)
+            c.expect(read(os.path.join(work, name)) == before, "%s %s %s changed the file" % (option, name, name))
+
+
+def check_import_slip_hints(c, kesta, work):
+    """A slip in the data file is refused as before (the code, the message and the line report on
+    standard output), and standard error adds a warning at the line of the slip that says what to
+    do. A clean import says nothing."""
+    text = read(os.path.join(work, "VGABIOS.TXT"))
+    lines = text.split(b"\r\n")
+
+    def label(font, code):
+        return line_of(lines, b"REM\tASCII Code " + code, after=font + b":")
+
+    def delete(n):
+        return lines[:n - 1] + lines[n:]
+
+    def double(n):
+        return lines[:n] + lines[n - 1:]
+
+    option2 = line_of(lines, b"USER_OPTION_2=")
+    er31 = line_of(lines, b"\tER31=")
+    cr0a = line_of(lines, b"\tCR0A=")
+    message = line_of(lines, b"BEGIN", after=b"CUSTOMER_SIGN_ON_MSG:") + 1
+    long_message = list(lines)
+    long_message[message - 1] = b"x" * 78  # the sample's room on one line is 77
+    n16, n14, n8, s14 = (label(b"FONT_8X16N", b"41h"), label(b"FONT_8X14N", b"41h"),
+                         label(b"FONT_8X8", b"41h"), label(b"FONT_8X14S", b"30h"))
+    font_8x8h = line_of(lines, b"FONT_8X8H:")
+    # The supplement's next record: the row taken from it, or the row left over, is refused there.
+    next_label = next(i + 1 for i in range(s14, len(lines)) if lines[i].startswith(b"REM\tASCII Code "))
+    # case: (what, edited lines, status, message, the refused line's number in the edited file,
+    # the hint's line, words of the hint)
+    cases = [
+        ("a glyph row deleted in a complete font", delete(n16 + 3), 149, b"Invalid font bits pattern",
+         line_of(lines, b"FONT_8X16S:") - 1, n16, [b"FONT_8X16N 41h has 15 rows where the font has 16",
+                                                  b"put the missing row back"]),
+        ("a glyph row doubled in a complete font", double(n14 + 3), 150, b"Unrecognized font name",
+         last_row_before(double(n14 + 3), b"FONT_8X8:"), n14, [b"FONT_8X14N 41h has 15 rows where the font has 14",
+                                                b"delete the extra row"]),
+        ("a glyph row deleted in a half font", delete(n8 + 2), 149, b"Invalid font bits pattern",
+         font_8x8h - 1, n8, [b"FONT_8X8 41h has 7 rows where the font has 8"]),
+        ("a glyph row deleted in a supplement font", delete(s14 + 4), 149, b"Invalid font bits pattern",
+         next_label, s14, [b"FONT_8X14S 30h has 13 rows where the font has 14"]),
+        ("a glyph row doubled in a supplement font", double(s14 + 4), 156, b"Invalid hexadecimal data value",
+         next_label, s14, [b"FONT_8X14S 30h has 15 rows where the font has 14"]),
+        ("an item line deleted", delete(option2), 145, b"Unrecognized data heading", option2, option2,
+         [b"USER_OPTION_2 expected here, where USER_OPTION_3 stands"]),
+        ("a register line deleted", delete(er31), 257, b"Missing register.", line_of(lines, b"\tERXX", after=b"\tER31=") - 1,
+         er31, [b"ER31 belongs here, where ER32 stands", b"PANEL 1"]),
+        ("a parameter line deleted", delete(cr0a), 148, b"Unrecognized parameter data",
+         line_of(lines, b"\tROWS=", after=b"\tCR0A=") - 1, cr0a,
+         [b"CR0A belongs here, where CR0B stands", b"PARM standard mode 0"]),
+        ("a message one character over", long_message, 155, b"Too many STRING characters", message, message,
+         [b"CUSTOMER_SIGN_ON_MSG has room for 77 characters on one line", b"the text is 1 character over"]),
+    ]
+    bios = os.path.join(work, "VGABIOS.BIN")
+    before = read(bios)
+    for what, edited, status, error, number, hint_line, words in cases:
+        write(os.path.join(work, "SLIP.TXT"), b"\r\n".join(edited))
+        done = run([kesta, "-i", "SLIP.TXT", "VGABIOS.BIN"], cwd=work)
+        report = b"Error: " + error + b"\x07\nLine #%d: " % number + edited[number - 1] + b"\n\n"
+        c.expect(done.returncode == status & 0xFF, what + ": status", done)
+        c.expect(report in done.stdout, what + ": standard output %r" % report, done)
+        hint = [l for l in done.stderr.splitlines() if l.startswith(b"kesta: SLIP.TXT:%d: warning: " % hint_line)]
+        c.expect(any(all(w in l for w in words) for l in hint), what + ": no hint %r at line %d" % (words, hint_line), done)
+        c.expect(read(bios) == before, what + ": the BIOS binary file changed")
+    write(os.path.join(work, "CLEAN.BIN"), before)
+    done = run([kesta, "-i", "VGABIOS.TXT", "CLEAN.BIN"], cwd=work)
+    c.expect(done.returncode == 0 and not done.stderr, "a clean import warns", done)
+
+
 def on_terminal(argv, cwd, env):
     """Runs a program with its standard output on a pseudo-terminal; returns what it showed."""
     master, slave = pty.openpty()
@@ -264,6 +367,8 @@ def main():
         check_export_keeps_binary_files(c, kesta, work, bios)
         check_names_the_other_way_round(c, programs, work, bios)
         check_utf16(c, programs, work, bios)
+        check_import_slip_hints(c, kesta, work)
+        check_one_file_for_both(c, kesta, work)
         if "kesta-diff" in programs:
             check_colour_switches(c, programs["kesta-diff"], work)
             check_partial_against_full(c, programs["kesta-diff"], kesta, work)

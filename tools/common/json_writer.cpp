@@ -1,5 +1,8 @@
 #include "json_writer.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace kesta::tools {
 
 std::string jsonString(std::string_view text) {
@@ -74,6 +77,14 @@ JsonWriter& JsonWriter::value(std::string_view text) {
 JsonWriter& JsonWriter::value(std::int64_t number) {
     separate();
     out_ += std::to_string(number);
+    return *this;
+}
+
+JsonWriter& JsonWriter::decimal(double number, int decimals) {
+    separate();
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, std::isfinite(number) ? number : 0.0);
+    out_ += text;
     return *this;
 }
 

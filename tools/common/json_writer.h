@@ -25,6 +25,8 @@ public:
     JsonWriter& value(std::int64_t number);
     JsonWriter& value(int number) { return value(static_cast<std::int64_t>(number)); }
     JsonWriter& value(bool flag);
+    // A number with `decimals` places after the point (a rate, a clock).
+    JsonWriter& decimal(double number, int decimals);
     JsonWriter& null();
     // Starts a new line before the next element, for one element per line.
     JsonWriter& newline();

@@ -47,7 +47,6 @@ std::string shownText(std::string_view stored) {
     text.reserve(stored.size());
     for (std::size_t i = 0; i < stored.size(); ++i)
         if (!(stored[i] == '\r' && i + 1 < stored.size() && stored[i + 1] == '\n')) text.push_back(stored[i]);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
 

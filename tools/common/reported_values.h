@@ -28,7 +28,7 @@ struct NamedValue {
 
 // How a reported value is compared.
 [[nodiscard]] ValueForm formOf(const ReportedValue& v);
-// A stored text as the values show it: its lines joined by "\n", without the last line end.
+// A stored text as the values show it, in kesta-get's form: each CR LF as "\n", the last one too.
 [[nodiscard]] std::string shownText(std::string_view stored);
 // The glyph rows of `bytes`, eight bits each, joined by single blanks.
 [[nodiscard]] std::string glyphText(std::span<const std::uint8_t> bytes);

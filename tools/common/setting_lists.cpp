@@ -190,8 +190,17 @@ bool SettingListReader::next(SettingEdit& edit, std::string& problem) {
 
 #include "core/messages.h"
 #include "platform/platform.h"
+#include "tool_files.h"
 
 namespace kesta::tools {
+
+std::string echoedText(std::string_view text) {
+    if (text.size() <= kEchoedChars) return std::string(text);
+    std::size_t cut = kEchoedStart;
+    // Not inside a letter of UTF-8.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " characters)";
+}
 
 std::string nearestNames(const std::vector<std::string>& names) {
     std::string text;
@@ -200,9 +209,18 @@ std::string nearestNames(const std::vector<std::string>& names) {
     return names.empty() ? text : text + "?";
 }
 
-void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code) {
-    platform.errorWrite(std::string(program) + ": " + std::string(file) + ": " + messageText(code) + " (kesta's code " +
-               std::to_string(codeNumber(code)) + ")\n");
+void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code,
+                     std::string_view order) {
+    std::string text = std::string(program) + ": " + std::string(file) + ": " + messageText(code) +
+                       " (kesta's code " + std::to_string(codeNumber(code)) + ")\n";
+    const bool notAnImage = code == err::notBiosBinary || code == err::notMovaraBios ||
+                            code == err::biosFileRead || code == err::biosFileSize;
+    if (!order.empty() && notAnImage &&
+        kindOfFile(std::string(file)) == FileKind::data)
+        text += std::string(program) + ": " + std::string(file) +
+                ": it is a data file, named where the BIOS binary file goes; the order is " + std::string(order) +
+                "\n";
+    platform.errorWrite(text);
 }
 
 }  // namespace kesta::tools

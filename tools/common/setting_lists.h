@@ -55,11 +55,21 @@ private:
 namespace kesta::tools {
 
 
+// A name or value as a message echoes it: whole up to kEchoedChars characters (more than
+// any value an export writes), else its first kEchoedStart and its length, so that a value
+// of any size gives a line that can be read.
+inline constexpr std::size_t kEchoedChars = 256;
+inline constexpr std::size_t kEchoedStart = 64;
+[[nodiscard]] std::string echoedText(std::string_view text);
+
 // "; did you mean A, B or C?" after an unknown name; nothing without names.
 [[nodiscard]] std::string nearestNames(const std::vector<std::string>& names);
 
 // A refused file on standard error, as the program's own: "kesta-get: A.BIN: MESSAGE
 // (kesta's code 12)".
-void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code);
+// Where the file refused as no BIOS image (codes 1, 2, 14, 16) holds a data file, a second line says so and
+// gives `order`, the program's command line ("kesta-get BIOS-FILE [SETTING...]").
+void reportFileError(Platform& platform, std::string_view program, std::string_view file, ErrorCode code,
+                     std::string_view order = {});
 
 }  // namespace kesta::tools

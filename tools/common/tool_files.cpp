@@ -15,6 +15,14 @@ FileKind kindOfBytes(std::span<const std::uint8_t> head) {
     return contentKindOf(head) == ContentKind::binary ? FileKind::bios : FileKind::data;
 }
 
+std::optional<FileKind> kindOfFile(const std::string& path) {
+    kesta::FileStatus st;
+    if (fileSystem().status(path, st) != 0 || st.kind != kesta::FileKind::regular) return std::nullopt;
+    const std::optional<std::vector<std::uint8_t>> head = readFileHead(path, kKindProbeBytes);
+    if (!head || head->empty()) return std::nullopt;
+    return kindOfBytes(*head);
+}
+
 bool refusedKind(const std::string& path, CauseSink& causes) {
     kesta::FileStatus st;
     FileSystem& files = fileSystem();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ enum class FileKind { bios, data };
 // does not count.
 inline constexpr std::size_t kKindProbeBytes = kContentProbeBytes;
 [[nodiscard]] FileKind kindOfBytes(std::span<const std::uint8_t> head);
+
+// The kind of what the regular file `path` holds; none when it cannot be read or is empty.
+[[nodiscard]] std::optional<FileKind> kindOfFile(const std::string& path);
 
 // Whether `path` names something other than a regular file (a pipe, a device such as
 // /dev/zero, a folder), which the tools refuse at once with its cause: a stream without an

@@ -205,17 +205,33 @@ std::string renderText(const DiffReport& r, const Palette& p, bool verbose) {
     }
     std::set<std::string> told;
     std::string heading;
+    // A mode's timing change follows the register changes of its entry.
+    std::map<std::string, const TimingChange*, std::less<>> timings;
+    for (const TimingChange& t : r.timings) timings.emplace(t.entry, &t);
+    std::string timingEntry;
+    auto closeEntry = [&] {
+        const auto it = timingEntry.empty() ? timings.end() : timings.find(timingEntry);
+        if (it != timings.end()) {
+            const TimingChange& t = *it->second;
+            out += "  " + t.mode + ": " + paint(p.removed, t.oldTiming, p) + " -> " + paint(p.added, t.newTiming, p) + "\n";
+            timings.erase(it);
+        }
+        timingEntry.clear();
+    };
     for (std::size_t i = 0; i < r.differences.size(); ++i) {
         const Difference& d = r.differences[i];
         if (!loneKey[i].empty()) {
+            closeEntry();
             if (told.insert(loneKey[i]).second) out += lone.at(loneKey[i]);
             heading.clear();
             continue;
         }
         std::string h = groupHeading(d, r);
         if (h != heading) {
+            closeEntry();
             heading = h;
             out += paint(p.heading, heading, p) + "\n";
+            if (d.section == grammar::kParameterSection) timingEntry = d.entry;
         }
         out += "  " + padded(d.name, nameWidth) + "  ";
         if (d.form == ValueForm::glyph) {
@@ -233,6 +249,7 @@ std::string renderText(const DiffReport& r, const Palette& p, bool verbose) {
         }
         out += "\n";
     }
+    closeEntry();
     if (r.differences.empty()) out += "no difference by name\n";
     if (r.mode != DiffMode::dataFiles) appendFacts(out, r, p);
     return out;
@@ -258,6 +275,12 @@ std::string renderJson(const DiffReport& r) {
             j.endArray();
         }
         j.endObject();
+    }
+    j.endArray();
+    j.newline().key("timings").beginArray();
+    for (const TimingChange& t : r.timings) {
+        j.newline().beginObject().key("entry").value(t.entry).key("mode").value(t.mode);
+        j.key("old").value(t.oldTiming).key("new").value(t.newTiming).endObject();
     }
     j.endArray();
     if (r.mode != DiffMode::dataFiles) {

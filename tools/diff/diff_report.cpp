@@ -5,6 +5,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "bios/mode_timing.h"
 #include "datafile/grammar.h"
 #include "bios/catalogue.h"
 #include "bios/directory.h"
@@ -362,6 +363,13 @@ public:
             const ValueWarnings w = warningsOf(v);
             for (int i = 0; i < w.count; ++i) report_.notes.push_back(w.items[i]);
         }
+        // A section of more than one entry names the entry of each difference, as a comparison
+        // of two images or two data files names it.
+        if (v.entry != "1" && v.section != grammar::kParameterSection && v.section != grammar::kFontSection &&
+            v.section != lastNoted_) {
+            report_.sectionsWithEntries.insert(std::string(v.section));
+            lastNoted_ = std::string(v.section);
+        }
         if (v.bytes.empty()) return;  // an empty string block stores nothing
         const ValueForm form = tools::formOf(v);
         const std::string now = shown(v, v.bytes);
@@ -376,12 +384,16 @@ public:
         }
         const bool typed = form != ValueForm::string && !v.text.empty() && !tools::sameValue(v.text, now, form);
         if (!typed && tools::sameText(was, now, form)) return;
-        if (v.entry != "1" && v.section != grammar::kParameterSection && v.section != grammar::kFontSection)
-            report_.sectionsWithEntries.insert(std::string(v.section));
         Difference d {std::string(v.section), std::string(v.entry), std::string(v.name), was, now,
                       typed ? std::string(v.text) : std::string(), true, true, typed, form, {}};
         if (form == ValueForm::glyph) d.rows = differingRows(d.oldValue, d.newValue);
         report_.differences.push_back(std::move(d));
+    }
+
+    // The warnings of a standard mode's timing, as kesta -i gives them.
+    [[nodiscard]] bool wantsEntries() const override { return true; }
+    void parameterEntry(const ReportedEntry& e) override {
+        for (ValueWarning& w : timingWarningsOf(e)) report_.notes.push_back(std::move(w));
     }
 
 private:
@@ -402,9 +414,39 @@ private:
     const BiosImage& before_;
     DiffReport& report_;
     std::vector<std::uint8_t> old_;
+    std::string lastNoted_;  // the section last noted as one of several entries
 };
 
 }  // namespace
+
+std::vector<TimingChange> timingChanges(const std::vector<tools::ModeEntry>& before,
+                                        const std::vector<tools::ModeEntry>& after) {
+    std::vector<TimingChange> out;
+    std::map<std::string, const tools::ModeEntry*, std::less<>> old;
+    for (const tools::ModeEntry& e : before) old.emplace(e.entry, &e);
+    for (const tools::ModeEntry& e : after) {
+        const auto it = old.find(e.entry);
+        if (it == old.end() || it->second->bytes == e.bytes) continue;
+        const ModeTiming a = decodeModeTiming(it->second->bytes, it->second->extended);
+        const ModeTiming b = decodeModeTiming(e.bytes, e.extended);
+        std::string was = timingSummary(a), now = timingSummary(b);
+        if (was == now) {
+            // The same rate: the facts of the timing that differ, by name.
+            was.clear();
+            now.clear();
+            const std::vector<TimingFact> x = timingFacts(a), y = timingFacts(b);
+            for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+                if (x[i].text == y[i].text) continue;
+                if (!was.empty()) was += ", ", now += ", ";
+                was += std::string(x[i].name) + " " + x[i].text;
+                now += std::string(y[i].name) + " " + y[i].text;
+            }
+            if (was.empty()) continue;
+        }
+        out.push_back({e.entry, e.label, std::move(was), std::move(now)});
+    }
+    return out;
+}
 
 ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, BiosImage& patched,
                  DiffReport& report) {
@@ -416,6 +458,7 @@ ErrorCode dryRun(const tools::LoadedBios& bios, DataFileReader& importReader, Bi
         return rc;
     if (report.tooManyValues) return err::outOfMemory;
     sealImage(patched);
+    report.timings = timingChanges(tools::modeEntries(bios.image, bios.dir), tools::modeEntries(patched, bios.dir));
     report.oldFacts = imageFacts(bios.image);
     report.newFacts = imageFacts(patched);
     report.bytes = compareBytes(bios.image, patched);
@@ -444,6 +487,7 @@ ErrorCode compareImages(const tools::LoadedBios& before, const tools::LoadedBios
         rc != err::ok)
         return rc;
     report.differences = compareValues(beforeValues, afterValues, nullptr);
+    report.timings = timingChanges(tools::modeEntries(before.image, before.dir), tools::modeEntries(after.image, after.dir));
     noteEntries(beforeValues, report.sectionsWithEntries);
     noteEntries(afterValues, report.sectionsWithEntries);
     report.oldFacts = imageFacts(before.image);
@@ -490,6 +534,7 @@ ErrorCode compareDataFiles(DataFileReader& before, DataFileReader& after, DiffRe
         return err::outOfMemory;
     }
     report.differences = compareValues(beforeValues, afterValues, nullptr);
+    report.timings = timingChanges(tools::modeEntries(beforeValues), tools::modeEntries(afterValues));
     noteEntries(beforeValues, report.sectionsWithEntries);
     noteEntries(afterValues, report.sectionsWithEntries);
     noteSections(beforeValues, report.oldSections);

@@ -11,6 +11,7 @@
 
 #include "core/error_code.h"
 #include "datafile/value_notes.h"
+#include "mode_entries.h"
 #include "reported_values.h"
 
 namespace kesta {
@@ -87,6 +88,19 @@ struct ImageFacts {
 };
 [[nodiscard]] ImageFacts imageFacts(const BiosImage& image);
 
+// A video mode whose timing the changed registers change: "mode 12: 59.94 Hz -> 60.29 Hz".
+struct TimingChange {
+    std::string entry;  // as the differences name it: "standard mode 12"
+    std::string mode;   // "mode 12"
+    std::string oldTiming;
+    std::string newTiming;
+    bool operator==(const TimingChange&) const = default;
+};
+// The entries of `after` whose timing differs from that of the same entry in `before`: in a
+// few words where those differ, else in full.
+[[nodiscard]] std::vector<TimingChange> timingChanges(const std::vector<tools::ModeEntry>& before,
+                                                      const std::vector<tools::ModeEntry>& after);
+
 enum class DiffMode { dryRun, biosFiles, dataFiles };
 
 // What a data file holds of one section: the number of values of each of its
@@ -105,6 +119,7 @@ struct DiffReport {
     // A dry run's word on what NEW is, where not the import's ("what kesta -i would store").
     std::string newNote;
     std::vector<Difference> differences;
+    std::vector<TimingChange> timings;  // beside the register changes of their entries
     std::set<std::string> sectionsWithEntries;  // sections of more than one entry
     // Dry run: the image now and after the import; BIOS files: each image.
     ImageFacts oldFacts;

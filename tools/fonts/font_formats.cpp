@@ -349,11 +349,15 @@ std::string readBdf(std::string_view text, FontFile& out) {
                     done = true;
                 } else if (inBitmap) {
                     // Rows of the glyph's own box, placed in the font's by the offsets of both.
+                    // A row of a box at most 8 pixels wide is one byte: two hexadecimal digits.
                     unsigned value = 0;
-                    auto [end, ec] = std::from_chars(g[0].data(), g[0].data() + std::min<std::size_t>(g[0].size(), 2),
-                                                     value, 16);
-                    if (ec != std::errc() || g[0].size() % 2 != 0) return "glyph " + name + ": a broken BITMAP row";
-                    (void)end;
+                    const std::string_view digits = g[0];
+                    if (digits.size() != 2 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos ||
+                        g.size() != 1)
+                        return "glyph " + name + ": the BITMAP row " + std::string(digits.substr(0, 16)) +
+                               (digits.size() > 16 ? "..." : "") + " is not two hexadecimal digits (" +
+                               std::to_string(box.width) + " pixels)";
+                    (void)std::from_chars(digits.data(), digits.data() + 2, value, 16);
                     // Wide sums: the boxes' numbers are the file's and may be anything.
                     const long long y = (static_cast<long long>(font.height) + font.y) -
                                         (static_cast<long long>(box.height) + box.y) + row++;
@@ -479,11 +483,7 @@ std::string readFontFile(std::span<const std::uint8_t> bytes, std::size_t font, 
            " = " + std::to_string(kCodes * height) + " bytes for " + std::string(info.fontKeyword);
 }
 
-std::string planFontLoad(const FontFile& file, std::size_t font, const FontGlyphs& current, LoadPlan& plan) {
-    const FontInfo& info = FontInfoTable[font];
-    if (file.height != info.glyphBytes || file.width > kGlyphWidth)
-        return "its glyphs are " + std::to_string(file.width) + " x " + std::to_string(file.height) + ", but " +
-               std::string(info.fontKeyword) + " is " + fontSize(info);
+std::array<const FileGlyph*, kCodes> glyphsByCode(const FontFile& file) {
     // Each code's glyph in the file: the first that shows the code's own character, else the
     // first that shows a twin of it.
     std::array<const FileGlyph*, kCodes> byCode {};
@@ -504,6 +504,15 @@ std::string planFontLoad(const FontFile& file, std::size_t font, const FontGlyph
         for (const FileGlyph& g : file.glyphs)
             if (g.code && *g.code < kCodes && byCode[*g.code] == nullptr) byCode[*g.code] = &g;
     }
+    return byCode;
+}
+
+std::string planFontLoad(const FontFile& file, std::size_t font, const FontGlyphs& current, LoadPlan& plan) {
+    const FontInfo& info = FontInfoTable[font];
+    if (file.height != info.glyphBytes || file.width > kGlyphWidth)
+        return "its glyphs are " + std::to_string(file.width) + " x " + std::to_string(file.height) + ", but " +
+               std::string(info.fontKeyword) + " is " + fontSize(info);
+    const std::array<const FileGlyph*, kCodes> byCode = glyphsByCode(file);
     plan = LoadPlan {};
     plan.after = current;
     for (std::size_t n = 0; n < current.glyphs.size(); ++n) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -67,6 +68,11 @@ struct LoadPlan {
     std::vector<std::uint8_t> keptCodes;  // codes the file gives no glyph for
     std::size_t changed = 0;              // glyphs whose bytes change
 };
+
+// Each code's glyph in the file (null: none): by Unicode where the file maps its glyphs to
+// characters (the first that shows the code's own character in code page 437, else the first
+// that shows a twin of it), by position otherwise.
+[[nodiscard]] std::array<const FileGlyph*, 256> glyphsByCode(const FontFile& file);
 
 // Puts the file's glyphs over the BIOS font's: by Unicode where the file maps
 // its glyphs to characters (each code takes the glyph of the character code

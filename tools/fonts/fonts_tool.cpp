@@ -12,6 +12,7 @@
 #include "bios/image.h"
 #include "bios/write_back.h"
 #include "core/progress.h"
+#include "datafile/grammar.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
 #include "font_formats.h"
@@ -22,17 +23,19 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "png_file.h"
+#include "screen.h"
 #include "sheet.h"
 #include "tool_files.h"
 #include "tool_options.h"
 
 namespace kesta::fonts {
 
-const std::array<std::string_view, 30> FontsUsageLines = {
+const std::array<std::string_view, 34> FontsUsageLines = {
     "Usage: kesta-fonts [options] file\n",
     "       kesta-fonts [options] --compare BIOS-binary-file data-file [code ...]\n",
     "       kesta-fonts --as psf|bdf|raw [--font name] [-o path] file\n",
     "       kesta-fonts --load font-file --font name [--write] [-o sheet] BIOS-binary-file\n",
+    "       kesta-fonts --screen [-o picture] BIOS-binary-file\n",
     "  file is a BIOS binary file (it begins with the bytes 55h AAh) or a data file,\n",
     "  whose FONT sections are read. One PNG sheet is written per font, named after\n",
     "  the file and the font (VGABIOS-8x16n.png).\n",
@@ -49,6 +52,9 @@ const std::array<std::string_view, 30> FontsUsageLines = {
     "              file maps its glyphs, else by position. A dry run unless --write:\n",
     "              it says what would change (status 1) or that nothing would (0);\n",
     "              -o draws the glyphs before and after. 2 on trouble.\n",
+    "  --screen    draws the 80 x 25 text screen of mode 3 (720 x 400) with the\n",
+    "              customer's sign-on message in the BIOS's own 8x16 and 9x16 glyphs\n",
+    "              (VGABIOS-screen.png), a caption under it saying what is assumed.\n",
     "  Options:\n",
     "    -o path        the directory for the sheets or fonts (default: the current\n",
     "                   one); with --font, --compare or --load the file itself\n",
@@ -64,6 +70,7 @@ const std::array<std::string_view, 30> FontsUsageLines = {
 namespace {
 
 constexpr int kDefaultScale = 3;
+constexpr std::size_t kScreenFont = 4;  // FONT_8X16N
 // The statuses of --load, as kesta-diff's: nothing to change, a change, trouble.
 constexpr int kLoadUnchanged = 0;
 constexpr int kLoadChanges = 1;
@@ -120,6 +127,7 @@ struct Options {
     std::optional<FontFormat> format;
     int scale = kDefaultScale;
     bool compare = false;
+    bool screen = false;
     bool write = false;
     tools::StandardRequest request = tools::StandardRequest::none;
 };
@@ -181,6 +189,8 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o, CauseSink&
             o.write = true;
         } else if (arg == "--compare") {
             o.compare = true;
+        } else if (arg == "--screen") {
+            o.screen = true;
         } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
             o.request = request;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -190,8 +200,8 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o, CauseSink&
         }
     }
     if (o.request != tools::StandardRequest::none) return err::ok;
-    const int modes = int(o.compare) + int(o.format.has_value()) + int(!o.loadFile.empty());
-    if (modes > 1) return refuseOption(causes, "--compare, --as, --load", "one of them at a time");
+    const int modes = int(o.compare) + int(o.format.has_value()) + int(!o.loadFile.empty()) + int(o.screen);
+    if (modes > 1) return refuseOption(causes, "--compare, --as, --load, --screen", "one of them at a time");
     if (o.write && o.loadFile.empty()) return refuseOption(causes, "--write", "writes what --load stores");
     if (!o.loadFile.empty() && o.fontName.empty())
         return refuseOption(causes, "--load", "needs --font, the BIOS font to store the glyphs in");
@@ -223,7 +233,7 @@ std::vector<std::string> inputsOf(const Options& o) {
 bool regularInput(const std::string& path, CauseSink& causes) {
     FileSystem& files = fileSystem();
     FileStatus st;
-    if (files.status(files.finalName(path), st) != 0 || st.kind == FileKind::missing ||
+    if (files.status(path, st) != 0 || st.kind == FileKind::missing ||
         st.kind == FileKind::regular)
         return true;  // a missing file is reported where it is opened
     const char* what = st.kind == FileKind::directory ? "Is a directory"
@@ -328,7 +338,11 @@ std::string outputName(const std::string& input, std::size_t font, std::string_v
 // Writes one file of the run, never over one of its inputs; prints its name.
 ErrorCode writeFile(Platform& platform, CauseSink& causes, const Options& o, const std::string& path,
                     std::string_view bytes, std::string_view what) {
-    if (bytes.empty() || !writeOutputFile(path, bytes, inputsOf(o), causes)) return err::writeError;
+    if (bytes.empty()) {
+        causes.cause(path, "not written: the font gives no bytes in this form");
+        return err::writeError;
+    }
+    if (!writeOutputFile(path, bytes, inputsOf(o), causes)) return err::writeError;
     platform.consoleWrite(path + ": " + std::string(what) + "\n");
     return err::ok;
 }
@@ -343,6 +357,12 @@ Outcome writeEachFont(Platform& platform, Session& s, const Options& o) {
     if (Outcome chosen = chooseFont(platform, input, fonts, o.fontName, only); chosen.code != err::ok) return chosen;
     const bool intoDirectory = only < 0 && !o.output.empty();
     if (intoDirectory) {
+        // No folder is made through a link that another user planted in a shared folder.
+        std::string final;
+        if (fileSystem().finalName(o.output, final) == kSharedFolderLink) {
+            s.causes.cause(o.output, sharedFolderLinkReason(final));
+            return {err::writeError, true};
+        }
         std::error_code ec;
         std::filesystem::create_directories(o.output, ec);
         if (ec) {
@@ -422,6 +442,35 @@ Outcome drawComparison(Platform& platform, Session& s, const Options& o) {
                    true);
 }
 
+// The sign-on screen of a BIOS binary file, as a picture with its caption under it.
+Outcome drawScreen(Platform& platform, Session& s, const Options& o) {
+    const std::string& input = o.files[0];
+    if (!regularInput(input, s.causes)) return {err::dataFileOpen, true};
+    tools::NamedFile named;
+    (void)tools::openNamedFile(input, s.causes, named);
+    if (named.file && named.kind != tools::FileKind::bios) {
+        s.causes.cause("--screen", "draws the sign-on screen of a BIOS binary file, and " + tools::baseName(input) +
+                                       " is a data file");
+        return {err::badOption, true};
+    }
+    if (ErrorCode rc = loadBios(s, std::move(named.file)); rc != err::ok) return rc;
+    const FontSet fonts = readImageFonts(s.image, s.dir);
+    if (!fonts[kScreenFont].present) {
+        platform.consoleWrite("Error: " + tools::baseName(input) + " holds no FONT_8X16N, the font of mode 3; " +
+                              heldFonts(fonts) + "\n");
+        return {err::fontName, true};
+    }
+    const SignOnItems items = readSignOnItems(s.image, s.dir);
+    const SignOnScreen screen = layOutSignOn(items.text, items.row, items.column, items.shown);
+    std::string caption = signOnCaption(screen);
+    if (!items.found) caption += "The BIOS holds no CUSTOMER_SIGN_ON_MSG.\n";
+    const ScreenPixels pixels = drawSignOnScreen(fonts, screen, mode3LineGraphics(s.image, s.dir));
+    const std::string path = !o.output.empty() ? o.output : stemOf(input) + "-screen.png";
+    return Outcome(writeFile(platform, s.causes, o, path, pngBytes(drawScreenPicture(pixels, caption)),
+                             "the sign-on screen of mode 3"),
+                   true);
+}
+
 // The bytes of a font file, unpacked when gzip-compressed; the reason why
 // not, empty on success.
 std::string readFontFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, CauseSink& causes) {
@@ -434,7 +483,7 @@ std::string readFontFileBytes(const std::string& path, std::vector<std::uint8_t>
     if (file->readBlocks(bytes, 1, bytes.size()) != bytes.size()) return "could not be read whole";
     if (!isGzip(bytes)) return {};
     std::vector<std::uint8_t> unpacked;
-    if (std::string reason = gunzip(bytes, kMaxFontFileBytes, unpacked); !reason.empty()) return "is " + reason;
+    if (std::string reason = gunzip(bytes, kMaxFontFileBytes, unpacked); !reason.empty()) return reason;
     bytes = std::move(unpacked);
     return {};
 }
@@ -442,6 +491,31 @@ std::string readFontFileBytes(const std::string& path, std::vector<std::uint8_t>
 std::string glyphCount(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " glyph" : " glyphs");
 }
+
+// Where the font holds only some codes (FONT_8X8: 00h-7fh) and the file has glyphs for codes
+// that another font of its size holds (FONT_8X8H: 80h-ffh): where those go.
+std::string otherHalfNote(const FontFile& file, std::size_t font, const FontSet& fonts) {
+    const FontInfo& info = FontInfoTable[font];
+    if (!info.complete()) return {};
+    const std::array<const FileGlyph*, 256> byCode = glyphsByCode(file);
+    std::string note;
+    for (std::size_t k = 0; k < kFontCount; ++k) {
+        const FontInfo& other = FontInfoTable[k];
+        if (k == font || !other.complete() || other.glyphBytes != info.glyphBytes || other.firstCode == info.firstCode ||
+            fonts[k].glyphs.empty())
+            continue;
+        std::vector<std::uint8_t> codes;
+        for (int c = other.firstCode; c < other.firstCode + other.glyphCount && c < 256; ++c)
+            if (byCode[static_cast<std::size_t>(c)] != nullptr) codes.push_back(static_cast<std::uint8_t>(c));
+        if (codes.empty()) continue;
+        const std::string name(other.fontKeyword);
+        note += "  The file's glyphs for codes " + codeRanges(codes) + " go to " + name + ": load it again with --font " +
+                name.substr(grammar::kFontKeywordLead.size()) + ".\n";
+    }
+    return note;
+}
+
+constexpr std::string_view kLoadOrder = "; the order is kesta-fonts --load FONT-FILE --font NAME BIOS-FILE";
 
 // --load: the glyphs of a font file into a BIOS font, a dry run unless --write.
 int loadFont(Platform& platform, Session& s, const Options& o) {
@@ -456,12 +530,16 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
     tools::NamedFile named;
     (void)tools::openNamedFile(bios, s.causes, named, o.write);
     if (named.kind == tools::FileKind::data && named.file) {
-        s.causes.cause(bios, "is a data file; --load stores glyphs into a BIOS binary file");
+        s.causes.cause(bios, "is a data file; --load stores glyphs into a BIOS binary file" + std::string(kLoadOrder));
         return kLoadTrouble;
     }
     if (ErrorCode rc = loadBios(s, std::move(named.file), o.write ? BiosUse::load : BiosUse::dryRunOfLoad);
         rc != err::ok) {
         tools::reportFailure(platform, rc);
+        // The two files the other way round: the font file named as the BIOS.
+        if ((rc == err::notBiosBinary || rc == err::notMovaraBios) && tools::kindOfBytes(bytes) == tools::FileKind::bios &&
+            bytes.size() >= 2 && bytes[0] == 0x55 && bytes[1] == 0xAA)
+            s.causes.cause(o.loadFile, "a BIOS binary file, named where the font file goes" + std::string(kLoadOrder));
         return kLoadTrouble;
     }
     const FontSet fonts = readImageFonts(s.image, s.dir);
@@ -488,6 +566,7 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
     if (!plan.keptCodes.empty())
         report += "  " + std::to_string(plan.keptCodes.size()) + " codes keep the BIOS's glyph, which the file " +
                   "does not provide: " + codeRanges(plan.keptCodes) + "\n";
+    report += otherHalfNote(file, font, fonts);
     platform.consoleWrite(report);
 
     if (!o.output.empty()) {
@@ -522,18 +601,38 @@ int loadFont(Platform& platform, Session& s, const Options& o) {
 
 }  // namespace
 
-int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
-    Options o;
-    // Messages go where the console stands: the tool draws no progress line.
-    const ErrorCode parsed = parseOptions(argc, argv, o, causes);
+namespace {
+
+int runFonts(Platform& platform, CauseSink& causes, const Options& o, ErrorCode parsed) {
     const int trouble = o.loadFile.empty() ? codeNumber(parsed) : kLoadTrouble;
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, "kesta-fonts", FontsUsageLines, trouble))
         return *status;
     Session s(causes);
     if (!o.loadFile.empty()) return loadFont(platform, s, o);
-    const Outcome done = o.compare ? drawComparison(platform, s, o) : writeEachFont(platform, s, o);
+    const Outcome done = o.compare  ? drawComparison(platform, s, o)
+                         : o.screen ? drawScreen(platform, s, o)
+                                    : writeEachFont(platform, s, o);
     if (done.code != err::ok && !done.explained) tools::reportFailure(platform, done.code, s.line());
     return codeNumber(done.code);
+}
+
+}  // namespace
+
+int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv) {
+    Options o;
+    // Messages go where the console stands: the tool draws no progress line.
+    const ErrorCode parsed = parseOptions(argc, argv, o, causes);
+    const int status = runFonts(platform, causes, o, parsed);
+    // What the run said is part of its result: a report or list of the files written that
+    // did not reach standard output makes the run fail, with the reason on standard error.
+    const std::optional<std::string> lost = platform.finishConsole();
+    if (!lost) return status;
+    if (!o.loadFile.empty()) {
+        causes.cause("standard output", *lost);
+        return kLoadTrouble;
+    }
+    causes.cause("standard output", std::string(messageText(err::writeError)) + " " + *lost);
+    return status != codeNumber(err::ok) ? status : codeNumber(err::writeError);
 }
 
 }  // namespace kesta::fonts

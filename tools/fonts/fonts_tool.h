@@ -12,7 +12,7 @@ class Platform;
 
 namespace kesta::fonts {
 
-extern const std::array<std::string_view, 30> FontsUsageLines;
+extern const std::array<std::string_view, 34> FontsUsageLines;
 
 // One whole run; returns the exit status (an error code of the program).
 [[nodiscard]] int runFontsTool(Platform& platform, CauseSink& causes, int argc, const char* const* argv);

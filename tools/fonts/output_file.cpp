@@ -11,7 +11,7 @@ namespace kesta::fonts {
 bool sameExistingFile(const std::string& a, const std::string& b) {
     FileSystem& files = fileSystem();
     FileStatus first, second;
-    return files.status(files.finalName(a), first) == 0 && files.status(files.finalName(b), second) == 0 &&
+    return files.status(a, first) == 0 && files.status(b, second) == 0 &&
            first.sameFile(second);
 }
 
@@ -23,7 +23,8 @@ bool writeOutputFile(const std::string& path, std::string_view bytes, std::span<
             return false;
         }
     std::unique_ptr<TextOutput> out;
-    if (TextOutput::open(path, std::string(), out, causes) != TextOutput::OpenResult::ok) return false;
+    // Sheets and font files are binary files themselves: an older one is replaced.
+    if (TextOutput::open(path, std::string(), out, causes, true) != TextOutput::OpenResult::ok) return false;
     return out->writeAsStored(bytes) && out->commit();
 }
 

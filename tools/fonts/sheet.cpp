@@ -402,3 +402,59 @@ Canvas drawCompareSheet(const std::vector<GlyphPair>& pairs, const CompareReques
 }
 
 }  // namespace kesta::fonts
+
+namespace kesta::fonts {
+
+namespace {
+
+// The caption's lines, each wrapped at blanks to `width` pixels of the small font.
+std::vector<std::string> wrappedLines(std::string_view caption, int width) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < caption.size()) {
+        std::size_t end = caption.find('\n', start);
+        if (end == std::string_view::npos) end = caption.size();
+        std::string line;
+        std::size_t at = start;
+        while (at < end) {
+            std::size_t blank = caption.find(' ', at);
+            if (blank == std::string_view::npos || blank > end) blank = end;
+            const std::string_view word = caption.substr(at, blank - at);
+            const std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+            if (!line.empty() && tinyTextWidth(longer, kCaptionScale) > width) {
+                lines.push_back(line);
+                line = std::string(word);
+            } else {
+                line = longer;
+            }
+            at = blank + 1;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+Canvas drawScreenPicture(const ScreenPixels& pixels, std::string_view caption) {
+    constexpr int kMargin = 8;
+    const int lineHeight = tinyTextHeight(kCaptionScale) + 2 * kCaptionScale;
+    const std::vector<std::string> lines = wrappedLines(caption, pixels.width - 2 * kMargin);
+    const int captionHeight = lines.empty() ? 0 : kMargin + static_cast<int>(lines.size()) * lineHeight + kMargin;
+    Canvas canvas(pixels.width, pixels.height + captionHeight, kPaper);
+    canvas.fill(0, 0, pixels.width, pixels.height, kScreenPaper);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const ScreenInk ink = pixels.at(x, y);
+            if (ink != ScreenInk::paper) canvas.fill(x, y, 1, 1, ink == ScreenInk::message ? kScreenInk : kScreenFaded);
+        }
+    int y = pixels.height + kMargin;
+    for (const std::string& line : lines) {
+        canvas.text(kMargin, y, line, kCaptionScale, kLabelInk);
+        y += lineHeight;
+    }
+    return canvas;
+}
+
+}  // namespace kesta::fonts

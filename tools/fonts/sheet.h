@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "font_set.h"
+#include "screen.h"
 
 namespace kesta::fonts {
 
@@ -125,5 +126,13 @@ struct CompareGeometry {
 // before in kOnlyBefore and one set only after in kOnlyAfter.
 [[nodiscard]] Canvas drawCompareSheet(const std::vector<GlyphPair>& pairs,
                                       const CompareRequest& request);
+
+// The sign-on screen as mode 3 shows it, light grey on black (the faded message dark grey), and
+// under it the caption's lines in the small font, each line wrapped to the screen's width.
+inline constexpr Rgb kScreenPaper{0, 0, 0};
+inline constexpr Rgb kScreenInk{170, 170, 170};
+inline constexpr Rgb kScreenFaded{85, 85, 85};
+inline constexpr int kCaptionScale = 2;
+[[nodiscard]] Canvas drawScreenPicture(const ScreenPixels& pixels, std::string_view caption);
 
 }  // namespace kesta::fonts

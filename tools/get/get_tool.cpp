@@ -160,7 +160,7 @@ int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
     ErrorCode rc = opened ? tools::loadBiosFile(*opened, ImageUse::exportData, bios) : err::biosFileOpen;
     if (rc == err::ok) rc = map.build(bios.image, bios.dir);
     if (rc != err::ok) {
-        tools::reportFileError(platform, kProgram, o.bios, rc);
+        tools::reportFileError(platform, kProgram, o.bios, rc, "kesta-get [options] BIOS [SETTING ...]");
         return kTrouble;
     }
     Listing listing(platform, map, o.json);
@@ -181,7 +181,7 @@ int runGetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
                 found.emplace_back(map.positionOf(v), v);
                 continue;
             }
-            platform.errorWrite(std::string(kProgram) + ": " + file + ": no setting is called " + name +
+            platform.errorWrite(std::string(kProgram) + ": " + file + ": no setting is called " + tools::echoedText(name) +
                                 tools::nearestNames(nearestSettings(map, wanted)) + "\n");
             status = kUnknown;
         }

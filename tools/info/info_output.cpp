@@ -1,4 +1,5 @@
 // kesta-info's text and JSON.
+#include <cstdio>
 #include <string>
 
 #include "info_report.h"
@@ -6,6 +7,7 @@
 #include "datafile/grammar.h"
 #include "hex_text.h"
 #include "json_writer.h"
+#include "bios/mode_timing.h"
 
 namespace kesta::info {
 
@@ -187,7 +189,122 @@ void dataJson(tools::JsonWriter& j, const InfoReport& r) {
     j.endArray();
 }
 
+// The words of a mode's kind, cell and area.
+std::string modeHead(const ModeTiming& t) {
+    std::string s = t.graphics ? "graphics" : "text";
+    s += ", " + std::to_string(t.cellWidth) + "x" + std::to_string(t.charHeight) + " cell";
+    if (!t.graphics && t.scanLinesPerRow != t.charHeight) s += " (CR09: " + plural(t.scanLinesPerRow, "line", "lines") + " a row)";
+    const int halving = t.clockHalved ? 2 : 1;
+    s += ", " + std::to_string(t.activeWidth) + "x" + std::to_string(t.activeHeight) + " on " +
+         std::to_string(t.horizontalDisplayDots() * halving) + "x" + std::to_string(t.verticalDisplay) + " dots";
+    if (t.pixelTwoDots) s += " (a pixel is two dots)";
+    if (t.lineRepeat() > 1) s += ", each line shown " + std::to_string(t.lineRepeat()) + " times";
+    if (t.doubleScan) s += " (double scan)";
+    return s;
+}
+
+std::string clockText(const ModeTiming& t) {
+    if (!t.clockKnown)
+        return "clock select " + std::to_string(t.clockSelect) +
+               ": an extended clock, which no public reference describes; rates unknown";
+    char rates[80];
+    std::snprintf(rates, sizeof rates, ", line rate %.2f kHz, refresh %.2f Hz", t.lineRateKHz, t.refreshHz);
+    return "dot clock " + megahertz(t.dotClockMHz) + " MHz" + (t.clockHalved ? " (the clock halved by SR01)" : "") +
+           rates;
+}
+
+std::string spanText(TimingSpan s, int scale) {
+    return std::to_string(s.start * scale) + " to " + std::to_string(s.end * scale);
+}
+
+void modeText(const tools::ModeEntry& m, std::string& out) {
+    const ModeTiming t = decodeModeTiming(m.bytes, m.extended);
+    out += m.label + ": ";
+    if (t.unused) {
+        out += "unused\n";
+        return;
+    }
+    out += modeHead(t) + "\n";
+    if (t.extended)
+        out += "  extended mode: the chip's own registers also take part in its timing (high bits, clocks), and "
+               "no public reference describes them\n";
+    out += "  " + clockText(t) + ", " + (t.hsyncNegative ? "-hsync" : "+hsync") + " " +
+           (t.vsyncNegative ? "-vsync" : "+vsync") + "\n";
+    const int w = t.cellWidth;
+    out += "  horizontal dots: total " + std::to_string(t.horizontalTotalDots()) + ", display " +
+           std::to_string(t.horizontalDisplayDots()) + ", blanking " + spanText(t.horizontalBlank, w) + ", retrace " +
+           spanText(t.horizontalRetrace, w) + "\n";
+    out += "  vertical lines: total " + std::to_string(t.verticalTotal) + ", display " + std::to_string(t.verticalDisplay) +
+           ", blanking " + spanText(t.verticalBlank, 1) + ", retrace " + spanText(t.verticalRetrace, 1) + "\n";
+    if (t.standard != nullptr) out += "  standard timing " + std::string(t.standard->name) + "\n";
+    for (const TimingProblem& p : checkModeTiming(t)) out += "  warning: " + p.text + "\n";
+}
+
+void spanJson(tools::JsonWriter& j, std::string_view name, TimingSpan s, int scale) {
+    j.key(name).beginObject().key("start").value(s.start * scale).key("end").value(s.end * scale).endObject();
+}
+
+void modeJson(tools::JsonWriter& j, const tools::ModeEntry& m) {
+    const ModeTiming t = decodeModeTiming(m.bytes, m.extended);
+    j.newline().beginObject().key("label").value(m.label).key("entry").value(m.entry);
+    j.key("extended").value(m.extended).key("unused").value(t.unused);
+    if (!t.unused) {
+        j.key("graphics").value(t.graphics);
+        j.key("cell").beginObject().key("width").value(t.cellWidth).key("height").value(t.charHeight);
+        j.key("lines_a_row").value(t.scanLinesPerRow).endObject();
+        const int halving = t.clockHalved ? 2 : 1;
+        j.key("active").beginObject().key("width").value(t.activeWidth).key("height").value(t.activeHeight);
+        j.key("dots").value(t.horizontalDisplayDots() * halving).key("lines").value(t.verticalDisplay).endObject();
+        j.key("double_scan").value(t.doubleScan).key("line_repeat").value(t.lineRepeat());
+        j.key("pixel_two_dots").value(t.pixelTwoDots);
+        const int w = t.cellWidth;
+        j.key("horizontal").beginObject().key("total").value(t.horizontalTotalDots());
+        j.key("display").value(t.horizontalDisplayDots());
+        spanJson(j, "blanking", t.horizontalBlank, w);
+        spanJson(j, "retrace", t.horizontalRetrace, w);
+        j.endObject();
+        j.key("vertical").beginObject().key("total").value(t.verticalTotal).key("display").value(t.verticalDisplay);
+        spanJson(j, "blanking", t.verticalBlank, 1);
+        spanJson(j, "retrace", t.verticalRetrace, 1);
+        j.endObject();
+        j.key("clock").beginObject().key("select").value(t.clockSelect).key("halved").value(t.clockHalved);
+        j.key("known").value(t.clockKnown).key("mhz");
+        if (t.clockKnown) j.decimal(t.dotClockMHz, 4); else j.null();
+        j.endObject();
+        j.key("line_rate_khz");
+        if (t.clockKnown) j.decimal(t.lineRateKHz, 3); else j.null();
+        j.key("refresh_hz");
+        if (t.clockKnown) j.decimal(t.refreshHz, 3); else j.null();
+        j.key("hsync").value(t.hsyncNegative ? "-" : "+").key("vsync").value(t.vsyncNegative ? "-" : "+");
+        j.key("standard");
+        if (t.standard != nullptr) j.value(t.standard->name); else j.null();
+        j.key("warnings").beginArray();
+        for (const TimingProblem& p : checkModeTiming(t))
+            j.beginObject().key("register").value(p.registerName).key("text").value(p.text).endObject();
+        j.endArray();
+    }
+    j.endObject();
+}
+
 }  // namespace
+
+std::string renderModesText(const InfoReport& r) {
+    std::string out = r.name + ": video modes\n";
+    for (const Refusal& f : r.refusals)
+        out += row("refused", f.tool + " gives " + std::to_string(codeNumber(f.code)) + ": " + f.reason);
+    for (const tools::ModeEntry& m : r.modes) modeText(m, out);
+    return out;
+}
+
+std::string renderModesJson(const InfoReport& r) {
+    tools::JsonWriter j;
+    j.beginObject().key("file").value(r.name).key("kind").value(r.kind == InfoKind::bios ? "bios" : "data");
+    jsonRefusals(j, r);
+    j.newline().key("modes").beginArray();
+    for (const tools::ModeEntry& m : r.modes) modeJson(j, m);
+    j.endArray().endObject();
+    return j.text() + "\n";
+}
 
 std::string renderText(const InfoReport& r) {
     std::string out;

@@ -142,6 +142,7 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report) {
     }
     report.readable = true;
     describeDirectory(image, dir, b);
+    report.modes = tools::modeEntries(image, dir);
     // An import also rewrites the checksum byte, so the whole declared image must be in the file.
     if (b.checksumOffset >= image.loaded())
         report.refusals.push_back({err::biosFileSize, "kesta -i",
@@ -164,11 +165,15 @@ public:
     explicit DataCount(DataInfo& d) : d_(d) {}
     void value(const ReportedValue& r) override {
         const tools::NamedValue v = tools::namedValueOf(r);
+        if (v.section == grammar::kParameterSection && parameters_.size() < kMaxParameterValues) parameters_.push_back(v);
         if (v.form == tools::ValueForm::string) {
             StringRoom s;
             s.name = v.name;
-            s.maxLines = v.value.empty() ? 0 : 1 + static_cast<int>(std::count(v.value.begin(), v.value.end(), '\n'));
-            s.storedText = v.value;
+            // The text's lines, its last line end aside.
+            std::string text = v.value;
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            s.maxLines = text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+            s.storedText = std::move(text);
             d_.strings.push_back(std::move(s));
             return;
         }
@@ -184,8 +189,14 @@ public:
         }
     }
 
+    [[nodiscard]] const std::vector<tools::NamedValue>& parameters() const { return parameters_; }
+
 private:
+    // The parameter values kept for --modes: those of the standard table and of 256 extended
+    // entries at most, whatever a crafted file holds.
+    static constexpr std::size_t kMaxParameterValues = (kStandardModeCount + 256) * grammar::kParameterLines;
     DataInfo& d_;
+    std::vector<tools::NamedValue> parameters_;
     std::map<std::string, std::size_t> index_;
     std::map<std::string, std::string> lastEntry_;
 };
@@ -212,6 +223,7 @@ ErrorCode describeData(DataFileReader& in, DosLineReader& head, InfoReport& repo
     DataFileLine where;
     const ErrorCode rc = checkDataFileAlone(in, &counted, where);
     d.complete = rc == err::ok;
+    report.modes = tools::modeEntries(counted.parameters());
     if (!d.complete) {
         std::string text = where.text;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error_code.h"
+#include "mode_entries.h"
 
 namespace kesta {
 struct BiosImage;
@@ -109,6 +110,8 @@ struct InfoReport {
     DataInfo data;
     std::vector<Refusal> refusals;
     bool readable = false;  // the directory could be read
+    // The parameter entries, whole: of a readable BIOS, or as a data file holds them.
+    std::vector<tools::ModeEntry> modes;
 };
 
 // A BIOS image as loadImageFile or loadImageBytes left it, with their code.
@@ -119,5 +122,8 @@ void describeBios(BiosImage& image, ErrorCode loaded, InfoReport& report);
 
 [[nodiscard]] std::string renderText(const InfoReport& report);
 [[nodiscard]] std::string renderJson(const InfoReport& report);
+// --modes: the timing of each parameter entry.
+[[nodiscard]] std::string renderModesText(const InfoReport& report);
+[[nodiscard]] std::string renderModesJson(const InfoReport& report);
 
 }  // namespace kesta::info

@@ -14,7 +14,7 @@
 
 namespace kesta::info {
 
-const std::array<std::string_view, 11> InfoUsageLines = {
+const std::array<std::string_view, 13> InfoUsageLines = {
     "Usage: kesta-info [options] FILE\n",
     "  FILE is a BIOS binary file (it begins with the bytes 55h AAh) or a data file.\n",
     "  Shows its size, checksum, configured mark, version, chips, OEM items, the\n",
@@ -22,6 +22,8 @@ const std::array<std::string_view, 11> InfoUsageLines = {
     "  file that kesta refuses, why, and the code kesta gives.\n",
     "  Options:\n",
     "    --json     the same as one JSON object\n",
+    "    --modes    the timing of each video mode's parameter entry instead: cell,\n",
+    "               active area, totals, blanking, retrace, clock, rates, polarities\n",
     "    --help     this text\n",
     "    --version  the program's name and version\n",
     "  Exit status: 0 described, 1 kesta refuses the file, 2 trouble.\n",
@@ -33,6 +35,7 @@ namespace {
 struct Options {
     std::string file;
     bool json = false;
+    bool modes = false;
     tools::StandardRequest request = tools::StandardRequest::none;
 };
 
@@ -43,6 +46,8 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
         const std::string_view arg = argv[i];
         if (arg == "--json") {
             o.json = true;
+        } else if (arg == "--modes") {
+            o.modes = true;
         } else if (auto request = tools::standardRequest(arg); request != tools::StandardRequest::none) {
             o.request = request;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -86,11 +91,11 @@ int runInfoTool(Platform& platform, CauseSink& causes, int argc, const char* con
     // The text shows what the file holds, which a terminal is not to act on; it has no
     // control bytes of its own but its line ends.
     if (o.json)
-        platform.consoleWrite(renderJson(report));
+        platform.consoleWrite(o.modes ? renderModesJson(report) : renderJson(report));
     else if (platform.consoleIsTerminal())
-        platform.consoleWrite(visibleLine(renderText(report)));
+        platform.consoleWrite(visibleLine(o.modes ? renderModesText(report) : renderText(report)));
     else
-        platform.consoleWrite(renderText(report));
+        platform.consoleWrite(o.modes ? renderModesText(report) : renderText(report));
     return report.refusals.empty() ? kDescribed : kRefused;
 }
 

@@ -11,7 +11,7 @@ class Platform;
 
 namespace kesta::info {
 
-extern const std::array<std::string_view, 11> InfoUsageLines;
+extern const std::array<std::string_view, 13> InfoUsageLines;
 
 // The exit statuses: 0 the file is described, 1 kesta would refuse it (the
 // reason is shown), 2 trouble (it cannot be read at all, a bad option).

@@ -55,7 +55,11 @@ struct Options {
     bool write = false;
     bool json = false;
     tools::StandardRequest request = tools::StandardRequest::none;
+    // Two names in a row that may be a setting and its value with a space for '='.
+    std::vector<std::pair<std::string, std::string>> unjoined;
 };
+
+constexpr std::string_view kOrder = "kesta-set [options] BIOS... SETTING=VALUE ...";
 
 ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
     if (argc <= 1) return err::noArguments;
@@ -78,6 +82,7 @@ ErrorCode parseOptions(int argc, const char* const* argv, Options& o) {
         } else if (tools::splitSetting(arg, edit)) {
             o.given.push_back(std::move(edit));
         } else {
+            if (i > 1 && !o.bios.empty() && o.bios.back() == argv[i - 1]) o.unjoined.emplace_back(o.bios.back(), arg);
             o.bios.emplace_back(arg);
         }
     }
@@ -89,6 +94,7 @@ enum class Outcome { unchanged, changes, written, refused, trouble };
 
 struct FileResult {
     std::string name;
+    std::string path;  // as given
     Outcome outcome = Outcome::unchanged;
     std::size_t changes = 0;
     std::size_t refusals = 0;
@@ -146,7 +152,7 @@ std::string refusalReason(const SettingRefusal& r) {
     std::string text;
     switch (r.kind) {
     case Refusal::unknown:
-        text += "no setting of this BIOS is called " + r.name;
+        text += "no setting of this BIOS is called " + tools::echoedText(r.name);
         return text + tools::nearestNames(r.nearest);
     case Refusal::refused:
     case Refusal::notAsTyped:
@@ -157,7 +163,12 @@ std::string refusalReason(const SettingRefusal& r) {
     return text + r.reason;
 }
 
-std::string refusalText(const SettingRefusal& r) { return r.name + "=" + r.value + ": " + refusalReason(r); }
+// The setting as a list would give it: a name from the BIOS quoted where it must be.
+std::string refusalText(const SettingRefusal& r) {
+    std::string text;
+    appendQuotedSetting(r.name, text);
+    return tools::echoedText(text) + "=" + tools::echoedText(r.value) + ": " + refusalReason(r);
+}
 
 std::string_view outcomeWord(Outcome o) {
     switch (o) {
@@ -239,13 +250,14 @@ FileResult runOne(Run& run, const std::string& path) {
     Platform& platform = run.platform;
     FileResult result;
     result.name = tools::baseName(path);
+    result.path = path;
     auto fileJson = [&](const std::string& refusals, const std::string& report) {
         result.json = "{\"bios\": " + tools::jsonString(result.name) + ", \"outcome\": \"" +
                       std::string(outcomeWord(result.outcome)) + "\", \"refusals\": " + refusals +
                       ", \"report\": " + report + "}";
     };
     auto trouble = [&](ErrorCode rc) {
-        tools::reportFileError(platform, kProgram, path, rc);
+        tools::reportFileError(platform, kProgram, path, rc, kOrder);
         result.outcome = Outcome::trouble;
         fileJson("[]", "null");
         return result;
@@ -276,7 +288,7 @@ FileResult runOne(Run& run, const std::string& path) {
     if (applied.leftOutCount != 0)
         platform.errorWrite(prefix + std::to_string(applied.leftOutCount) +
                           (applied.leftOutCount == 1 ? " setting" : " settings") +
-                          " of the list not held by this BIOS, left out (" + applied.firstLeftOut +
+                          " of the list not held by this BIOS, left out (" + tools::echoedText(applied.firstLeftOut) +
                           (applied.leftOutCount > 1 ? " ...)\n" : ")\n"));
     result.refusals = applied.refusalCount;
     result.changes = applied.changes.size();
@@ -344,6 +356,17 @@ int runSetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
     const ErrorCode parsed = parseOptions(argc, argv, o);
     if (auto status = tools::settleCommandLine(platform, parsed, o.request, kProgram, SetUsageLines, kTrouble))
         return *status;
+    // "USER_OPTION_1 0b": neither names a file, so the space most likely stands for '='.
+    auto missing = [](const std::string& name) {
+        FileStatus st;
+        return fileSystem().status(name, st) == 0 && st.kind == FileKind::missing;
+    };
+    for (const auto& [name, value] : o.unjoined) {
+        if (missing(name) && missing(value))
+            platform.errorWrite(std::string(kProgram) + ": " + name + " " + value +
+                                ": no such files; a setting takes its value after '=': did you mean " + name +
+                                "=" + value + "?\n");
+    }
     // The lists first, in their order, then the settings given: the last value given counts. Each
     // list is read through once here to see that it is one, then again for each BIOS.
     for (const std::string& list : o.lists) {
@@ -380,11 +403,20 @@ int runSetTool(Platform& platform, CauseSink& causes, int argc, const char* cons
         platform.consoleWrite(out + "\n]\n");
         return status;
     }
+    // Each file by its name, or by its path where another file of the run has the same name
+    // (d1/X.BIN and d2/X.BIN).
+    std::vector<std::string> shown;
+    for (const FileResult& f : results) {
+        const bool twin = std::count_if(results.begin(), results.end(),
+                                        [&](const FileResult& g) { return g.name == f.name; }) > 1;
+        shown.push_back(twin ? f.path : f.name);
+    }
     std::size_t width = 0;
-    for (const FileResult& f : results) width = std::max(width, f.name.size());
+    for (const std::string& name : shown) width = std::max(width, name.size());
     std::string summary = "SUMMARY\n";
-    for (const FileResult& f : results)
-        summary += "  " + f.name + std::string(width - f.name.size() + 2, ' ') + summaryLine(f, o.write) + "\n";
+    for (std::size_t i = 0; i < results.size(); ++i)
+        summary += "  " + shown[i] + std::string(width - shown[i].size() + 2, ' ') + summaryLine(results[i], o.write) +
+                   "\n";
     write(platform, summary);
     return status;
 }

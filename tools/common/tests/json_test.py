@@ -77,6 +77,13 @@ def main():
         data_info = parsed([kesta_info, "--json", data], 0)
         check(data_info["kind"] == "data" and data_info["complete"] is True, "kesta-info of the data file")
         check(any("\u00e1" in line for line in data_info["identification"]), "the version byte E1h")
+        for modes_of in (bios, data):
+            modes = parsed([kesta_info, "--modes", "--json", modes_of], 0)["modes"]
+            mode12 = next(m for m in modes if m["label"] == "mode 12")
+            check(mode12["standard"] == "640x480 at 59.94 Hz" and abs(mode12["refresh_hz"] - 59.94) < 0.01
+                  and mode12["vertical"]["total"] == 525 and mode12["warnings"] == [],
+                  "kesta-info --modes of mode 12")
+            check(sum(1 for m in modes if m["unused"]) == 5, "the unused entries")
 
         unsigned_image = bytearray(open(bios, "rb").read())
         at = unsigned_image.index(b"Movara")

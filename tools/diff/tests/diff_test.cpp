@@ -238,7 +238,7 @@ const std::vector<Edit> kEdits = {
      {"Y_OR_N/1/CUSTOMER_SIGN_ON_YN N -> Y typed yes"}},
     {"sign-on message", "", "Display BIOS for OEM evaluation", "Display BIOS, edited",
      {"STRING/1/CUSTOMER_SIGN_ON_MSG Example Computer Model 100 Notebook VGA\nDisplay BIOS for OEM "
-      "evaluation -> Example Computer Model 100 Notebook VGA\nDisplay BIOS, edited"}},
+      "evaluation\n -> Example Computer Model 100 Notebook VGA\nDisplay BIOS, edited\n"}},
     {"further string", "", "\t=[OEM REVISION A1 1993-06]", "\t=[OEM Revision B2]",
      {"STRING/1/OTHER_STRING_01 OEM REVISION A1 1993-06 -> OEM Revision B2"}},
     {"register of a second entry", "REM\tPANEL table entry 2", "\tER31=[0010-0100]",
@@ -411,6 +411,13 @@ TEST(Output, AlignedGroupsAndColour) {
                                  "  ER31                0010-0100  ->  0010-0101\n"
                                  "IMAGE (as the import writes it)\n"))
         << text;
+    // The first entry of a table of several is named so too, as a comparison of two images or
+    // two data files names it.
+    const std::string first = edited(sampleExport(), "", "\tER31=[0001-1100]", "\tER31=[0001-1101]");
+    DryRun firstEntry = dryRunOf(sampleBios(), first);
+    ASSERT_EQ(firstEntry.rc, err::ok);
+    const std::string firstText = renderText(firstEntry.report, tools::paletteFor(false));
+    EXPECT_NE(firstText.find("\nPANEL entry 1\n  ER31"), std::string::npos) << firstText;
     const std::string colored = renderText(run.report, tools::paletteFor(true));
     EXPECT_NE(colored.find("\x1b[31m0a\x1b[0m"), std::string::npos);
     EXPECT_NE(colored.find("\x1b[32mff\x1b[0m"), std::string::npos);
@@ -459,6 +466,53 @@ TEST(Bounds, FilesOfTooManyValuesAreRefusedWithTheReason) {
     FakePlatform dryRun;
     EXPECT_EQ(runDiff(dryRun, {dir.file("B.BIN"), dir.file("A.TXT")}), kDiffers);
     EXPECT_NE(dryRun.console.find("USER_OPTION_1  71  ->  8e"), std::string::npos) << dryRun.console;
+}
+
+}  // namespace
+}  // namespace kesta::diff
+
+namespace kesta::diff {
+namespace {
+
+// A mode's timing change stands under its register changes, in every mode of kesta-diff,
+// and in the JSON.
+TEST(Timings, BesideTheRegisterChanges) {
+    const std::string original = sampleExport();
+    const std::string anchor = "REM\tmode 12 standard parameter";
+    const std::string total = edited(original, anchor, "\tCR06=[0b]", "\tCR06=[0e]");
+    const std::string retrace = edited(edited(original, anchor, "\tCR07=[3e]", "\tCR07=[ba]"), anchor,
+                                       "\tCR10=[ea]", "\tCR10=[12]");
+    TempDir dir;
+    test::writeFile(dir.file("OLD.TXT"), test::dosText(original));
+    test::writeFile(dir.file("TOTAL.TXT"), test::dosText(total));
+    test::writeFile(dir.file("SYNC.TXT"), test::dosText(retrace));
+    test::writeBytes(dir.file("S.BIN"), sampleBios());
+    test::writeBytes(dir.file("T.BIN"), importedBytes(sampleBios(), total));
+
+    FakePlatform data, dry, bios, json, sync;
+    EXPECT_EQ(runDiff(data, {dir.file("OLD.TXT"), dir.file("TOTAL.TXT")}), kDiffers);
+    EXPECT_EQ(data.console, "--- OLD.TXT\n+++ TOTAL.TXT\nPARM standard mode 12\n  CR06  0b  ->  0e\n"
+                            "  mode 12: 59.94 Hz -> 59.60 Hz\n");
+    EXPECT_EQ(runDiff(dry, {dir.file("S.BIN"), dir.file("TOTAL.TXT")}), kDiffers);
+    EXPECT_NE(dry.console.find("  CR06  0b  ->  0e\n  mode 12: 59.94 Hz -> 59.60 Hz\nIMAGE"), std::string::npos)
+        << dry.console;
+    EXPECT_EQ(runDiff(bios, {dir.file("S.BIN"), dir.file("T.BIN")}), kDiffers);
+    EXPECT_NE(bios.console.find("  CR06  0b  ->  0e\n  mode 12: 59.94 Hz -> 59.60 Hz\n"), std::string::npos)
+        << bios.console;
+    EXPECT_EQ(runDiff(json, {"--json", dir.file("OLD.TXT"), dir.file("TOTAL.TXT")}), kDiffers);
+    EXPECT_NE(json.console.find(
+                  "\"timings\":[\n {\"entry\":\"standard mode 12\",\"mode\":\"mode 12\",\"old\":\"59.94 Hz\",\"new\":\"59.60 Hz\"}]"),
+              std::string::npos)
+        << json.console;
+    // The same rate, the retrace moved: the facts that changed; the dry run warns as kesta -i.
+    EXPECT_EQ(runDiff(sync, {dir.file("S.BIN"), dir.file("SYNC.TXT")}), kDiffers);
+    EXPECT_NE(sync.console.find("  mode 12: vertical retrace 490 to 492 -> vertical retrace 530 to 540\n"),
+              std::string::npos)
+        << sync.console;
+    EXPECT_NE(sync.errors.find("warning: mode 12: the vertical retrace starts at line 530, after the total of 525: "
+                               "no picture"),
+              std::string::npos)
+        << sync.errors;
 }
 
 }  // namespace

@@ -626,3 +626,104 @@ TEST(FontsTinyFont, AlphabetSheetShowsEveryCharacterDistinctly) {
 
 }  // namespace
 }  // namespace kesta::fonts
+
+#include "bios/directory.h"
+#include "bios/image.h"
+#include "datafile/values.h"
+#include "set_tool.h"
+
+namespace kesta::fonts {
+namespace {
+
+int runSet(FakePlatform& platform, std::vector<std::string> args) {
+    args.insert(args.begin(), "kesta-set");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    CauseLog causes = standardErrorLog(platform, "kesta-set");
+    return set::runSetTool(platform, causes, static_cast<int>(argv.size()), argv.data());
+}
+
+// The preview of a BIOS file, decoded from the PNG that kesta-fonts --screen writes.
+Picture screenOf(TempDir& dir, const std::string& bios, const std::string& name) {
+    FakePlatform platform;
+    EXPECT_EQ(runTool(platform, {"--screen", "-o", dir.file(name), dir.file(bios)}), 0) << platform.console;
+    return decodePng(dir.file(name));
+}
+
+// Whether cell (column, row) of the picture shows `rows` (bit 7 leftmost) in `ink` on black.
+::testing::AssertionResult showsGlyph(const Picture& p, int column, int row, const std::vector<std::uint8_t>& rows,
+                                      Rgb ink) {
+    for (int y = 0; y < kScreenCellHeight; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool set = (rows[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
+            const Rgb seen = p.at(column * kScreenCellWidth + x, row * kScreenCellHeight + y);
+            if (seen != (set ? ink : kScreenPaper))
+                return ::testing::AssertionFailure() << "cell " << column << "," << row << " pixel " << x << "," << y;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(Screen, EachCharacterOfTheMessageInItsBiosGlyph) {
+    TempDir dir;
+    test::writeBytes(dir.file("S.BIN"), test::readBytes(KESTA_SAMPLE_BIOS));
+    // The sample's message is switched off and has no place of its own: drawn faded from 0, 0.
+    const Picture off = screenOf(dir, "S.BIN", "OFF.PNG");
+    ASSERT_EQ(off.width, 720);
+    ASSERT_GT(off.height, 400);  // the caption under the screen
+    BiosImage image;
+    ASSERT_EQ(loadImageBytes(test::readBytes(dir.file("S.BIN")), image), err::ok);
+    Directory dir0;
+    ASSERT_EQ(readImageDirectory(image, dir0, ImageUse::exportData), err::ok);
+    const FontSet fonts = readImageFonts(image, dir0);
+    const std::string message = readSignOnItems(image, dir0).text;
+    ASSERT_FALSE(message.empty());
+    EXPECT_TRUE(showsGlyph(off, 0, 0, *screenGlyph(fonts, static_cast<std::uint8_t>(message[0])), kScreenFaded));
+
+    // Switched on at row 5, column 10: every character of its lines at its cell, in full ink.
+    FakePlatform set;
+    ASSERT_EQ(runSet(set, {"--write", dir.file("S.BIN"), "CUSTOMER_SIGN_ON_YN=[Y]", "CUSTOMER_SIGN_ON_ROW=[5]",
+                           "CUSTOMER_SIGN_ON_COL=[10]"}),
+              0)
+        << set.errors << set.console;
+    const Picture on = screenOf(dir, "S.BIN", "ON.PNG");
+    int column = 10, row = 5;
+    for (const char c : message) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            ++row;
+        } else {
+            EXPECT_TRUE(showsGlyph(on, column, row, *screenGlyph(fonts, static_cast<std::uint8_t>(c)), kScreenInk)) << c;
+            ++column;
+        }
+    }
+    EXPECT_TRUE(showsGlyph(on, 0, 0, std::vector<std::uint8_t>(16, 0), kScreenInk));  // nothing left at 0, 0
+
+    // A changed glyph of the message's first character changes the preview there.
+    std::string glyph = "[";
+    for (int y = 0; y < 16; ++y) glyph += std::string(y == 0 ? "" : ",") + (y % 2 == 0 ? "10101010" : "01010101");
+    glyph += "]";
+    const std::string setting = "FONT_8X16N/" + formatNumber(static_cast<std::uint8_t>(message[0]), 16) + "h=" + glyph;
+    FakePlatform font;
+    ASSERT_EQ(runSet(font, {"--write", dir.file("S.BIN"), setting}), 0) << font.errors << font.console;
+    const Picture changed = screenOf(dir, "S.BIN", "GLYPH.PNG");
+    std::vector<std::uint8_t> rows;
+    for (int y = 0; y < 16; ++y) rows.push_back(y % 2 == 0 ? 0xAA : 0x55);
+    EXPECT_TRUE(showsGlyph(changed, 10, 5, rows, kScreenInk));
+    EXPECT_FALSE(showsGlyph(on, 10, 5, rows, kScreenInk));
+}
+
+TEST(Screen, TheNinthDotOfLineGraphics) {
+    FontSet fonts;
+    fonts[k8x16N].present = true;
+    fonts[k8x16N].glyphs.resize(256, Glyph {0, std::vector<std::uint8_t>(16, 0x01)});
+    const SignOnScreen screen = layOutSignOn("\xC4\x41", 0, 0, true);
+    const ScreenPixels with = drawSignOnScreen(fonts, screen, true), without = drawSignOnScreen(fonts, screen, false);
+    EXPECT_EQ(with.at(8, 0), ScreenInk::message);      // C4h: the eighth dot repeated
+    EXPECT_EQ(without.at(8, 0), ScreenInk::paper);
+    EXPECT_EQ(with.at(9 + 8, 0), ScreenInk::paper);    // 41h: never
+    EXPECT_EQ(with.at(9 + 7, 0), ScreenInk::message);
+}
+
+}  // namespace
+}  // namespace kesta::fonts

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -213,6 +214,16 @@ TEST_F(FontFiles, EachFontAsPsfBdfAndRawNamedLikeTheSheets) {
     EXPECT_FALSE(test::exists(dir.file("out/VGABIOS-8x14s.f14")));
     EXPECT_NE(errors.find("FONT_8X14S is a supplement font"), std::string::npos) << errors;
 
+    // Run again, every format replaces the files of the run before, binary or not.
+    for (const char* format : {"psf", "bdf", "raw"}) {
+        const std::string path = dir.file(std::string("again.") + format);
+        ASSERT_EQ(run({"--as", format, "--font", "8X16N", "-o", path, bios}), 0) << format;
+        const std::vector<std::uint8_t> first = test::readBytes(path);
+        test::writeBytes(path, {0x00, 0x01, 0x02});
+        EXPECT_EQ(run({"--as", format, "--font", "8X16N", "-o", path, bios}, &console, &errors), 0) << errors;
+        EXPECT_EQ(test::readBytes(path), first) << format;
+    }
+
     // Refused with the reason, nothing written, when it is the font asked for.
     EXPECT_EQ(run({"--as", "raw", "--font", "8X14S", "-o", dir.file("s.f14"), bios}, &console, &errors), 10);
     EXPECT_NE(errors.find("raw glyph bytes cannot hold; write it as psf or bdf"), std::string::npos) << errors;
@@ -333,6 +344,21 @@ TEST_F(FontFiles, WriteChangesOnlyTheFontsGlyphsTheMarkAndTheChecksum) {
 
 // A BDF of another character set is taken by position (its encodings as codes), and a font
 // narrower than 8 pixels stands at the left of each glyph.
+TEST_F(FontFiles, AFullEightByEightFontIntoOneHalfSaysWhereTheOtherHalfGoes) {
+    test::writeBytes(dir.file("full.f08"), patternFont(8));
+    std::string console;
+    EXPECT_EQ(run({"--load", dir.file("full.f08"), "--font", "8X8", bios}, &console), 1) << console;
+    EXPECT_NE(console.find("\n  The file's glyphs for codes 80-ff go to FONT_8X8H: load it again with --font 8X8H.\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(run({"--load", dir.file("full.f08"), "--font", "8X8H", bios}, &console), 1) << console;
+    EXPECT_NE(console.find("codes 00-7f go to FONT_8X8: load it again with --font 8X8."), std::string::npos) << console;
+    // A font of all its codes has no other half.
+    test::writeBytes(dir.file("full.f16"), patternFont(16));
+    EXPECT_EQ(run({"--load", dir.file("full.f16"), "--font", "8X16N", bios}, &console), 1) << console;
+    EXPECT_EQ(console.find("go to FONT_"), std::string::npos) << console;
+}
+
 TEST_F(FontFiles, NarrowBdfByPositionStandsAtTheLeft) {
     std::string bdf = "STARTFONT 2.1\nFONTBOUNDINGBOX 6 16 0 -4\nSTARTPROPERTIES 2\n"
                       "CHARSET_REGISTRY \"FontSpecific\"\nCHARSET_ENCODING \"0\"\nENDPROPERTIES\nCHARS 2\n"
@@ -353,6 +379,56 @@ TEST_F(FontFiles, NarrowBdfByPositionStandsAtTheLeft) {
     EXPECT_EQ(imageGlyph(bios, "8X16N", 0x42), b);
 }
 
+// The bytes of a gzip file (one member) holding `bytes`.
+std::vector<std::uint8_t> gzipped(const std::vector<std::uint8_t>& bytes) {
+    z_stream z {};
+    // 16 + the window: a gzip header and trailer.
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())));
+    z.next_in = const_cast<Bytef*>(bytes.data());
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(FontFiles, GzipFontsPaddedWithZerosLoadAndOversizedOnesAreRefusedInWords) {
+    test::writeBytes(dir.file("pattern.f16"), patternFont(16));
+    std::vector<std::uint8_t> padded = gzipped(patternFont(16));
+    padded.resize(padded.size() + 1000, 0);  // as tools that pad to a block write it
+    test::writeBytes(dir.file("padded.f16.gz"), padded);
+    std::string plain, console, errors;
+    const int status = run({"--load", dir.file("pattern.f16"), "--font", "8X16N", bios}, &plain);
+    EXPECT_EQ(run({"--load", dir.file("padded.f16.gz"), "--font", "8X16N", bios}, &console, &errors), status) << errors;
+    EXPECT_EQ(console.substr(console.find(" (")), plain.substr(plain.find(" (")));
+
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        std::string reason;
+    };
+    std::vector<std::uint8_t> trailing = gzipped(patternFont(16));
+    trailing.insert(trailing.end(), {0, 0, 'x', 'y'});
+    std::vector<std::uint8_t> cut = gzipped(patternFont(16));
+    cut.resize(cut.size() / 2);
+    const Case cases[] = {
+        {"bomb.gz", gzipped(std::vector<std::uint8_t>(17u << 20, 0)),
+         "bomb.gz: unpacks to more than 16 MB, more than any font file"},
+        {"trailing.gz", trailing, "trailing.gz: is a broken gzip file"},
+        {"cut.gz", cut, "cut.gz: is a gzip file that ends too early"},
+    };
+    const std::vector<std::uint8_t> before = test::readBytes(bios);
+    for (const Case& c : cases) {
+        test::writeBytes(dir.file(c.name), c.bytes);
+        EXPECT_EQ(run({"--load", dir.file(c.name), "--font", "8X16N", "--write", bios}, &console, &errors), 2);
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_EQ(test::readBytes(bios), before) << c.name;
+    }
+}
+
 TEST_F(FontFiles, RefusalsWriteNothingAndSayWhy) {
     test::writeBytes(dir.file("short.f14"), patternFont(14));
     test::writeFile(dir.file("text.txt"), "hello, no font here\n");
@@ -361,6 +437,14 @@ TEST_F(FontFiles, RefusalsWriteNothingAndSayWhy) {
     for (int r = 0; r < 16; ++r) bdf += "FF80\n";
     bdf += "ENDCHAR\nENDFONT\n";
     test::writeFile(dir.file("wide.bdf"), bdf);
+    // Rows of a glyph 8 pixels wide are two hexadecimal digits each.
+    for (const char* row : {"ffffffffffffffffffff", "0x", "F"}) {
+        std::string rows = "STARTFONT 2.1\nFONTBOUNDINGBOX 8 16 0 -4\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+                           "BBX 8 16 0 -4\nBITMAP\n";
+        for (int r = 0; r < 16; ++r) rows += r == 5 ? std::string(row) + "\n" : "18\n";
+        test::writeFile(dir.file(std::string("row-") + std::to_string(std::strlen(row)) + ".bdf"),
+                        rows + "ENDCHAR\nENDFONT\n");
+    }
     const std::vector<std::uint8_t> before = test::readBytes(bios);
     struct Case {
         std::string file, font, reason;
@@ -369,6 +453,10 @@ TEST_F(FontFiles, RefusalsWriteNothingAndSayWhy) {
         {dir.file("short.f14"), "8X16N", "raw glyph bytes of 256 glyphs of 8 x 14, but FONT_8X16N is 8 x 16"},
         {dir.file("text.txt"), "8X16N", "no font: not PSF, not BDF, and not raw glyph bytes"},
         {dir.file("wide.bdf"), "8X16N", "its glyphs are 9 pixels wide; the BIOS's are 8 wide"},
+        {dir.file("row-20.bdf"), "8X16N",
+         "glyph A: the BITMAP row ffffffffffffffff... is not two hexadecimal digits (8 pixels)"},
+        {dir.file("row-2.bdf"), "8X16N", "glyph A: the BITMAP row 0x is not two hexadecimal digits"},
+        {dir.file("row-1.bdf"), "8X16N", "glyph A: the BITMAP row F is not two hexadecimal digits"},
         {dir.file("none.psf"), "8X16N", "No such file"},
         {dir.file("short.f14"), "8X19N", "holds no FONT_8X19N; its fonts: FONT_8X14N"},
     };
@@ -376,6 +464,22 @@ TEST_F(FontFiles, RefusalsWriteNothingAndSayWhy) {
         std::string console, errors;
         EXPECT_EQ(run({"--load", c.file, "--font", c.font, "--write", bios}, &console, &errors), 2) << c.reason;
         EXPECT_NE((console + errors).find(c.reason), std::string::npos) << console << errors;
+        EXPECT_EQ(test::readBytes(bios), before) << c.reason;
+    }
+    // The two files the other way round, and a data file where the BIOS goes: what each is, and
+    // the order.
+    test::writeBytes(dir.file("pattern.f16"), patternFont(16));
+    test::writeFile(dir.file("data.txt"), "%%%\tFONT \r\nFONT_CONFIG_TABLE:\r\n%%%\tEND_OEM_DATA \r\n");
+    const std::string order = "; the order is kesta-fonts --load FONT-FILE --font NAME BIOS-FILE";
+    const Case swapped[] = {
+        {dir.file("pattern.f16"), bios, bios + ": a BIOS binary file, named where the font file goes" + order},
+        {dir.file("data.txt"), dir.file("pattern.f16"),
+         dir.file("data.txt") + ": is a data file; --load stores glyphs into a BIOS binary file" + order},
+    };
+    for (const Case& c : swapped) {
+        std::string console, errors;
+        EXPECT_EQ(run({"--load", c.font, "--font", "8X16N", "--write", c.file}, &console, &errors), 2) << c.reason;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << console << errors;
         EXPECT_EQ(test::readBytes(bios), before) << c.reason;
     }
 }
@@ -490,7 +594,7 @@ TEST_F(FontFiles, DebianConsoleFontsLandOnTheirCodePageCodes) {
         }
         EXPECT_GT(checked, 90) << name;
     }
-    // The README's example: the dry run names the codes Terminus does not draw.
+    // The manual's example: the dry run names the codes Terminus does not draw.
     std::string console;
     EXPECT_EQ(run({"--load", kConsoleFonts + "Lat15-Terminus16.psf.gz", "--font", "8X16N", bios}, &console), 1);
     EXPECT_NE(console.find("(PSF 1, 256 glyphs of 8 x 16, by Unicode) into FONT_8X16N of VGABIOS.BIN:"),

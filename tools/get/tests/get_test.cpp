@@ -94,6 +94,18 @@ TEST(GetTool, NamedSettingsInTheExportsOrderAndUnknownNames) {
     EXPECT_EQ(runGet(missing, {"NONE.BIN"}), kTrouble);
     EXPECT_NE(missing.errors.find("kesta-get: NONE.BIN: "), std::string::npos) << missing.errors;
     EXPECT_NE(missing.errors.find("(kesta's code 12)"), std::string::npos) << missing.errors;
+    EXPECT_EQ(missing.errors.find("data file"), std::string::npos) << missing.errors;
+
+    // A data file where the BIOS goes: kesta's message, then what it is and the order (a file
+    // shorter than the image's first block is a read error).
+    TempDir dir;
+    const std::string data = dir.file("MY.TXT");
+    test::writeFile(data, "%%%\tHEX_BYTE \r\nUSER_OPTION_1=[0a]\r\n%%%\tEND_OEM_DATA \r\n");
+    FakePlatform swapped;
+    EXPECT_EQ(runGet(swapped, {data, "USER_OPTION_1"}), kTrouble);
+    EXPECT_EQ(swapped.errors, "kesta-get: " + data + ": BIOS binary file read error. (kesta's code 14)\nkesta-get: " + data +
+                                  ": it is a data file, named where the BIOS binary file goes; the order is "
+                                  "kesta-get [options] BIOS [SETTING ...]\n");
 }
 
 TEST(GetTool, JsonHoldsEverySettingWithItsPlace) {

@@ -2,6 +2,8 @@
 // room it gives a STRING is checked against what kesta -i accepts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,91 @@ TEST(InfoData, SectionsStringsAndAMissingEnd) {
     FakePlatform none;
     EXPECT_EQ(runInfo(none, {dir.file("NONE.TXT")}), kTrouble);
     EXPECT_EQ(none.console.find("Error: "), 0u);
+}
+
+// The data file `data` with the value `name` of the parameter entry titled `title` set to `value`.
+std::string withParameter(std::string data, std::string_view title, std::string_view name, std::string_view value) {
+    const std::size_t entry = data.find(title);
+    const std::size_t line = data.find("\t" + std::string(name) + "=[", entry);
+    const std::size_t open = line + name.size() + 3;
+    data.replace(open, data.find(']', open) - open, value);
+    return data;
+}
+
+TEST(InfoModes, TheSampleModesTimings) {
+    TempDir dir;
+    test::writeBytes(dir.file("S.BIN"), sampleBios());
+    FakePlatform exporter;
+    ASSERT_EQ(test::runKesta(exporter, {"-ba", dir.file("S.TXT"), dir.file("S.BIN")}), err::ok);
+    FakePlatform bios, data;
+    EXPECT_EQ(runInfo(bios, {"--modes", dir.file("S.BIN")}), kDescribed);
+    EXPECT_EQ(runInfo(data, {"--modes", dir.file("S.TXT")}), kDescribed);
+    for (const std::string& out : {bios.console, data.console}) {
+        for (const char* line : {
+                 "mode 12: graphics, 8x16 cell, 640x480 on 640x480 dots\n"
+                 "  dot clock 25.175 MHz, line rate 31.47 kHz, refresh 59.94 Hz, -hsync -vsync\n"
+                 "  horizontal dots: total 800, display 640, blanking 640 to 784, retrace 672 to 768\n"
+                 "  vertical lines: total 525, display 480, blanking 487 to 516, retrace 490 to 492\n"
+                 "  standard timing 640x480 at 59.94 Hz\n",
+                 "mode 2/3+: text, 9x16 cell, 720x400 on 720x400 dots\n"
+                 "  dot clock 28.322 MHz, line rate 31.47 kHz, refresh 70.09 Hz, -hsync +vsync\n",
+                 "mode 13: graphics, 8x8 cell, 320x200 on 640x400 dots (a pixel is two dots), each line shown 2 times\n",
+                 "mode 8: unused\n",
+             })
+            EXPECT_NE(out.find(line), std::string::npos) << line << out;
+        EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    }
+    // A BIOS names its extended modes by their XMODE numbers; a data file alone by their places.
+    EXPECT_NE(bios.console.find("mode 5c: graphics, 8x16 cell, 400x600 on 800x600 dots (a pixel is two dots)\n"
+                                "  extended mode: the chip's own registers also take part in its timing"),
+              std::string::npos);
+    EXPECT_NE(bios.console.find("  clock select 3: an extended clock, which no public reference describes; rates "
+                                "unknown, -hsync -vsync\n"),
+              std::string::npos);
+    EXPECT_NE(data.console.find("extended 2: graphics, 8x16 cell, 400x600 on 800x600 dots"), std::string::npos);
+    FakePlatform json;
+    EXPECT_EQ(runInfo(json, {"--modes", "--json", dir.file("S.BIN")}), kDescribed);
+    EXPECT_NE(json.console.find("\"label\":\"mode 12\""), std::string::npos) << json.console;
+    EXPECT_NE(json.console.find("\"refresh_hz\":59.940"), std::string::npos) << json.console;
+    EXPECT_NE(json.console.find("\"standard\":\"640x480 at 59.94 Hz\""), std::string::npos);
+}
+
+// A standard mode whose retrace lies past its total: kesta-info and kesta -i warn, at the line of
+// the register; kesta -i's standard output and status stay those of any import.
+TEST(InfoModes, ATimingThatCannotWork) {
+    TempDir dir;
+    test::writeBytes(dir.file("S.BIN"), sampleBios());
+    FakePlatform exporter;
+    ASSERT_EQ(test::runKesta(exporter, {"-ba", dir.file("S.TXT"), dir.file("S.BIN")}), err::ok);
+    const std::string data = test::unixText(test::readFile(dir.file("S.TXT")));
+    // CR07's retrace start bit 9 in place of bit 8, and CR10 12h: line 530.
+    std::string edited = withParameter(data, "REM\tmode 12 standard parameter", "CR07", "ba");
+    edited = withParameter(edited, "REM\tmode 12 standard parameter", "CR10", "12");
+    test::writeFile(dir.file("E.TXT"), test::dosText(edited));
+    const std::size_t at = edited.find("\tCR10=[12]");
+    const auto line = 1 + std::count(edited.begin(), edited.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    const std::string warning = "mode 12: the vertical retrace starts at line 530, after the total of 525: no picture";
+
+    FakePlatform info;
+    EXPECT_EQ(runInfo(info, {"--modes", dir.file("E.TXT")}), kDescribed);
+    EXPECT_NE(info.console.find("  warning: the vertical retrace starts at line 530"), std::string::npos) << info.console;
+
+    test::writeBytes(dir.file("E.BIN"), sampleBios());
+    test::writeBytes(dir.file("U.BIN"), sampleBios());
+    FakePlatform edit, plain;
+    EXPECT_EQ(test::runKesta(edit, {"-i", dir.file("E.TXT"), dir.file("E.BIN")}), err::ok);
+    EXPECT_EQ(test::runKesta(plain, {"-i", dir.file("S.TXT"), dir.file("U.BIN")}), err::ok);
+    EXPECT_EQ(edit.errors, "kesta: " + dir.file("E.TXT") + ":" + std::to_string(line) + ": warning: " + warning + "\n");
+    EXPECT_EQ(plain.errors, "");
+    // The console names the BIOS binary file in upper case.
+    auto upper = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return t;
+    };
+    std::string console = edit.console;
+    const std::size_t name = console.find(upper(dir.file("E.BIN")));
+    ASSERT_NE(name, std::string::npos) << console;
+    EXPECT_EQ(console.replace(name, dir.file("E.BIN").size(), upper(dir.file("U.BIN"))), plain.console);
 }
 
 }  // namespace

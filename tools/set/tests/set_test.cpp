@@ -3,6 +3,8 @@
 // and many BIOS files in one run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,20 @@ TEST(SetTool, RefusalsWriteNothing) {
         EXPECT_NE(platform.console.find("A.BIN  refused (1 setting): not written"), std::string::npos)
             << platform.console;
     }
+    // A name or value of any length is echoed by its start and its length.
+    TempDir dir;
+    const std::string bios = dir.file("A.BIN");
+    test::writeBytes(bios, sampleBios());
+    for (const auto& [setting, length] : {std::pair {"CUSTOMER_SIGN_ON_MSG=" + std::string(20u << 20, 'a'), 20u << 20},
+                                          std::pair {std::string(300, 'N') + "=1", 300u}}) {
+        FakePlatform platform;
+        EXPECT_EQ(runSet(platform, {bios, setting}), kTrouble);
+        EXPECT_LT(platform.errors.size(), 1000u);
+        EXPECT_NE(platform.errors.find(std::string(64, setting.back() == '1' ? 'N' : 'a') + "... (" +
+                                       std::to_string(length) + " characters)"),
+                  std::string::npos)
+            << platform.errors.substr(0, 1000);
+    }
 }
 
 TEST(SetTool, BadFilesGetKestasMessageAndTheOthersAreStillWritten) {
@@ -203,8 +219,34 @@ TEST(SetTool, BadFilesGetKestasMessageAndTheOthersAreStillWritten) {
     EXPECT_NE(platform.errors.find("kesta-set: " + text + ": "), std::string::npos) << platform.errors;
     EXPECT_NE(platform.errors.find("(kesta's code 1)"), std::string::npos) << platform.errors;
     EXPECT_NE(platform.errors.find("(kesta's code 12)"), std::string::npos) << platform.errors;
+    EXPECT_NE(platform.errors.find("kesta-set: " + text +
+                                   ": it is a data file, named where the BIOS binary file goes; the order is "
+                                   "kesta-set [options] BIOS... SETTING=VALUE ...\n"),
+              std::string::npos)
+        << platform.errors;
+    // A missing BIOS binary file is not said to be a data file.
+    EXPECT_EQ(platform.errors.find(missing + ": it is a data file"), std::string::npos) << platform.errors;
     EXPECT_NE(platform.console.find("GOOD.BIN  1 setting written"), std::string::npos) << platform.console;
     EXPECT_NE(platform.console.find("DATA.TXT  trouble: not written"), std::string::npos) << platform.console;
+}
+
+TEST(SetTool, ASpaceForTheEqualsSignIsToldWithTheSettingMeant) {
+    TempDir dir;
+    const std::string bios = dir.file("A.BIN");
+    test::writeBytes(bios, sampleBios());
+    FakePlatform platform;
+    EXPECT_EQ(runSet(platform, {bios, "USER_OPTION_1", "0b"}), kTrouble);
+    EXPECT_NE(platform.errors.find("kesta-set: USER_OPTION_1 0b: no such files; a setting takes its value after "
+                                   "'=': did you mean USER_OPTION_1=0b?\n"),
+              std::string::npos)
+        << platform.errors;
+    EXPECT_EQ(test::readBytes(bios), sampleBios());
+    // Two BIOS files that are there are no such slip.
+    const std::string other = dir.file("B.BIN");
+    test::writeBytes(other, sampleBios());
+    FakePlatform two;
+    (void)runSet(two, {bios, other, "USER_OPTION_1=0b"});
+    EXPECT_EQ(two.errors.find("did you mean"), std::string::npos) << two.errors;
 }
 
 TEST(SetTool, ListsFromKestaGetChangeNothingOnTheSameBiosAndRestoreAnEditedCopy) {
@@ -256,6 +298,37 @@ TEST(SetTool, ListsFromKestaGetChangeNothingOnTheSameBiosAndRestoreAnEditedCopy)
     EXPECT_EQ(runSet(fromJson, {"--from", dir.file("A.JSON"), a}), kSame) << fromJson.errors;
 }
 
+TEST(SetTool, NamesFromTheBiosAndAByteOrderMarkComeBackThroughAList) {
+    // A register group whose name holds '#', '=' and a byte above 7Fh, as a BIOS may name it.
+    Bytes bytes = sampleBios();
+    const std::string clock = "CLOCK";
+    const auto at = std::search(bytes.begin(), bytes.end(), clock.begin(), clock.end());
+    ASSERT_NE(at, bytes.end());
+    const std::string odd = "#L=K\xE9";
+    std::copy(odd.begin(), odd.end(), at);
+    TempDir dir;
+    const std::string bios = dir.file("A.BIN"), list = dir.file("A.SET");
+    test::writeBytes(bios, bytes);
+    const std::string listing = settingsOf(bios);
+    const std::string line = "\"#L=K\\xe9/1/XX02\"=[0100-0001]\n";
+    ASSERT_NE(listing.find(line), std::string::npos) << listing.substr(0, 2000);
+
+    // The listing itself changes nothing; with one of those values edited, behind a byte order
+    // mark, that value is written.
+    test::writeFile(list, "\xEF\xBB\xBF" + listing);
+    FakePlatform same;
+    EXPECT_EQ(runSet(same, {"--write", "--from", list, bios}), kSame) << same.errors;
+    EXPECT_EQ(same.errors, "");
+    EXPECT_EQ(test::readBytes(bios), bytes);
+    test::writeFile(list, "\xEF\xBB\xBF\"#L=K\\xe9/1/XX02\"=[0100-0011]\n\"#L=K\\xe9/1/XX03\"=[0001-1101]\n");
+    FakePlatform edit;
+    EXPECT_EQ(runSet(edit, {"--write", "--from", list, bios}), kSame) << edit.errors;
+    EXPECT_NE(edit.console.find("A.BIN  2 settings written"), std::string::npos) << edit.console << edit.errors;
+    const std::string after = settingsOf(bios);
+    EXPECT_NE(after.find("\"#L=K\\xe9/1/XX02\"=[0100-0011]\n"), std::string::npos);
+    EXPECT_NE(after.find("\"#L=K\\xe9/1/XX03\"=[0001-1101]\n"), std::string::npos);
+}
+
 TEST(SetTool, ListsLeaveOutWhatABiosDoesNotHold) {
     TempDir dir;
     const std::string a = dir.file("A.BIN"), list = dir.file("L.SET");
@@ -291,6 +364,18 @@ TEST(SetTool, ManyBiosFilesInOneRun) {
     FakePlatform again;
     EXPECT_EQ(runSet(again, args), kSame);
     EXPECT_NE(again.console.find("B4.BIN  nothing to change"), std::string::npos) << again.console;
+
+    // Two files of one name in two folders are told apart by their paths.
+    std::filesystem::create_directories(dir.file("d1"));
+    std::filesystem::create_directories(dir.file("d2"));
+    const std::string one = dir.file("d1/X.BIN"), two = dir.file("d2/X.BIN"), lone = dir.file("Y.BIN");
+    for (const std::string& f : {one, two, lone}) test::writeBytes(f, sampleBios());
+    FakePlatform twins;
+    EXPECT_EQ(runSet(twins, {one, two, lone, "USER_OPTION_1=0b"}), kChanges) << twins.errors;
+    const std::string summary = twins.console.substr(twins.console.find("SUMMARY\n"));
+    EXPECT_NE(summary.find("  " + one + "  1 setting would change\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("  " + two + "  1 setting would change\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\n  Y.BIN "), std::string::npos) << summary;
 }
 
 TEST(SetTool, JsonOutput) {
