@@ -62,6 +62,7 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.in.token(0) != font.fontKeyword) return err::fontName;
     const auto rows = static_cast<std::size_t>(font.glyphBytes);
+    const FontGlyphs glyphs(im.image, i, im.dir.fontOffsets[i]);
     if (font.complete()) {
         std::vector<std::uint8_t> glyph(rows);
         for (int g = 0; g < font.glyphCount; ++g) {
@@ -69,14 +70,13 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
             const auto n = static_cast<std::uint32_t>(g);
             if (ErrorCode rc = storeFontGlyph(im.dir, i, n, glyph, im.image); rc != err::ok) return rc;
             if (im.observer != nullptr && (im.everyValue || im.in.oddRows().line != 0))
-                reportGlyph(im, i, static_cast<unsigned>(font.firstCode + g), {}, ValueNote::none, 0, glyph,
-                            static_cast<std::uint16_t>(im.dir.fontOffsets[i] + n * rows));
+                reportGlyph(im, i, glyphs.code(n), {}, ValueNote::none, 0, glyph, glyphs.rowsAt(n));
         }
         return err::ok;
     }
-    if (font.fontKind != FontKind::supplement) return err::ok;
+    if (!glyphs.supplement()) return err::ok;
     // The records that the image holds now decide how many must follow.
-    const std::uint32_t records = countSupplementRecords(im.image, im.dir.fontOffsets[i], font.glyphBytes);
+    const std::uint32_t records = glyphs.count();
     std::vector<std::uint8_t> record(1 + rows);
     for (std::uint32_t e = 0; e < records; ++e) {
         if (ErrorCode rc = im.in.readCodeLine(); rc != err::ok) return rc;
@@ -92,8 +92,7 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
         if (ErrorCode rc = storeFontGlyph(im.dir, i, e, record, im.image); rc != err::ok) return rc;
         if (im.observer != nullptr && (im.everyValue || im.in.oddRows().line != 0 || code > 0xFF))
             reportGlyph(im, i, record[0], typedCode.view(), code > 0xFF ? ValueNote::beyondField : ValueNote::none,
-                        codeLine, std::span(record).subspan(1),
-                        static_cast<std::uint16_t>(im.dir.fontOffsets[i] + e * (rows + 1) + 1));
+                        codeLine, std::span(record).subspan(1), glyphs.rowsAt(e));
     }
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     return im.in.token(0) == grammar::kSupplementEnd ? err::ok : err::supplementEndExpected;
@@ -104,16 +103,15 @@ ErrorCode importFont(ImportContext& im, std::size_t i) {
 ErrorCode storeFontGlyph(const Directory& dir, std::size_t font, std::uint32_t n,
                          std::span<const std::uint8_t> bytes, BiosImage& image) {
     if (font >= kFontCount || dir.fontOffsets[font] == kNoOffset) return err::invalidDataFormat;
-    const FontInfo& info = FontInfoTable[font];
-    const auto rows = static_cast<std::uint32_t>(info.glyphBytes);
-    const bool complete = info.complete();
-    const std::uint32_t size = complete ? rows : rows + 1;
-    if (bytes.size() != size || (complete && n >= static_cast<std::uint32_t>(info.glyphCount)) ||
-        (!complete && info.fontKind != FontKind::supplement))
+    const FontGlyphs glyphs(image, font, dir.fontOffsets[font]);
+    const FontInfo& info = glyphs.info();
+    const std::uint32_t size = glyphs.stride();
+    if (bytes.size() != size || !glyphs.holdsGlyphs() ||
+        (info.complete() && n >= static_cast<std::uint32_t>(info.glyphCount)))
         return err::invalidDataFormat;
     // Offsets wrap at 64 KB, as every offset into the image does.
-    const std::uint32_t at = dir.fontOffsets[font] + n * size;
-    if (at < kWindowSize && image.writeBytes(static_cast<std::uint16_t>(at), bytes)) return err::ok;
+    const std::uint16_t at = glyphs.recordAt(n);
+    if (image.writeBytes(at, bytes)) return err::ok;
     // Byte by byte where the glyph wraps or leaves the loaded bytes: those before it are stored.
     for (std::uint32_t k = 0; k < size; ++k)
         if (!image.writeByte(static_cast<std::uint16_t>(at + k), bytes[k])) return err::invalidDataFormat;

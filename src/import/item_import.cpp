@@ -19,12 +19,16 @@ using grammar::kStringRow;
 // non-zero count (the export writes one section for each), and further
 // sections into the last of them again.
 ItemLocation sectionLocation(const ImportContext& im, int row, int k) {
-    std::vector<ItemLocation> entries;
     const std::uint8_t type = itemTypeCode(ItemTypeTable[static_cast<std::size_t>(row)].typeCode);
-    for (const OemItemEntry& e : oemItemEntries(im.image))
-        if (e.type == type && e.count != 0) entries.push_back({e.offset, e.count});
-    if (entries.empty()) return im.dir.items[static_cast<std::size_t>(row)];
-    return entries[std::min(static_cast<std::size_t>(k), entries.size() - 1)];
+    bool found = false;
+    ItemLocation last {};
+    for (const OemItemEntry& e : oemItemTable(im.image)) {
+        if (e.type != type || e.count == 0) continue;
+        last = {e.offset, e.count};
+        found = true;
+        if (k-- == 0) break;
+    }
+    return found ? last : im.dir.items[static_cast<std::size_t>(row)];
 }
 
 // Tells the observer of a stored text (and its NUL, when it was stored).
