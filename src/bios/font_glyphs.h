@@ -23,19 +23,21 @@ class FontGlyphs {
 public:
     // The font at catalogue index `font` (FontInfoTable), stored at `offset`.
     FontGlyphs(const BiosImage& image, std::size_t font, std::uint16_t offset)
-        : image_(&image), info_(&FontInfoTable[font]), offset_(offset) {}
+        : image_(&image),
+          info_(&FontInfoTable[font]),
+          offset_(offset),
+          rowsFrom_(info_->fontKind == FontKind::supplement ? 1u : 0u),
+          stride_(static_cast<std::uint32_t>(info_->glyphBytes) + rowsFrom_) {}
 
     [[nodiscard]] const FontInfo& info() const { return *info_; }
     [[nodiscard]] std::uint16_t offset() const { return offset_; }
-    [[nodiscard]] bool supplement() const { return info_->fontKind == FontKind::supplement; }
+    [[nodiscard]] bool supplement() const { return rowsFrom_ != 0; }
     // A font of neither layout holds no glyphs (the catalogue has none such).
     [[nodiscard]] bool holdsGlyphs() const { return info_->complete() || supplement(); }
     // The rows of one glyph.
     [[nodiscard]] int rows() const { return info_->glyphBytes; }
     // The bytes from one glyph (or record) to the next.
-    [[nodiscard]] std::uint32_t stride() const {
-        return static_cast<std::uint32_t>(info_->glyphBytes) + (supplement() ? 1u : 0u);
-    }
+    [[nodiscard]] std::uint32_t stride() const { return stride_; }
 
     // How many glyphs the font holds: a complete font's glyphCount; a supplement font's records
     // before the first code of 0, which this walks, so ask once.
@@ -48,11 +50,11 @@ public:
     // Glyph n's first row; a supplement record's rows follow its code byte. Offsets wrap at
     // 64 KB, as every image offset does.
     [[nodiscard]] std::uint16_t rowsAt(std::uint32_t n) const {
-        return static_cast<std::uint16_t>(recordAt(n) + (supplement() ? 1u : 0u));
+        return static_cast<std::uint16_t>(recordAt(n) + rowsFrom_);
     }
     // Where glyph n's record begins: a supplement record's code byte, a complete glyph's first row.
     [[nodiscard]] std::uint16_t recordAt(std::uint32_t n) const {
-        return static_cast<std::uint16_t>(offset_ + n * stride());
+        return static_cast<std::uint16_t>(offset_ + n * stride_);
     }
     // Glyph n's character code: firstCode + n, or a supplement record's code byte.
     [[nodiscard]] std::uint8_t code(std::uint32_t n) const {
@@ -77,6 +79,8 @@ private:
     const BiosImage* image_;
     const FontInfo* info_;
     std::uint16_t offset_;
+    std::uint32_t rowsFrom_;  // a supplement record's rows follow its code byte
+    std::uint32_t stride_;
 };
 
 // The records of a supplement font (a code byte and its glyph) before the first code of 0.

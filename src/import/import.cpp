@@ -28,10 +28,32 @@ ErrorCode readTopLevelLine(DataFileReader& in, TopLine& line) {
     return err::ok;
 }
 
+// What a heading names when the file is read alone: an item type, the parameter tables or the
+// fonts, and any other keyword a register group, which only a BIOS's directory could tell.
+ErrorCode classifyHeadingAlone(std::string_view keyword, SectionKind& kind, int& index) {
+    if (findItemTypeByKeyword(keyword, index)) {
+        kind = SectionKind::itemType;
+        return err::ok;
+    }
+    if (keyword == grammar::kParameterSection) {
+        kind = SectionKind::parameters;
+        return err::ok;
+    }
+    if (keyword == grammar::kFontSection) {
+        kind = SectionKind::fonts;
+        return err::ok;
+    }
+    if (keyword.empty()) return err::unrecognizedToken;
+    kind = SectionKind::registerGroup;
+    return err::ok;
+}
+
 ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
     SectionKind kind {};
     int index = 0;
-    if (ErrorCode rc = classifyHeading(im.dir, im.in.token(1), kind, index); rc != err::ok)
+    if (ErrorCode rc = im.alone ? classifyHeadingAlone(im.in.token(1), kind, index)
+                                : classifyHeading(im.dir, im.in.token(1), kind, index);
+        rc != err::ok)
         return rc;
     ErrorCode rc = err::ok;
     switch (kind) {
@@ -41,7 +63,7 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
         if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
     case SectionKind::registerGroup:
-        rc = importRegisterGroup(im, index);
+        rc = im.alone ? readRegisterGroupAlone(im, im.in.token(1)) : importRegisterGroup(im, index);
         if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
     case SectionKind::parameters:
@@ -132,6 +154,28 @@ ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
     ImportContext im {in, dir, image, progress};
     im.observer = observer;
     im.everyValue = observer != nullptr && !observer->warnedOnly();
+    return importSections(im);
+}
+
+ErrorCode checkDataFileAlone(DataFileReader& in, ValueObserver* observer, DataFileLine& where) {
+    // Nothing is read from these nor stored into them: read alone, the file gives the shapes.
+    const Directory dir;
+    BiosImage image;
+    NoProgress quiet;
+    ImportContext im {in, dir, image, quiet};
+    im.observer = observer;
+    im.everyValue = observer != nullptr && !observer->warnedOnly();
+    im.alone = true;
+    where = {};
+    im.refusedHeading = &where;
+    const ErrorCode rc = importSections(im);
+    if (rc != err::ok && where.number == 0) where = {in.importLineNumber(), std::string(in.importRawLine())};
+    return rc;
+}
+
+ErrorCode importSections(ImportContext& im) {
+    DataFileReader& in = im.in;
+    Progress& progress = im.progress;
     unsigned sectionsSeen = 0;
     progress.showProgress(-1, 10);
     for (;;) {
