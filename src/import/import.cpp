@@ -28,12 +28,23 @@ ErrorCode readTopLevelLine(DataFileReader& in, TopLine& line) {
     return err::ok;
 }
 
-// What a heading names when the file is read alone: an item type, the parameter tables or the
-// fonts, and any other keyword a register group, which only a BIOS's directory could tell.
-ErrorCode classifyHeadingAlone(std::string_view keyword, SectionKind& kind, int& index) {
+// What a heading's keyword names. Without a directory (a file read alone) any keyword that
+// names no item type, PARM or FONT can only be a register group, which a BIOS would tell.
+ErrorCode classifyKeyword(const Directory* dir, std::string_view keyword, SectionKind& kind, int& index) {
+    if (keyword.empty()) return err::unrecognizedToken;
     if (findItemTypeByKeyword(keyword, index)) {
         kind = SectionKind::itemType;
         return err::ok;
+    }
+    // Only groups that the BIOS lists can be imported; the data file's
+    // headings are upper case, so the names are compared in upper case.
+    for (std::size_t i = 0; dir != nullptr && i < kGroupSlotCount; ++i) {
+        const RegisterGroup& g = dir->slots[i];
+        if (g.listed && !g.groupName.empty() && upperCase(g.groupName) == keyword) {
+            kind = SectionKind::registerGroup;
+            index = static_cast<int>(i);
+            return err::ok;
+        }
     }
     if (keyword == grammar::kParameterSection) {
         kind = SectionKind::parameters;
@@ -43,7 +54,7 @@ ErrorCode classifyHeadingAlone(std::string_view keyword, SectionKind& kind, int&
         kind = SectionKind::fonts;
         return err::ok;
     }
-    if (keyword.empty()) return err::unrecognizedToken;
+    if (dir != nullptr) return err::unrecognizedToken;
     kind = SectionKind::registerGroup;
     return err::ok;
 }
@@ -51,9 +62,7 @@ ErrorCode classifyHeadingAlone(std::string_view keyword, SectionKind& kind, int&
 ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
     SectionKind kind {};
     int index = 0;
-    if (ErrorCode rc = im.alone ? classifyHeadingAlone(im.in.token(1), kind, index)
-                                : classifyHeading(im.dir, im.in.token(1), kind, index);
-        rc != err::ok)
+    if (ErrorCode rc = classifyKeyword(im.alone ? nullptr : &im.dir, im.in.token(1), kind, index); rc != err::ok)
         return rc;
     ErrorCode rc = err::ok;
     switch (kind) {
@@ -82,30 +91,7 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
 
 ErrorCode classifyHeading(const Directory& dir, std::string_view keyword, SectionKind& kind,
                           int& index) {
-    if (keyword.empty()) return err::unrecognizedToken;
-    if (findItemTypeByKeyword(keyword, index)) {
-        kind = SectionKind::itemType;
-        return err::ok;
-    }
-    // Only groups that the BIOS lists can be imported; the data file's
-    // headings are upper case, so the names are compared in upper case.
-    for (std::size_t i = 0; i < kGroupSlotCount; ++i) {
-        const RegisterGroup& g = dir.slots[i];
-        if (g.listed && !g.groupName.empty() && upperCase(g.groupName) == keyword) {
-            kind = SectionKind::registerGroup;
-            index = static_cast<int>(i);
-            return err::ok;
-        }
-    }
-    if (keyword == grammar::kParameterSection) {
-        kind = SectionKind::parameters;
-        return err::ok;
-    }
-    if (keyword == grammar::kFontSection) {
-        kind = SectionKind::fonts;
-        return err::ok;
-    }
-    return err::unrecognizedToken;
+    return classifyKeyword(&dir, keyword, kind, index);
 }
 
 StoredBytes storedBytes(ItemType type, std::uint16_t value) {
