@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "bios/directory.h"
 #include "bios/image.h"
@@ -498,6 +499,75 @@ TEST_F(DirectoryItems, FindStringItemCountsOnlyStringsWithRoom) {
     EXPECT_EQ(offset, 0x1200);
     EXPECT_EQ(length, 30);
     EXPECT_EQ(findStringItem(image(), 2, offset, length), err::badOemData);
+}
+
+// The table walked in place from its offset: entries in order up to the end byte, a table
+// without one stopped one entry past the bound, offsets wrapping at the window's end.
+TEST(ItemTableWalk, EntriesInOrderUpToTheEndByteOrOnePastTheBound) {
+    const auto walk = [](const Bytes& bytes, std::uint16_t table) {
+        BiosImage image;
+        image.assign(bytes);
+        std::vector<std::tuple<int, int, int, bool>> seen;
+        const OemItemTable items(image, table);
+        for (auto e = items.begin(); e != items.end(); ++e)
+            seen.emplace_back(e->type, e->offset, e->count, e.pastBound());
+        return seen;
+    };
+    Bytes bytes(kWindowSize, 0);
+    const std::uint8_t two[] = {0x34, 0x12, 5, 0x00, 0x10, 6, 0, 8, 0x00, 0x11, 40, 0, 0xFF};
+    std::copy(std::begin(two), std::end(two), bytes.begin() + 0x100);
+    using Seen = std::vector<std::tuple<int, int, int, bool>>;
+    EXPECT_EQ(walk(bytes, 0x100), (Seen {{5, 0x1000, 6, false}, {8, 0x1100, 40, false}}));
+    // No end byte anywhere: 27 entries, the last past the bound.
+    Bytes endless(kWindowSize, 3);
+    const Seen runOn = walk(endless, 0x100);
+    ASSERT_EQ(runOn.size(), kMaxItemEntries + 1);
+    EXPECT_FALSE(std::get<3>(runOn[kMaxItemEntries - 1]));
+    EXPECT_TRUE(std::get<3>(runOn.back()));
+    EXPECT_EQ(runOn[0], (std::tuple<int, int, int, bool> {3, 0x0303, 0x0303, false}));
+    // A table at the window's end: its second entry's count and its end byte wrap to offset 0.
+    Bytes wrapping(kWindowSize, 0);
+    const std::uint8_t tail[] = {1, 0x22, 0x11, 2, 0, 7, 0x44, 0x33, 1};  // from FFF7h
+    std::copy(std::begin(tail), std::end(tail), wrapping.end() - 9);
+    wrapping[0] = 0;
+    wrapping[1] = 0xFF;
+    EXPECT_EQ(walk(wrapping, 0xFFF5), (Seen {{1, 0x1122, 2, false}, {7, 0x3344, 1, false}}));
+}
+
+// A font's glyphs: a complete font's by arithmetic, a supplement font's records up to code 0,
+// of which only those wholly inside the window count.
+TEST(FontGlyphLocator, CompleteGlyphsAndSupplementRecords) {
+    Bytes bytes(kWindowSize, 0);
+    BiosImage image;
+    image.assign(bytes);
+    const FontGlyphs high(image, 2, 0xFC00);  // FONT_8X8H: 128 glyphs of 8 rows from 80h
+    EXPECT_EQ(high.count(), 128u);
+    EXPECT_EQ(high.code(0), 0x80);
+    EXPECT_EQ(high.code(127), 0xFF);
+    EXPECT_EQ(high.rowsAt(3), 0xFC18);
+    EXPECT_EQ(high.rowsAt(127), 0xFFF8);
+    EXPECT_EQ(FontGlyphs(image, 4, 0xF800).rowsAt(255), static_cast<std::uint16_t>(0xF800 + 255 * 16));  // wraps
+
+    // FONT_8X14S: records of a code and 14 rows.
+    bytes[0x2000] = 0x1D;
+    bytes[0x2000 + 15] = 0x30;
+    bytes[0x2000 + 30] = 0;
+    // Records up to the window's end, the last of them cut by it.
+    const std::uint32_t tailStart = kWindowSize - 2 * 15 - 7;
+    bytes[tailStart] = 0x41;
+    bytes[tailStart + 15] = 0x42;
+    bytes[tailStart + 30] = 0x43;
+    image.assign(bytes);
+    const FontGlyphs supplement(image, 3, 0x2000);
+    EXPECT_TRUE(supplement.supplement());
+    EXPECT_EQ(supplement.stride(), 15u);
+    EXPECT_EQ(supplement.count(), 2u);
+    EXPECT_EQ(supplement.code(1), 0x30);
+    EXPECT_EQ(supplement.recordAt(1), 0x200F);
+    EXPECT_EQ(supplement.rowsAt(1), 0x2010);
+    EXPECT_EQ(FontGlyphs(image, 3, static_cast<std::uint16_t>(tailStart)).count(), 2u);
+    EXPECT_EQ(countSupplementRecords(image, static_cast<std::uint16_t>(tailStart), 14), 2u);
+    EXPECT_EQ(FontGlyphs(image, 5, 0x2000 + 30).count(), 0u);  // code 0 at once: none
 }
 
 class DirectoryGroups : public BiosFixture {};

@@ -270,6 +270,27 @@ TEST(Settings, AnEditOnTheBytesThatNameAnotherSettingIsRefused) {
         << a.refusals[0].reason;
 }
 
+TEST(Settings, AnEditOnARegistersIndexIsRefused) {
+    // The HEX_BYTE values moved onto the index byte of a register: an edit there would rename it.
+    Loaded l;
+    load(l, test::readBytes(kSample));
+    const MapValue reg = found(l, "PANEL/1/ER31");
+    ASSERT_NE(reg.indexAt, 0);
+    std::vector<std::uint8_t> bytes = test::readBytes(kSample);
+    BiosImage image;
+    image.assign(bytes);
+    std::uint16_t at = static_cast<std::uint16_t>(oemItemTableOffset(image) + 2);
+    while (bytes[at] != itemTypeCode(ItemType::HEX_BYTE)) at = static_cast<std::uint16_t>(at + 5);
+    bytes[at + 1u] = static_cast<std::uint8_t>(reg.indexAt);
+    bytes[at + 2u] = static_cast<std::uint8_t>(reg.indexAt >> 8);
+    Loaded moved;
+    load(moved, bytes);
+    const AppliedSettings a = apply(moved, {{"USER_OPTION_1", "3f"}});
+    ASSERT_EQ(a.refusals.size(), 1u) << reasons(a);
+    EXPECT_NE(a.refusals[0].reason.find("which tells the name or the mask of PANEL/1/ER31"), std::string::npos)
+        << a.refusals[0].reason;
+}
+
 TEST(Settings, UnknownNamesAreRefusedWithTheNearestOnesAndOptionalOnesLeftOut) {
     Loaded l;
     load(l, test::readBytes(kSample));

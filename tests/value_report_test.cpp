@@ -2,6 +2,8 @@
 // data file and where its bytes live in the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,9 +11,12 @@
 #include "bios/directory.h"
 #include "bios/image.h"
 #include "core/progress.h"
+#include "core/line_source.h"
 #include "core/text_sink.h"
+#include "datafile/reader.h"
 #include "datafile/value_report.h"
 #include "export/export.h"
+#include "import/import.h"
 #include "support/files.h"
 
 namespace kesta {
@@ -161,6 +166,49 @@ TEST(ExportReport, OnlyTheSelectedSectionsAreReported) {
     exportSample(e, &keeper, ExportBits::parameters);
     ASSERT_FALSE(keeper.kept.empty());
     for (const Kept& v : keeper.kept) EXPECT_EQ(v.section, "PARM");
+}
+
+// One reader of each section: the sample's data file read alone reports every value the import
+// stores from it, with the same names, texts, stored bytes and lines; only the offsets, which
+// need the BIOS, are left out.
+TEST(ImportReport, TheFileReadAloneReportsWhatTheImportStores) {
+    Exported e;
+    exportSample(e, nullptr);
+    const auto read = [&](bool alone) {
+        StringSource source(e.text, StringSource::EndOfTextMark::endsText);
+        DataFileReader in(source);
+        Keeper keeper;
+        if (alone) {
+            DataFileLine where;
+            EXPECT_EQ(checkDataFileAlone(in, &keeper, where), err::ok) << where.number << ": " << where.text;
+        } else {
+            BiosImage copy = e.image.copy();
+            NoProgress quiet;
+            EXPECT_EQ(runImport(in, e.dir, copy, quiet, &keeper), err::ok);
+        }
+        return keeper.kept;
+    };
+    const std::vector<Kept> imported = read(false), alone = read(true);
+    ASSERT_EQ(alone.size(), imported.size());
+    std::size_t offsets = 0;
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        const Kept& a = alone[i];
+        const Kept& b = imported[i];
+        SCOPED_TRACE(b.section + "/" + b.entry + "/" + b.name);
+        EXPECT_EQ(a.section, b.section);
+        EXPECT_EQ(a.entry, b.entry);
+        // A register is named by its label as the file gives it, the BIOS's in any letter case.
+        EXPECT_TRUE(std::equal(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                               [](char x, char y) { return std::toupper(x) == std::toupper(y); }));
+        EXPECT_EQ(a.label, b.label);
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_EQ(a.bytes, b.bytes);
+        EXPECT_EQ(a.line, b.line);
+        EXPECT_EQ(a.lineCount, b.lineCount);
+        EXPECT_EQ(a.offset, 0);
+        offsets += b.offset != 0 ? 1 : 0;
+    }
+    EXPECT_GT(offsets, imported.size() / 2);  // the import's report does say where
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@
 #include "bios/catalogue.h"
 #include "bios/directory.h"
 #include "bios/image.h"
+#include "bios/sign_on.h"
+#include "bios/vga_registers.h"
 #include "core/messages.h"
 #include "color.h"
 #include "diff_tool.h"
@@ -24,6 +27,7 @@
 #include "font_set.h"
 #include "get_tool.h"
 #include "info_tool.h"
+#include "screen.h"
 #include "platform/memory_platform.h"
 #include "set_tool.h"
 #include "tool_output.h"
@@ -139,6 +143,38 @@ int planFontLoad(kesta::Platform& platform, kesta::CauseSink& causes, const std:
     return 0;
 }
 
+// The sign-on screen of mode 3 as the image `bios` shows it, as kesta-fonts
+// --screen draws it: one byte a dot (0 paper, 1 the message, 2 the message
+// switched off), rows top first, then the caption's lines. Status 0, or 2 with
+// the reason on standard error.
+int drawSignOn(kesta::CauseSink& causes, const std::string& bios) {
+    using namespace kesta;
+    std::unique_ptr<BinaryFile> file = BinaryFile::open(bios, false, causes);
+    BiosImage image;
+    Directory dir;
+    ErrorCode rc = file ? loadImageFile(*file, image) : err::biosFileOpen;
+    if (rc == err::ok) rc = readImageDirectory(image, dir, ImageUse::exportData);
+    if (rc != err::ok) {
+        causes.cause(bios, messageText(rc));
+        return 2;
+    }
+    const fonts::FontSet held = fonts::readImageFonts(image, dir);
+    const int font = fonts::findFont("8X16N");
+    if (font < 0 || !held[static_cast<std::size_t>(font)].present) {
+        causes.cause(bios, "holds no FONT_8X16N, the font of mode 3");
+        return 2;
+    }
+    const SignOnItems items = readSignOnItems(image, dir);
+    const SignOnScreen screen = layOutSignOn(items.text, items.row, items.column, items.shown);
+    const fonts::ScreenPixels pixels = fonts::drawSignOnScreen(held, screen, mode3LineGraphics(image, dir));
+    lastOutput.clear();
+    lastOutput.reserve(pixels.ink.size() + 256);
+    for (fonts::ScreenInk ink : pixels.ink) lastOutput += static_cast<char>(ink);
+    lastOutput += signOnCaption(screen);
+    if (!items.found) lastOutput += "The BIOS holds no CUSTOMER_SIGN_ON_MSG.\n";
+    return 0;
+}
+
 int runNamed(kesta::Platform& platform, const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -162,6 +198,7 @@ int runNamed(kesta::Platform& platform, const std::vector<std::string>& args) {
         return kesta::tools::finishOutput(platform, causes, kesta::set::runSetTool(platform, causes, argc, argv.data()),
                                           kesta::set::kTrouble);
     if (program == "font-load" && args.size() == 4) return planFontLoad(platform, causes, args[1], args[2], args[3]);
+    if (program == "sign-on-screen" && args.size() == 2) return drawSignOn(causes, args[1]);
     return -1;
 }
 
@@ -185,7 +222,8 @@ EMSCRIPTEN_KEEPALIVE int kestaGetFile(const char* name) {
 }
 
 // Runs a program ("kesta", "kesta-info", "kesta-diff", "kesta-get", "kesta-set",
-// or "font-load BIOS FONT FONT-FILE", the plan of kesta-fonts --load) with the arguments, the
+// "font-load BIOS FONT FONT-FILE", the plan of kesta-fonts --load, or
+// "sign-on-screen BIOS", the picture of kesta-fonts --screen) with the arguments, the
 // first of them the program's name, each ended by NUL. Returns its exit
 // status (-1 for a program this build does not hold); what it printed on
 // standard output is the output, what it printed on standard error the errors.
@@ -194,7 +232,8 @@ EMSCRIPTEN_KEEPALIVE int kestaRun(const char* packed, std::size_t size) {
     if (args.empty()) return -1;
     kesta::MemoryPlatform platform;
     const int status = runNamed(platform, args);
-    lastOutput = platform.takeOutput();
+    // The screen's dots are the output itself; the programs print theirs.
+    if (args.front() != "sign-on-screen" || status != 0) lastOutput = platform.takeOutput();
     lastErrors = platform.takeErrors();
     return status;
 }
@@ -235,6 +274,16 @@ EMSCRIPTEN_KEEPALIVE int kestaFoundSettings(std::size_t first, std::size_t count
         lastOutput += listing.line(listing.shownLine(n));
         lastOutput += '\n';
     }
+    return static_cast<int>(lastOutput.size());
+}
+
+// What a value of a parameter table entry means, for the register it sets
+// (`label`: SR01, MISC, CR09, ...) and its `value`, as the output; its size,
+// or -1 for a label that is not one of an entry's values.
+EMSCRIPTEN_KEEPALIVE int kestaExplain(const char* label, std::size_t size, unsigned value) {
+    const std::optional<std::string> told = kesta::explainParameterValue(std::string_view(label, size), value);
+    if (!told) return -1;
+    lastOutput = *told;
     return static_cast<int>(lastOutput.size());
 }
 

@@ -107,6 +107,7 @@
         bios: 'page-bios.BIN', opened: 'page-opened.BIN', check: 'page-check.TXT',
         data: 'page-data.TXT', changes: 'page-changes.TXT', imported: 'page-import.TXT',
         compare: 'page-compare.BIN', font: 'page-font', list: 'page-settings.txt',
+        preview: 'page-preview.BIN',
     };
     const theirs = new Map();  // own name -> the name the user knows
 
@@ -245,6 +246,7 @@
         theirs.set(own.opened, name);
         theirs.set(own.data, dataFileName());
         theirs.set(own.changes, dataFileName());
+        theirs.set(own.preview, name);
         putFile(own.opened, bytes);
         $('opened').textContent = name + ', ' + bytes.length + ' bytes';
         showSections(true);
@@ -252,11 +254,15 @@
         $('compare-report').textContent = '';
         $('settings-filter').value = '';
         $('settings').scrollTop = 0;
+        // What was typed into the rows of the file before stays with it.
+        drawn.clear();
+        typing.clear();
+        $('settings-rows').replaceChildren();
         refresh();
     }
 
     function showSections(shown) {
-        if (!shown) $('sign-on').hidden = true;
+        if (!shown) $('sign-on').hidden = $('modes-section').hidden = true;
         for (const id of ['summary-section', 'settings-section', 'fonts-section', 'changes-section',
                           'download-section', 'import-section', 'compare-section'])
             $(id).hidden = !shown;
@@ -270,9 +276,11 @@
         showHistory();
         const rest = () => {
             drawFonts();
+            showModes();
+            drawSignOn();
             showChanges();
         };
-        if (state.count > kLargeListing) setTimeout(rest, 30);
+        if (state.count > kLargeListing) setTimeout(guarded(rest), 30);
         else rest();
     }
 
@@ -362,6 +370,7 @@
             let r = drawn.get(s.setting);
             if (!r) r = settingRow(s.setting);
             const changed = r.value.textContent !== s.value;
+            if (changed || !r.explained) explainRow(r, s.setting, s.value);
             r.value.textContent = s.value;
             if (!r.row.classList.contains('refused') && (changed || document.activeElement !== r.input))
                 r.input.value = s.value;
@@ -431,8 +440,25 @@
                 showRefusal(r, '');
             }
         });
-        row.append(label, value, input, why);
+        const explain = document.createElement('span');
+        explain.className = 'explain';
+        r.explain = explain;
+        row.append(label, value, input, explain, why);
         return r;
+    }
+
+    // Beside each register of a parameter table, what its value means, as the
+    // VGA references describe the standard registers.
+    function explainRow(r, setting, value) {
+        r.explained = true;
+        const parts = setting.split('/');
+        const digits = /^\[([0-9a-f]{1,4})\]$/i.exec(value);
+        let told = '';
+        if (parts.length === 3 && parts[0] === 'PARM' && digits) {
+            const size = withCString(parts[2], (at, n) => kesta._kestaExplain(at, n, parseInt(digits[1], 16)));
+            if (size >= 0) told = textOf(outputBytes());
+        }
+        r.explain.textContent = told;
     }
 
     function showRefusal(r, text) {
@@ -502,6 +528,97 @@
             return;
         }
         pushChange('Sign-on message', getFile(own.bios), {args: ['kesta-set', '--write', BIOS, edit], files: []});
+    }
+
+    // The sign-on screen as the VGA shows it in mode 3, in the BIOS's own font,
+    // redrawn as the message is typed: the typed text is stored into a copy of
+    // the image, as kesta-set stores it, and that copy drawn.
+    function drawSignOn(typed = null) {
+        const canvas = $('sign-on-screen');
+        let name = own.bios;
+        if (typed !== null) {
+            putFile(own.preview, current());
+            const result = run(['kesta-set', '--write', own.preview, 'CUSTOMER_SIGN_ON_MSG=' + messageValue(typed)]);
+            if (result.status > 1) {
+                const value = messageValue(typed);
+                $('sign-on-why').textContent = said('The message as typed cannot be stored, so the picture ' +
+                    'shows the one stored: ' + causesOf(result.err, own.preview + ': ',
+                                                        'CUSTOMER_SIGN_ON_MSG=' + value + ': '));
+                removeFile(own.preview);
+                return;
+            }
+            $('sign-on-why').textContent = '';
+            name = own.preview;
+        }
+        const result = run(['sign-on-screen', name]);
+        if (name === own.preview) removeFile(own.preview);
+        canvas.hidden = result.status !== 0;
+        if (result.status !== 0) {
+            $('sign-on-caption').textContent = 'No picture of the sign-on screen: ' +
+                said(causesOf(result.err, own.bios + ': '));
+            return;
+        }
+        const width = 720, height = 400;
+        const at = kesta._kestaOutput();
+        const dots = kesta.HEAPU8.subarray(at, at + width * height);
+        const caption = textOf(kesta.HEAPU8.slice(at + width * height, at + kesta._kestaOutputSize()));
+        canvas.width = width;
+        canvas.height = height;
+        const context = canvas.getContext('2d');
+        const picture = context.createImageData(width, height);
+        const inks = [[0, 0, 0], [170, 170, 170], [85, 85, 85]];  // paper, the message, switched off
+        for (let i = 0; i < width * height; ++i) {
+            const [red, green, blue] = inks[dots[i]] || inks[0];
+            picture.data.set([red, green, blue, 255], i * 4);
+        }
+        context.putImageData(picture, 0, 0);
+        canvas.dataset.drawn = String(Number(canvas.dataset.drawn || 0) + 1);
+        $('sign-on-caption').textContent = caption.trim();
+    }
+
+    // ------------------------------------------------------------ video modes
+
+    // Each mode's timing as kesta-info --modes reads it, a timing that no
+    // monitor can show marked with the reason.
+    function showModes() {
+        const list = $('modes');
+        list.replaceChildren();
+        const info = json(['kesta-info', '--modes', '--json', own.bios]);
+        const modes = info && Array.isArray(info.modes) ? info.modes : [];
+        $('modes-section').hidden = modes.length === 0;
+        for (const m of modes) {
+            if (m.unused) continue;
+            const item = document.createElement('li');
+            item.dataset.mode = m.label;
+            const line = document.createElement('span');
+            line.className = 'timing';
+            line.textContent = timingLine(m);
+            item.append(line);
+            const warnings = Array.isArray(m.warnings) ? m.warnings : [];
+            if (warnings.length) item.classList.add('impossible');
+            for (const w of warnings) {
+                const why = document.createElement('span');
+                why.className = 'why';
+                why.textContent = w.register + ': ' + w.text;
+                item.append(why);
+            }
+            list.append(item);
+        }
+    }
+
+    function timingLine(m) {
+        const active = m.active || {}, clock = m.clock || {};
+        const dots = active.dots !== active.width || active.lines !== active.height
+            ? ' on ' + active.dots + 'x' + active.lines + ' dots' : '';
+        const parts = [m.label + ': ' + (m.graphics ? 'graphics' : 'text') + ', ' + active.width + 'x' +
+                       active.height + dots + (m.extended ? ' (extended mode: the chip\'s own registers take part too)' : '')];
+        if (clock.known)
+            parts.push(clock.mhz + ' MHz', m.line_rate_khz.toFixed(2) + ' kHz', m.refresh_hz.toFixed(2) + ' Hz',
+                       (m.hsync || '') + 'hsync ' + (m.vsync || '') + 'vsync');
+        else
+            parts.push('an extended clock, whose rate the image does not tell');
+        if (m.standard) parts.push('the standard ' + m.standard);
+        return parts.join(', ');
     }
 
     // ------------------------------------------------------------ a settings list
@@ -953,13 +1070,26 @@
         const report = said([reportOf(result.out), result.err].filter(Boolean).join('\n'));
         $('import-report').textContent = report;
         if (result.status !== 0) {
-            showMessage(report);
+            showMessage(importRefusal(name, bytes, report));
             putFile(own.bios, current());
             return;
         }
         showMessage(result.err, 'warning');
         pushChange('Import of ' + name, getFile(own.bios),
                    {args: ['kesta', '-i', own.imported, BIOS], files: [[own.imported, bytes]]});
+    }
+
+    // Why a data file is not imported, in the page's words, with kesta's report
+    // (the message and the line) under it.
+    function importRefusal(name, bytes, report) {
+        putFile(own.imported, bytes);
+        const info = json(['kesta-info', '--json', own.imported]);
+        removeFile(own.imported);
+        if (info && info.kind === 'bios')
+            return name + ' is a BIOS binary file, not a data file: nothing has changed. Open it in the ' +
+                   '"BIOS binary file" box to edit it, or choose it under "Compare with a second BIOS".';
+        return name + ' is not imported: nothing has changed. Mend the line kesta names below in the ' +
+               'data file and choose it again.\n' + report;
     }
 
     async function compareWith(file) {
@@ -1014,6 +1144,11 @@
         whenFile('compare-file', compareWith);
         whenFile('font-file', loadFont);
         whenFile('settings-list', applyList);
+        let previewing = 0;
+        $('sign-on-text').addEventListener('input', () => {
+            clearTimeout(previewing);
+            previewing = setTimeout(guarded(() => drawSignOn($('sign-on-text').value)), 150);
+        });
         let pending = 0;
         $('settings-filter').addEventListener('input', () => {
             clearTimeout(pending);

@@ -92,6 +92,10 @@ std::string explainRefusedImport(const RunState& cmd, ErrorCode code, const Impo
         if (r.lineEnds) room += " (if the lines here are not its text, put back its END line)";
         return warningAt(cmd, line.number, room);
     }
+    if (code == err::endExpected)
+        return warningAt(cmd, line.number,
+                         r.expected + " has nine lines at most, and this is a tenth: shorten the text (if the "
+                                      "lines here are not its text, put back its END line)");
     if (r.expected.empty()) return {};
     const std::string_view found = grammar::firstWord(line.text);
     if (found.empty()) return {};

@@ -9,8 +9,6 @@ namespace kesta {
 
 namespace {
 
-constexpr std::uint8_t kItemTableEnd = 0xFF;
-
 std::uint16_t at(std::uint16_t base, int delta) { return static_cast<std::uint16_t>(base + delta); }
 
 // A NUL-terminated name of at most `limit` + 1 characters; `tooLong` tells
@@ -117,15 +115,11 @@ void locateOemData(const BiosImage& image, Directory& dir) {
     dir.standardModeCount = kStandardModeCount;
 }
 
+OemItemTable oemItemTable(const BiosImage& image) { return {image, oemItemTableOffset(image)}; }
+
 std::vector<OemItemEntry> oemItemEntries(const BiosImage& image) {
     std::vector<OemItemEntry> entries;
-    std::uint16_t pos = at(oemItemTableOffset(image), 2);
-    while (entries.size() < kMaxItemEntries + 1) {
-        std::uint8_t type = image.readByte(pos);
-        if (type == kItemTableEnd) break;
-        entries.push_back({type, image.readWord(at(pos, 1)), image.readWord(at(pos, 3))});
-        pos = at(pos, 5);
-    }
+    for (const OemItemEntry& e : oemItemTable(image)) entries.push_back(e);
     return entries;
 }
 
@@ -182,18 +176,14 @@ ErrorCode readOemDirectory(const BiosImage& image, Directory& dir) {
     std::string firstChip = readName(image, chipListOffset(image), 8, tooLong);
     if (firstChip != "RX2210" && firstChip != "RX22XX") return err::badOemData;
 
-    std::uint16_t pos = at(oemItemTableOffset(image), 2);
-    for (std::size_t n = 1;; ++n) {
-        std::uint8_t type = image.readByte(pos);
-        if (type == kItemTableEnd) break;
-        if (type != itemTypeCode(ItemType::STRING)) {
+    const OemItemTable items = oemItemTable(image);
+    for (auto entry = items.begin(); entry != items.end(); ++entry) {
+        if (entry->type != itemTypeCode(ItemType::STRING)) {
             int row = 0;
-            if (findItemTypeByCode(type, row) == nullptr) return err::badOemData;
-            dir.items[static_cast<std::size_t>(row)] = {image.readWord(at(pos, 1)),
-                                                        image.readWord(at(pos, 3))};
+            if (findItemTypeByCode(entry->type, row) == nullptr) return err::badOemData;
+            dir.items[static_cast<std::size_t>(row)] = {entry->offset, entry->count};
         }
-        pos = at(pos, 5);
-        if (n > kMaxItemEntries) return err::badOemData;
+        if (entry.pastBound()) return err::badOemData;
     }
 
     std::uint16_t record = groupTableOffset(image);
@@ -255,31 +245,17 @@ ErrorCode collectXmodeNumbers(const BiosImage& image, Directory& dir) {
 ErrorCode findStringItem(const BiosImage& image, int n, std::uint16_t& offset,
                          std::uint16_t& length) {
     int strings = 0;
-    std::uint16_t pos = at(oemItemTableOffset(image), 2);
-    for (std::size_t entries = 1;; ++entries) {
-        std::uint8_t type = image.readByte(pos);
-        if (type == kItemTableEnd) return err::badOemData;
-        std::uint16_t count = image.readWord(at(pos, 3));
+    const OemItemTable items = oemItemTable(image);
+    for (auto entry = items.begin(); entry != items.end(); ++entry) {
         // Strings with no room are not exported, so they are not counted.
-        if (type == itemTypeCode(ItemType::STRING) && count != 0 && strings++ == n) {
-            offset = image.readWord(at(pos, 1));
-            length = count;
+        if (entry->type == itemTypeCode(ItemType::STRING) && entry->count != 0 && strings++ == n) {
+            offset = entry->offset;
+            length = entry->count;
             return err::ok;
         }
-        if (entries > kMaxItemEntries) return err::badOemData;
-        pos = at(pos, 5);
+        if (entry.pastBound()) return err::badOemData;
     }
-}
-
-std::uint32_t countSupplementRecords(const BiosImage& image, std::uint16_t offset, int glyphBytes) {
-    // Records are counted only while they lie wholly inside the window.
-    std::uint32_t count = 0;
-    const std::uint32_t step = static_cast<std::uint32_t>(glyphBytes) + 1;
-    for (std::uint32_t at = offset; at + step <= kWindowSize; at += step) {
-        if (image.readByte(static_cast<std::uint16_t>(at)) == 0) break;
-        ++count;
-    }
-    return count;
+    return err::badOemData;
 }
 
 }  // namespace kesta

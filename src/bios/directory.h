@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bios/catalogue.h"
+#include "bios/font_glyphs.h"
+#include "bios/item_table.h"
 #include "bios/register_layout.h"
 #include "core/error_code.h"
 
@@ -98,8 +100,6 @@ struct Directory {
     }
 };
 
-inline constexpr std::size_t kMaxItemEntries = 26;
-
 // Whether two directories put the OEM data at the same places (items, register
 // groups, fonts, parameter tables, strings), so that the data of one image can
 // be imported into the other.
@@ -125,19 +125,10 @@ void locateOemData(const BiosImage& image, Directory& dir);
 [[nodiscard]] ErrorCode findStringItem(const BiosImage& image, int n, std::uint16_t& offset,
                                        std::uint16_t& length);
 
-struct OemItemEntry {
-    std::uint8_t type = 0;
-    std::uint16_t offset = 0;
-    std::uint16_t count = 0;
-};
-// The entries of the OEM item table before its end byte, at most 26 (the
-// directory refuses longer tables).
+// The OEM item table of an image, from the chain of offsets at image offset 4.
+[[nodiscard]] OemItemTable oemItemTable(const BiosImage& image);
+// Its entries before the end byte, collected (OemItemTable walks them in place).
 [[nodiscard]] std::vector<OemItemEntry> oemItemEntries(const BiosImage& image);
-
-// The records of a supplement font (a code byte and its glyph) before the
-// first code of 0.
-[[nodiscard]] std::uint32_t countSupplementRecords(const BiosImage& image, std::uint16_t offset,
-                                                   int glyphBytes);
 
 [[nodiscard]] ErrorCode findOrAllocGroupSlot(Directory& dir, std::string_view name, int& slot);
 [[nodiscard]] ErrorCode countGroupRegisters(const BiosImage& image, const RegisterGroup& group,

@@ -186,7 +186,7 @@ ErrorCode SettingsMap::build(const BiosImage& image, const Directory& dir) {
 
     // The OEM items: a section for each entry of the item table, the strings together.
     std::array<int, 256> sectionsOfType {};
-    for (const OemItemEntry& entry : oemItemEntries(image)) {
+    for (const OemItemEntry& entry : oemItemTable(image)) {
         if (entry.count == 0) continue;
         int row = 0;
         const ItemTypeInfo* info = findItemTypeByCode(entry.type, row);
@@ -273,8 +273,7 @@ ErrorCode SettingsMap::build(const BiosImage& image, const Directory& dir) {
         g.place = font.fontKeyword;
         g.table = static_cast<int>(i);
         g.offset = dir.fontOffsets[i];
-        g.count = static_cast<std::uint16_t>(
-            font.complete() ? font.glyphCount : countSupplementRecords(image, g.offset, font.glyphBytes));
+        g.count = static_cast<std::uint16_t>(FontGlyphs(image, i, g.offset).count());
         const std::uint32_t values = g.count;
         addRun(addGroup(std::move(g)), 0, values);
     }
@@ -374,6 +373,8 @@ void SettingsMap::makeValue(const MapGroup& g, std::size_t group, std::uint32_t 
             v.mask = r.maskAt != 0 ? image.readByte(r.maskAt) : 0;
             v.maskApplies = r.indexAt != 0;
             v.maskAt = r.maskAt;
+            v.indexAt = r.indexAt;
+            v.portAt = r.portAt;
         }
         break;
     }
@@ -396,18 +397,18 @@ void SettingsMap::makeValue(const MapGroup& g, std::size_t group, std::uint32_t 
         break;
     }
     case MapSection::fonts: {
-        const FontInfo& font = FontInfoTable[static_cast<std::size_t>(g.table)];
+        const FontGlyphs glyphs(image, static_cast<std::size_t>(g.table), g.offset);
+        const FontInfo& font = glyphs.info();
         unsigned code = 0;
         v.kind = SettingKind::glyph;
         v.length = static_cast<std::uint16_t>(font.glyphBytes);
         if (font.complete()) {
             code = static_cast<unsigned>(font.firstCode) + ordinal;
-            v.offset = plus(g.offset, ordinal * static_cast<std::uint32_t>(font.glyphBytes));
         } else {
-            v.codeAt = plus(g.offset, ordinal * static_cast<std::uint32_t>(font.glyphBytes + 1));
-            code = image.readByte(v.codeAt);
-            v.offset = plus(v.codeAt, 1);
+            v.codeAt = glyphs.recordAt(ordinal);
+            code = glyphs.code(ordinal);
         }
+        v.offset = glyphs.rowsAt(ordinal);
         constexpr std::string_view kHex = "0123456789abcdef";
         name += kHex[(code >> 4) & 0xF];
         name += kHex[code & 0xF];
@@ -432,19 +433,19 @@ bool SettingsMap::walkRun(const Run& run, MapVisitor& visitor) const {
     }
     if (g.kind == MapSection::fonts && run.count != 0) {
         // A glyph after another: the next rows, the next code or record.
-        const FontInfo& font = FontInfoTable[static_cast<std::size_t>(g.table)];
+        const FontGlyphs glyphs(*image_, static_cast<std::size_t>(g.table), g.offset);
+        const FontInfo& font = glyphs.info();
         constexpr std::string_view kHex = "0123456789abcdef";
         makeValue(g, run.group, run.first, v);
         for (std::uint32_t k = run.first; k < run.first + run.count; ++k) {
             if (k != run.first) {
                 v.ordinal = k;
                 unsigned code = 0;
+                v.offset = glyphs.rowsAt(k);
                 if (supplement) {
-                    v.codeAt = plus(v.codeAt, static_cast<std::uint32_t>(font.glyphBytes + 1));
-                    v.offset = plus(v.codeAt, 1);
-                    code = image_->readByte(v.codeAt);
+                    v.codeAt = glyphs.recordAt(k);
+                    code = glyphs.code(k);
                 } else {
-                    v.offset = plus(v.offset, static_cast<std::uint32_t>(font.glyphBytes));
                     code = static_cast<unsigned>(font.firstCode) + k;
                 }
                 v.nameChars[0] = kHex[(code >> 4) & 0xF];
@@ -605,10 +606,10 @@ bool SettingsMap::findInGroup(std::size_t group, std::string_view typed, unsigne
             if (turn != 1 || code < static_cast<unsigned>(font.firstCode)) return false;
             return take(code - static_cast<unsigned>(font.firstCode));
         }
+        const FontGlyphs glyphs(*image_, static_cast<std::size_t>(g.table), g.offset);
         unsigned seen = 0;
         for (std::uint32_t k = 0; k < values; ++k) {
-            const std::uint16_t at = plus(g.offset, k * static_cast<std::uint32_t>(font.glyphBytes + 1));
-            if (image_->readByte(at) == code && ++seen == turn) {
+            if (glyphs.code(k) == code && ++seen == turn) {
                 take(k);
                 out.turn = static_cast<std::uint16_t>(turn);
                 return true;

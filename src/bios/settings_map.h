@@ -73,6 +73,9 @@ struct MapValue {
     std::uint8_t mask = 0;
     bool maskApplies = false;
     std::uint16_t maskAt = 0;  // the mask byte's offset (0: none)
+    // A register's index byte and port word, which give it its name (0: none).
+    std::uint16_t indexAt = 0;
+    std::uint16_t portAt = 0;
     // A text: its room in the image, its NUL included; the import's limit. A named text is a
     // block of lines (BEGIN ... END), a further one a bracketed line.
     std::uint16_t room = 0;

@@ -110,18 +110,16 @@ void writeFontHeading(DataFileWriter& out, const FontInfo& font, std::string_vie
 
 void exportFont(const ExportContext& ex, std::size_t i) {
     const FontInfo& font = FontInfoTable[i];
-    const std::uint16_t offset = ex.dir.fontOffsets[i];
-    const BiosImage& image = ex.image;
+    const FontGlyphs glyphs(ex.image, i, ex.dir.fontOffsets[i]);
     DataFileWriter& out = ex.out;
     if (font.complete()) {
         writeFontHeading(out, font, std::to_string(font.glyphCount) + " characters");
-        for (int n = 0; n < font.glyphCount && !out.failed(); ++n)
-            writeCharacter(ex, font, static_cast<std::uint8_t>(font.firstCode + n),
-                           static_cast<std::uint16_t>(offset + n * font.glyphBytes), false);
+        for (std::uint32_t n = 0, count = glyphs.count(); n < count && !out.failed(); ++n)
+            writeCharacter(ex, font, glyphs.code(n), glyphs.rowsAt(n), false);
         return;
     }
-    if (font.fontKind != FontKind::supplement) return;
-    const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
+    if (!glyphs.supplement()) return;
+    const std::uint32_t records = glyphs.count();
     if (records == 0) {
         out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart, font.fontDescription, "\n", grammar::kCommentStart,
                                "- not defined", "\n", grammar::kCommentStart, "\n", font.fontKeyword, grammar::kSubheadingEnd, "\n",
@@ -129,11 +127,8 @@ void exportFont(const ExportContext& ex, std::size_t i) {
         return;
     }
     writeFontHeading(out, font, std::to_string(records) + " characters");
-    auto at = offset;
-    for (std::uint32_t n = 0; n < records && !out.failed(); ++n) {
-        writeCharacter(ex, font, image.readByte(at), static_cast<std::uint16_t>(at + 1), true);
-        at = static_cast<std::uint16_t>(at + font.glyphBytes + 1);
-    }
+    for (std::uint32_t n = 0; n < records && !out.failed(); ++n)
+        writeCharacter(ex, font, glyphs.code(n), glyphs.rowsAt(n), true);
     out.writeLine({grammar::kCommentStart, "End of ", font.fontDescription, "\n", grammar::kSupplementEndLine, "\n", "\n",
                            "\n"});
 }

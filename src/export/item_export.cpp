@@ -139,7 +139,7 @@ void exportValues(const ExportContext& ex, const ItemTypeInfo& info, const OemIt
 ErrorCode exportOemItems(const ExportContext& ex) {
     StringExportState strings;
     std::array<int, 256> sectionsOfType {};
-    for (const OemItemEntry& entry : oemItemEntries(ex.image)) {
+    for (const OemItemEntry& entry : oemItemTable(ex.image)) {
         if (entry.count == 0) continue;
         int row = 0;
         const ItemTypeInfo* info = findItemTypeByCode(entry.type, row);

@@ -28,10 +28,41 @@ ErrorCode readTopLevelLine(DataFileReader& in, TopLine& line) {
     return err::ok;
 }
 
+// What a heading's keyword names. Without a directory (a file read alone) any keyword that
+// names no item type, PARM or FONT can only be a register group, which a BIOS would tell.
+ErrorCode classifyKeyword(const Directory* dir, std::string_view keyword, SectionKind& kind, int& index) {
+    if (keyword.empty()) return err::unrecognizedToken;
+    if (findItemTypeByKeyword(keyword, index)) {
+        kind = SectionKind::itemType;
+        return err::ok;
+    }
+    // Only groups that the BIOS lists can be imported; the data file's
+    // headings are upper case, so the names are compared in upper case.
+    for (std::size_t i = 0; dir != nullptr && i < kGroupSlotCount; ++i) {
+        const RegisterGroup& g = dir->slots[i];
+        if (g.listed && !g.groupName.empty() && upperCase(g.groupName) == keyword) {
+            kind = SectionKind::registerGroup;
+            index = static_cast<int>(i);
+            return err::ok;
+        }
+    }
+    if (keyword == grammar::kParameterSection) {
+        kind = SectionKind::parameters;
+        return err::ok;
+    }
+    if (keyword == grammar::kFontSection) {
+        kind = SectionKind::fonts;
+        return err::ok;
+    }
+    if (dir != nullptr) return err::unrecognizedToken;
+    kind = SectionKind::registerGroup;
+    return err::ok;
+}
+
 ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
     SectionKind kind {};
     int index = 0;
-    if (ErrorCode rc = classifyHeading(im.dir, im.in.token(1), kind, index); rc != err::ok)
+    if (ErrorCode rc = classifyKeyword(im.alone ? nullptr : &im.dir, im.in.token(1), kind, index); rc != err::ok)
         return rc;
     ErrorCode rc = err::ok;
     switch (kind) {
@@ -41,7 +72,7 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
         if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
     case SectionKind::registerGroup:
-        rc = importRegisterGroup(im, index);
+        rc = im.alone ? readRegisterGroupAlone(im, im.in.token(1)) : importRegisterGroup(im, index);
         if (rc == err::ok) im.progress.showProgress(-2, 2);
         break;
     case SectionKind::parameters:
@@ -60,30 +91,7 @@ ErrorCode importSection(ImportContext& im, unsigned& sectionsSeen) {
 
 ErrorCode classifyHeading(const Directory& dir, std::string_view keyword, SectionKind& kind,
                           int& index) {
-    if (keyword.empty()) return err::unrecognizedToken;
-    if (findItemTypeByKeyword(keyword, index)) {
-        kind = SectionKind::itemType;
-        return err::ok;
-    }
-    // Only groups that the BIOS lists can be imported; the data file's
-    // headings are upper case, so the names are compared in upper case.
-    for (std::size_t i = 0; i < kGroupSlotCount; ++i) {
-        const RegisterGroup& g = dir.slots[i];
-        if (g.listed && !g.groupName.empty() && upperCase(g.groupName) == keyword) {
-            kind = SectionKind::registerGroup;
-            index = static_cast<int>(i);
-            return err::ok;
-        }
-    }
-    if (keyword == grammar::kParameterSection) {
-        kind = SectionKind::parameters;
-        return err::ok;
-    }
-    if (keyword == grammar::kFontSection) {
-        kind = SectionKind::fonts;
-        return err::ok;
-    }
-    return err::unrecognizedToken;
+    return classifyKeyword(&dir, keyword, kind, index);
 }
 
 StoredBytes storedBytes(ItemType type, std::uint16_t value) {
@@ -132,6 +140,28 @@ ErrorCode runImport(DataFileReader& in, const Directory& dir, BiosImage& image,
     ImportContext im {in, dir, image, progress};
     im.observer = observer;
     im.everyValue = observer != nullptr && !observer->warnedOnly();
+    return importSections(im);
+}
+
+ErrorCode checkDataFileAlone(DataFileReader& in, ValueObserver* observer, DataFileLine& where) {
+    // Nothing is read from these nor stored into them: read alone, the file gives the shapes.
+    const Directory dir;
+    BiosImage image;
+    NoProgress quiet;
+    ImportContext im {in, dir, image, quiet};
+    im.observer = observer;
+    im.everyValue = observer != nullptr && !observer->warnedOnly();
+    im.alone = true;
+    where = {};
+    im.refusedHeading = &where;
+    const ErrorCode rc = importSections(im);
+    if (rc != err::ok && where.number == 0) where = {in.importLineNumber(), std::string(in.importRawLine())};
+    return rc;
+}
+
+ErrorCode importSections(ImportContext& im) {
+    DataFileReader& in = im.in;
+    Progress& progress = im.progress;
     unsigned sectionsSeen = 0;
     progress.showProgress(-1, 10);
     for (;;) {

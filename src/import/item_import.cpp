@@ -1,5 +1,6 @@
 // The OEM item sections of the data file, and the STRING section with its
 // named sign-on message and the further strings.
+#include <algorithm>
 #include <vector>
 
 #include "bios/catalogue.h"
@@ -19,12 +20,16 @@ using grammar::kStringRow;
 // non-zero count (the export writes one section for each), and further
 // sections into the last of them again.
 ItemLocation sectionLocation(const ImportContext& im, int row, int k) {
-    std::vector<ItemLocation> entries;
     const std::uint8_t type = itemTypeCode(ItemTypeTable[static_cast<std::size_t>(row)].typeCode);
-    for (const OemItemEntry& e : oemItemEntries(im.image))
-        if (e.type == type && e.count != 0) entries.push_back({e.offset, e.count});
-    if (entries.empty()) return im.dir.items[static_cast<std::size_t>(row)];
-    return entries[std::min(static_cast<std::size_t>(k), entries.size() - 1)];
+    bool found = false;
+    ItemLocation last {};
+    for (const OemItemEntry& e : oemItemTable(im.image)) {
+        if (e.type != type || e.count == 0) continue;
+        last = {e.offset, e.count};
+        found = true;
+        if (k-- == 0) break;
+    }
+    return found ? last : im.dir.items[static_cast<std::size_t>(row)];
 }
 
 // Tells the observer of a stored text (and its NUL, when it was stored).
@@ -61,22 +66,26 @@ ErrorCode importStringItem(ImportContext& im, const ItemTypeInfo& info) {
                           {info.typeKeyword, "1", info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)]});
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (im.in.token(0) != grammar::kStringBegin) return err::beginExpected;
-    std::uint16_t offset = 0, limit = 0;
-    if (ErrorCode rc = findStringItem(im.image, im.state.stringItemIndex, offset, limit); rc != err::ok)
-        return rc;
-    offset = im.dir.stringOffset(offset);
-    if (limit >= grammar::kMaxStringBytes) return err::stringTooLongForBios;
+    // Read alone, the string has the room of the largest any BIOS takes.
+    std::uint16_t offset = 0, limit = kLargestStringRoom;
+    if (!im.alone) {
+        if (ErrorCode rc = findStringItem(im.image, im.state.stringItemIndex, offset, limit); rc != err::ok)
+            return rc;
+        offset = im.dir.stringOffset(offset);
+        if (limit >= grammar::kMaxStringBytes) return err::stringTooLongForBios;
+    }
 
     std::string text;
     int lines = 0;
     const std::uint32_t firstLine = im.in.importLineNumber() + 1u;
     if (ErrorCode rc = readStringBlock(im.in, limit, text, lines); rc != err::ok) {
+        const std::string_view name = info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)];
+        if (rc == err::endExpected) return refuseLine(im, rc, {info.typeKeyword, "1", name});
         if (rc != err::tooManyStringChars) return rc;
         // The room counts the NUL; the characters beyond it are the refused line's share.
-        const std::string_view name = info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)];
         return refuseLine(im, rc, {info.typeKeyword, "1", name, limit - 1u, text.size() + 1u - limit, true});
     }
-    if (lines != 0)
+    if (lines != 0 && !im.alone)
         if (ErrorCode rc = storeText(im.image, offset, text); rc != err::ok) return rc;
     const std::string_view name = info.itemNames[static_cast<std::size_t>(im.state.stringItemIndex)];
     ++im.state.stringItemIndex;
@@ -137,9 +146,12 @@ ErrorCode importOtherString(ImportContext& im) {
     // The sub-heading as typed, for the report: the lines read next replace it.
     ShortName label;
     if (im.observer != nullptr) label.add(im.in.typedToken(0));
-    std::uint16_t offset = 0, limit = 0;
-    if (findStringItem(im.image, 1 + im.state.otherStringIndex, offset, limit) != err::ok)
-        return err::stringName;
+    std::uint16_t offset = 0, limit = kLargestStringRoom;
+    if (!im.alone) {
+        if (findStringItem(im.image, 1 + im.state.otherStringIndex, offset, limit) != err::ok)
+            return err::stringName;
+        offset = im.dir.stringOffset(offset);
+    }
     std::string line;
     std::string_view text;
     if (ErrorCode rc = readBracketedText(im.in, line, text); rc != err::ok) return rc;
@@ -149,8 +161,8 @@ ErrorCode importOtherString(ImportContext& im) {
         return refuseLine(im, err::tooManyStringChars,
                           {ItemTypeTable[kStringRow].typeKeyword, "1", name.view(), limit - 1u, text.size() + 1u - limit});
     }
-    if (ErrorCode rc = storeText(im.image, im.dir.stringOffset(offset), text); rc != err::ok)
-        return rc;
+    if (!im.alone)
+        if (ErrorCode rc = storeText(im.image, offset, text); rc != err::ok) return rc;
     ++im.state.otherStringIndex;
     if (im.observer != nullptr) {
         ShortName name;
@@ -161,7 +173,7 @@ ErrorCode importOtherString(ImportContext& im) {
         v.byPosition = true;
         // The text and its NUL, stored from the line's copy.
         const std::string stored(text);
-        reportText(im, v, name.view(), label.view(), stored, im.dir.stringOffset(offset), true);
+        reportText(im, v, name.view(), label.view(), stored, offset, true);
     }
     return err::ok;
 }
@@ -204,6 +216,17 @@ ErrorCode readItemValue(const ImportContext& im, ItemType type, std::uint16_t& v
     return err::ok;
 }
 
+// Read alone, whether the item line that does not name item i of its section (the current
+// line) ends the section: a heading does, and so does any other line while no named item has
+// come, for a BIOS may hold none of them; a named item out of its place does not.
+bool endsSectionAlone(const DataFileReader& in, const ItemTypeInfo& info, int i) {
+    const std::string_view word = in.token(0);
+    if (word == grammar::kHeadingMarker) return true;
+    const bool named = i < info.namedCount;
+    const bool typeName = std::ranges::find(info.itemNames, word) != info.itemNames.end();
+    return !(named && (i > 0 || typeName));
+}
+
 }  // namespace
 
 ErrorCode importFurtherStrings(ImportContext& im) {
@@ -227,16 +250,24 @@ ErrorCode importOemItems(ImportContext& im, int row) {
     const ItemTypeInfo& info = ItemTypeTable[static_cast<std::size_t>(row)];
     if (info.typeCode == ItemType::STRING) return importStrings(im, info);
     const int section = ++im.state.sectionsOfType[static_cast<std::size_t>(row)];
-    const ItemLocation where = sectionLocation(im, row, section - 1);
-    // An entry with fewer values than the type has names is written without
-    // item lines.
-    if (where.biosCount < info.namedCount) return err::ok;
-    for (int i = 0; i < where.biosCount; ++i) {
+    // Read alone, the section holds the item lines that follow in their order.
+    ItemLocation where {};
+    if (!im.alone) {
+        where = sectionLocation(im, row, section - 1);
+        // An entry with fewer values than the type has names is written without
+        // item lines.
+        if (where.biosCount < info.namedCount) return err::ok;
+    }
+    for (int i = 0; im.alone || i < where.biosCount; ++i) {
         if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
         std::string_view name = im.in.token(0);
         bool named = i < info.namedCount;
         if (named ? name != info.itemNames[static_cast<std::size_t>(i)]
                   : !name.starts_with(info.otherKeyword)) {
+            if (im.alone && endsSectionAlone(im.in, info, i)) {
+                im.in.hold();
+                return err::ok;
+            }
             ShortName entry, other;
             entry.addNumber(static_cast<unsigned>(section));
             if (!named) other.add(info.otherKeyword).add("_").addNumber(otherNumber(i - info.namedCount + 1));
@@ -246,13 +277,12 @@ ErrorCode importOemItems(ImportContext& im, int row) {
         }
         std::uint16_t value = 0;
         if (ErrorCode rc = readItemValue(im, info.typeCode, value); rc != err::ok) return rc;
-        if (ErrorCode rc = storeValue(im.image, where.biosOffset, i, info.typeCode, value);
-            rc != err::ok)
-            return rc;
-        if (im.observer != nullptr) {
-            const auto width = static_cast<int>(valueWidth(info.typeCode));
-            reportItem(im, info, section, i, static_cast<std::uint16_t>(where.biosOffset + width * i), value);
-        }
+        const auto width = static_cast<int>(valueWidth(info.typeCode));
+        const auto at = im.alone ? std::uint16_t {0} : static_cast<std::uint16_t>(where.biosOffset + width * i);
+        if (!im.alone)
+            if (ErrorCode rc = storeValue(im.image, where.biosOffset, i, info.typeCode, value); rc != err::ok)
+                return rc;
+        if (im.observer != nullptr) reportItem(im, info, section, i, at, value);
     }
     return err::ok;
 }

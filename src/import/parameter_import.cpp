@@ -59,11 +59,22 @@ void reportEntry(const ImportContext& im, bool extended, int e, std::uint16_t ba
     im.observer->parameterEntry({entry.view(), extended, bytes, lines});
 }
 
+// A table of `count` entries at `base`. Read alone, the standard table has its 29 entries and
+// the extended one runs while the next line opens an entry. Made for each way of reading, so that
+// the import's loop asks nothing of the other.
+template <bool kAlone>
 ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base, bool extended) {
     std::uint16_t p = base;
-    const bool entries = im.observer != nullptr && im.observer->wantsEntries();
+    constexpr bool store = !kAlone;
+    const bool entries = store && im.observer != nullptr && im.observer->wantsEntries();
+    const bool untilNoEntry = kAlone && extended;
     std::array<std::uint32_t, kParameterEntryBytes> lines {};
-    for (int e = 0; e < count; ++e) {
+    for (int e = 0; untilNoEntry || e < count; ++e) {
+        if (untilNoEntry) {
+            if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
+            im.in.hold();
+            if (im.in.token(0) != ParameterFieldList[0].parmName) return err::ok;
+        }
         const std::uint16_t entryStart = p;
         const ShortName entry = im.everyValue ? entryName(extended, e) : ShortName {};
         for (int v = 0; v < kParameterLines; ++v) {
@@ -80,11 +91,13 @@ ErrorCode importParameterTable(ImportContext& im, int count, std::uint16_t base,
             const ItemType type = grammar::parameterLineType(v);
             std::uint16_t value = 0;
             if (ErrorCode rc = parseLineValue(im.in, type, value); rc != err::ok) return rc;
-            if (ErrorCode rc = storeValue(im.image, p, 0, type, value); rc != err::ok) return rc;
+            if constexpr (store)
+                if (ErrorCode rc = storeValue(im.image, p, 0, type, value); rc != err::ok) return rc;
             if (im.observer != nullptr &&
                 (im.everyValue || (type == ItemType::HEX_BYTE && value > 0xFF) ||
                  (v >= kNamedParameterLines && !sameName(im.in.token(0), static_cast<std::size_t>(v)))))
-                reportLine(im, im.everyValue ? entry : entryName(extended, e), v, type, p, value);
+                reportLine(im, im.everyValue ? entry : entryName(extended, e), v, type, store ? p : std::uint16_t {0},
+                           value);
             if (entries) {
                 const std::size_t at = static_cast<std::uint16_t>(p - entryStart);
                 lines[at] = im.in.importLineNumber();
@@ -104,13 +117,14 @@ ErrorCode importParameterTables(ImportContext& im) {
     im.progress.showProgress(-1, 35);
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (!im.in.token(0).starts_with(grammar::kStandardTable)) return err::parameterHeading;
-    if (ErrorCode rc = importParameterTable(im, kStandardModeCount, dir.standardParmOffset, false);
+    const auto table = im.alone ? importParameterTable<true> : importParameterTable<false>;
+    if (ErrorCode rc = table(im, kStandardModeCount, dir.standardParmOffset, false);
         rc != err::ok)
         return rc;
     im.progress.showProgress(-1, 44);
     if (ErrorCode rc = im.in.readDataLine(); rc != err::ok) return rc;
     if (!im.in.token(0).starts_with(grammar::kExtendedTable)) return err::parameterHeading;
-    return importParameterTable(im, dir.extendedEntryCount(), dir.extendedParmOffset, true);
+    return table(im, dir.extendedEntryCount(), dir.extendedParmOffset, true);
 }
 
 }  // namespace kesta

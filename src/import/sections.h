@@ -25,6 +25,10 @@ struct ImportState {
     std::array<int, kItemTypeCount> sectionsOfType {};
 };
 
+// The reading of a data file: into a BIOS image, or alone, without one. Read alone, the shape
+// of each section (how many values, registers, entries and supplement records it holds, the
+// room of a string) is taken from the file itself where the directory would give it, nothing
+// is stored, and `dir` and `image` (empty) are not looked at.
 struct ImportContext {
     DataFileReader& in;
     const Directory& dir;
@@ -33,7 +37,16 @@ struct ImportContext {
     ImportState state {};
     ValueObserver* observer = nullptr;  // told of each value stored, when there is one
     bool everyValue = false;            // the observer wants every value, not only the warned
+    bool alone = false;
+    FontSectionSink* glyphs = nullptr;  // told of each font block and glyph read, when there is one
+    // Read alone: a section whose heading no BIOS could hold is refused at its heading, which
+    // this is told of, for the reader has moved past it.
+    DataFileLine* refusedHeading = nullptr;
 };
+
+// Every BIOS refuses a text that does not fit 200 bytes with its NUL: the room of a string
+// read alone.
+inline constexpr std::uint16_t kLargestStringRoom = grammar::kMaxStringBytes - 1;
 
 // The bytes a field value takes in the image, little-endian, for the report.
 struct StoredBytes {
@@ -89,6 +102,11 @@ struct ShortName {
 // or empty, read as it stands into `line`; 154 for a line without one.
 [[nodiscard]] ErrorCode readBracketedText(DataFileReader& in, std::string& line, std::string_view& text);
 [[nodiscard]] ErrorCode importRegisterGroup(ImportContext& im, int slot);
+// A register group section read alone, its heading's keyword naming the group: its entries run
+// while the next line opens one, its further header bytes and registers while they come.
+[[nodiscard]] ErrorCode readRegisterGroupAlone(ImportContext& im, std::string_view keyword);
+// The sections of a data file up to its END_OEM_DATA line, into the image or alone.
+[[nodiscard]] ErrorCode importSections(ImportContext& im);
 [[nodiscard]] ErrorCode importParameterTables(ImportContext& im);
 [[nodiscard]] ErrorCode importFonts(ImportContext& im);
 

@@ -459,11 +459,14 @@ private:
     std::unique_ptr<std::array<std::uint32_t, kWindowSize>> by_;
 };
 
-// The bytes of a value that tell what it is rather than what it holds: a register's index,
-// port and mask, a supplement glyph's code.
+// The bytes of a value that tell what it is rather than what it holds: a register's mask,
+// index and port word, a supplement glyph's code.
 struct NameBytes {
-    std::array<std::uint16_t, 4> at {};
+    std::array<std::uint16_t, 5> at {};
     int count = 0;
+    void add(std::uint16_t offset) {
+        if (offset != 0) at[static_cast<std::size_t>(count++)] = offset;
+    }
 };
 
 // One walk of the map over the original image and the patched one: each value that lies on a
@@ -574,8 +577,13 @@ private:
 
     void checkNameBytes(const MapValue& v) {
         NameBytes bytes;
-        if (v.maskAt != 0) bytes.at[static_cast<std::size_t>(bytes.count++)] = v.maskAt;
-        if (v.codeAt != 0) bytes.at[static_cast<std::size_t>(bytes.count++)] = v.codeAt;
+        bytes.add(v.maskAt);
+        bytes.add(v.codeAt);
+        bytes.add(v.indexAt);
+        if (v.portAt != 0) {
+            bytes.add(v.portAt);
+            bytes.add(static_cast<std::uint16_t>(v.portAt + 1));
+        }
         for (int i = 0; i < bytes.count; ++i) {
             const std::uint16_t at = bytes.at[static_cast<std::size_t>(i)];
             const std::int64_t w = writers_.writerAt(at);

@@ -257,6 +257,7 @@ def check_import_slip_hints(c, kesta, work):
     message = line_of(lines, b"BEGIN", after=b"CUSTOMER_SIGN_ON_MSG:") + 1
     long_message = list(lines)
     long_message[message - 1] = b"x" * 78  # the sample's room on one line is 77
+    ten_lines = lines[:message - 1] + [b"line"] * 10 + lines[message + 1:]
     n16, n14, n8, s14 = (label(b"FONT_8X16N", b"41h"), label(b"FONT_8X14N", b"41h"),
                          label(b"FONT_8X8", b"41h"), label(b"FONT_8X14S", b"30h"))
     font_8x8h = line_of(lines, b"FONT_8X8H:")
@@ -286,6 +287,8 @@ def check_import_slip_hints(c, kesta, work):
          [b"CR0A belongs here, where CR0B stands", b"PARM standard mode 0"]),
         ("a message one character over", long_message, 155, b"Too many STRING characters", message, message,
          [b"CUSTOMER_SIGN_ON_MSG has room for 77 characters on one line", b"the text is 1 character over"]),
+        ("a message of ten lines", ten_lines, 153, b"'END' expected here or too many lines between BEGIN and END",
+         message + 9, message + 9, [b"CUSTOMER_SIGN_ON_MSG has nine lines at most, and this is a tenth"]),
     ]
     bios = os.path.join(work, "VGABIOS.BIN")
     before = read(bios)

@@ -207,6 +207,14 @@ class PageTest(unittest.TestCase):
         self.assertIn("Error: Invalid hexadecimal data value", report)
         self.assertRegex(report, r"Line #\d+: USER_OPTION_1=\[zz\]")
         self.assertEqual(self.history_length(), 0)
+        self.assertTrue(self.find("#message").text.startswith("BAD.TXT is not imported: nothing has changed."))
+        self.assertIn(report, self.find("#message").text)
+        # A BIOS chosen as the data file.
+        self.import_in_page(self.write("SECOND.BIN", self.read(self.sample)))
+        self.wait(lambda: "SECOND.BIN is a BIOS" in self.find("#message").text, "the swapped file's message")
+        self.assertIn('"BIOS binary file" box', self.find("#message").text)
+        self.assertNotIn("kesta -i", self.find("#message").text)
+        self.assertEqual(self.history_length(), 0)
 
     def test_refused_files_show_kestas_message_only(self):
         cases = [
@@ -499,6 +507,12 @@ class PageTest(unittest.TestCase):
         self.assertIn("Type a value of the form the setting shows now, [0a]", why)
         for command_line in ("kesta-set", "page-", "kesta's code"):
             self.assertNotIn(command_line, why)
+        # What was typed stays with the file it was typed for.
+        self.open_bios(self.write("OTHER.BIN", self.read(self.sample)))
+        self.wait(lambda: self.find("#opened").text.startswith("OTHER.BIN"), "the second file")
+        row = self.row("USER_OPTION_1")
+        self.assertEqual(row.find_element(By.CSS_SELECTOR, ".why").text, "")
+        self.assertEqual(row.find_element(By.TAG_NAME, "input").get_attribute("value"), "[0a]")
 
     def test_settings_list_applies_as_kesta_set_from(self):
         listing = "# from kesta-get\nUSER_OPTION_1=[3c]\nPANEL/1/ER31=[1111-0000]\nMOVARA_SIGN_ON_ROW=[07]\n"
@@ -552,6 +566,82 @@ class PageTest(unittest.TestCase):
         ActionChains(self.driver).move_to_element_with_offset(sheet, x, y).click().perform()
         self.wait(lambda: self.find("#glyph-editor").is_displayed(), "the glyph editor")
         self.assertEqual(self.find("#glyph-title").text, "FONT_8X8H/c1h")
+
+    def screen_dots(self):
+        """The sign-on preview's dots, 720 x 400, each its red value."""
+        return self.driver.execute_script(
+            "const c = document.getElementById('sign-on-screen');"
+            "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            "const out = []; for (let i = 0; i < d.length; i += 4) out.push(d[i]); return out;")
+
+    def test_sign_on_preview_redraws_as_the_message_is_typed(self):
+        self.open_bios(self.sample)
+        canvas = self.find("#sign-on-screen")
+        self.wait(lambda: canvas.get_attribute("data-drawn"), "the sign-on screen")
+        # The sample's message is switched off, its row and column chosen at boot.
+        caption = self.find("#sign-on-caption").text
+        self.assertIn("switched off", caption)
+        before = canvas.get_attribute("data-drawn")
+        box = self.find("#sign-on-text")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("AB")
+        self.wait(lambda: canvas.get_attribute("data-drawn") != before, "the picture redrawn")
+        self.assertEqual(self.history_length(), 0)  # typing is not storing
+        dots = self.screen_dots()
+        listed = dict(line.split("=", 1) for line in self.run_native(
+            [os.path.join(ARGS.build, "kesta-get"), self.sample, "FONT_8X16N/41h", "FONT_8X16N/42h"]
+        ).stdout.decode().splitlines())
+        # Row 0, column 0 on: each character's cell of 9 x 16 dots holds the rows of its glyph.
+        for column, setting in enumerate(["FONT_8X16N/41h", "FONT_8X16N/42h"]):
+            rows = listed[setting].strip("[]").split(",")
+            for y, bits in enumerate(rows):
+                for x, bit in enumerate(bits):
+                    lit = dots[y * 720 + column * 9 + x] != 0
+                    self.assertEqual(lit, bit == "1", (setting, x, y))
+        self.assertTrue(all(d == 0 for d in dots[2 * 9:720]))  # the rest of row 0 is paper
+        # A message too long for its room is said, and the picture keeps the stored one.
+        box.send_keys("x" * 400)
+        self.wait(lambda: self.find("#sign-on-why").text, "the message's refusal")
+        self.assertIn("cannot be stored", self.find("#sign-on-why").text)
+
+    def test_modes_show_their_timing_and_mark_what_cannot_work(self):
+        self.open_bios(self.sample)
+        native = json.loads(self.run_native([os.path.join(ARGS.build, "kesta-info"), "--modes", "--json",
+                                             self.sample]).stdout)
+        shown = [m for m in native["modes"] if not m["unused"]]
+        items = self.driver.find_elements(By.CSS_SELECTOR, "#modes li")
+        self.assertEqual([i.get_attribute("data-mode") for i in items], [m["label"] for m in shown])
+        mode12 = self.find('#modes li[data-mode="mode 12"]').text
+        self.assertIn("graphics, 640x480", mode12)
+        self.assertIn("25.175 MHz, 31.47 kHz, 59.94 Hz", mode12)
+        self.assertIn("the standard 640x480 at 59.94 Hz", mode12)
+        self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "#modes li.impossible"), [])
+        # A vertical total cut to 13 lines: marked, with each reason kesta-info gives.
+        broken = self.write("BROKEN.BIN", self.read(self.sample))
+        setter = [os.path.join(ARGS.build, "kesta-set"), "--write", broken, "PARM/mode12/CR07=[1e]"]
+        if self.run_native(setter, ok=(0, 2)).returncode == 2:
+            self.run_native(setter[:2] + ["--force"] + setter[2:])
+        self.open_bios(broken)
+        native = json.loads(self.run_native([os.path.join(ARGS.build, "kesta-info"), "--modes", "--json",
+                                             broken]).stdout)
+        warnings = next(m["warnings"] for m in native["modes"] if m["label"] == "mode 12")
+        self.assertTrue(warnings)
+        marked = self.driver.find_elements(By.CSS_SELECTOR, "#modes li.impossible")
+        self.assertEqual([m.get_attribute("data-mode") for m in marked], ["mode 12"])
+        for w in warnings:
+            self.assertIn(w["register"] + ": " + w["text"], marked[0].text)
+
+    def test_parameter_registers_are_explained_beside_their_rows(self):
+        self.open_bios(self.sample)
+        row = self.row("PARM/mode2-3plus/CR09")
+        self.assertEqual(row.find_element(By.CSS_SELECTOR, ".explain").text,
+                         "Maximum Scan Line: double scan 0, line compare bit 9 1, vertical blank start bit 9 0, "
+                         "maximum scan line 15")
+        # The explanation follows the value stored.
+        self.edit("PARM/mode2-3plus/CR09", "[cf]")
+        self.assertIn("double scan 1", self.row("PARM/mode2-3plus/CR09").find_element(By.CSS_SELECTOR, ".explain").text)
+        # Values no public reference describes are not explained.
+        self.assertEqual(self.row("USER_OPTION_1").find_element(By.CSS_SELECTOR, ".explain").text, "")
 
     def test_compare_with_a_second_bios(self):
         other = self.write("OTHER.BIN", self.read(self.sample))
