@@ -2,6 +2,7 @@
 
 #include "datafile/grammar.h"
 #include "bios/directory.h"
+#include "bios/font_glyphs.h"
 #include "bios/image.h"
 #include "datafile/reader.h"
 #include "datafile/values.h"
@@ -12,10 +13,6 @@ namespace kesta::fonts {
 namespace {
 
 constexpr std::string_view kKeywordPrefix = grammar::kFontKeywordLead;
-
-bool isFullFont(const FontInfo& font) {
-    return font.complete();
-}
 
 Glyph glyphAt(const BiosImage& image, std::uint8_t code, std::uint16_t at, int rows) {
     Glyph g{ code, {} };
@@ -57,25 +54,14 @@ int findFont(std::string_view name) {
 FontSet readImageFonts(const BiosImage& image, const Directory& dir) {
     FontSet fonts;
     for (std::size_t i = 0; i < kFontCount; ++i) {
-        const FontInfo& font = FontInfoTable[i];
         const std::uint16_t offset = dir.fontOffsets[i];
         if (offset == kNoOffset) continue;
         FontGlyphs& out = fonts[i];
         out.present = true;
-        if (isFullFont(font)) {
-            for (int n = 0; n < font.glyphCount; ++n)
-                out.glyphs.push_back(glyphAt(
-                    image, static_cast<std::uint8_t>(font.firstCode + n),
-                    static_cast<std::uint16_t>(offset + n * font.glyphBytes), font.glyphBytes));
-        } else if (font.fontKind == FontKind::supplement) {
-            const std::uint32_t records = countSupplementRecords(image, offset, font.glyphBytes);
-            std::uint16_t at = offset;
-            for (std::uint32_t n = 0; n < records; ++n) {
-                out.glyphs.push_back(glyphAt(image, image.readByte(at),
-                                             static_cast<std::uint16_t>(at + 1), font.glyphBytes));
-                at = static_cast<std::uint16_t>(at + font.glyphBytes + 1);
-            }
-        }
+        // The library's locator of the font's glyphs, or of a supplement font's records.
+        const kesta::FontGlyphs located(image, i, offset);
+        for (std::uint32_t n = 0, count = located.count(); n < count; ++n)
+            out.glyphs.push_back(glyphAt(image, located.code(n), located.rowsAt(n), located.rows()));
     }
     return fonts;
 }

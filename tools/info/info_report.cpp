@@ -8,6 +8,7 @@
 #include "datafile/grammar.h"
 #include "bios/catalogue.h"
 #include "bios/directory.h"
+#include "bios/font_glyphs.h"
 #include "bios/image.h"
 #include "bios/write_back.h"
 #include "core/line_source.h"
@@ -110,8 +111,8 @@ void describeDirectory(const BiosImage& image, const Directory& dir, BiosInfo& b
         if (offset == kNoOffset) continue;
         const FontInfo& font = FontInfoTable[i];
         const bool supplement = font.fontKind == FontKind::supplement;
-        const int characters = supplement ? static_cast<int>(countSupplementRecords(image, offset, font.glyphBytes))
-                                          : font.glyphCount;
+        // The library's locator: a complete font's glyphs, or a supplement font's records.
+        const int characters = supplement ? static_cast<int>(FontGlyphs(image, i, offset).count()) : font.glyphCount;
         b.fonts.push_back({std::string(font.fontKeyword), std::string(font.fontDescription), offset,
                            characters, font.glyphBytes, supplement});
     }
