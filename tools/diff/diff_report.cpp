@@ -167,10 +167,11 @@ public:
         if (form == ValueForm::glyph && v.text.empty() && sameAsBefore(v)) return;
         const std::string now = shown(v, form, v.bytes);
         std::string was;
+        bool same = false;  // the image held these bytes already, so its text is the same
         if (form == ValueForm::string) {
             was = tools::shownText(before_.readText(v.offset, false, grammar::kMaxStringBytes));
         } else if (sameAsBefore(v)) {
-            was = now;
+            same = true;
         } else {
             old_.resize(v.bytes.size());
             for (std::size_t i = 0; i < old_.size(); ++i)
@@ -178,7 +179,8 @@ public:
             was = shown(v, form, old_);
         }
         const bool typed = form != ValueForm::string && !v.text.empty() && !tools::sameValue(v.text, now, form);
-        if (!typed && tools::sameText(was, now, form)) return;
+        if (!typed && (same || tools::sameText(was, now, form))) return;
+        if (same) was = now;
         Difference d {std::string(v.section), std::string(v.entry), std::string(v.name), was, now,
                       typed ? std::string(v.text) : std::string(), true, true, typed, form, {}};
         if (form == ValueForm::glyph) d.rows = differingRows(d.oldValue, d.newValue);
