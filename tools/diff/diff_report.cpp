@@ -57,26 +57,30 @@ std::size_t firstDifference(std::span<const std::uint8_t> a, std::span<const std
     return i;
 }
 
+// Calls `each` with every place of the loaded bytes where two images differ; past the end of
+// the shorter one its bytes count as 0.
+template <class Each>
+void forEachDifferingByte(const BiosImage& a, const BiosImage& b, Each each) {
+    const std::span<const std::uint8_t> pa = a.loadedBytes(), pb = b.loadedBytes();
+    const std::size_t common = std::min(pa.size(), pb.size()), end = std::max(pa.size(), pb.size());
+    for (std::size_t i = firstDifference(pa.first(common), pb.first(common), 0); i < common;
+         i = firstDifference(pa.first(common), pb.first(common), i + 1))
+        each(i);
+    for (std::size_t i = common; i < end; ++i) {
+        const std::uint8_t x = i < pa.size() ? pa[i] : 0, y = i < pb.size() ? pb[i] : 0;
+        if (x != y) each(i);
+    }
+}
+
 }  // namespace
 
 
 ByteSummary compareBytes(const BiosImage& a, const BiosImage& b) {
     ByteSummary s;
-    const std::span<const std::uint8_t> pa = a.loadedBytes(), pb = b.loadedBytes();
-    const std::size_t common = std::min(pa.size(), pb.size());
-    auto note = [&s](std::size_t i) {
+    forEachDifferingByte(a, b, [&s](std::size_t i) {
         if (s.count++ == 0) s.first = static_cast<std::uint32_t>(i);
         s.last = static_cast<std::uint32_t>(i);
-    };
-    // Where both hold bytes, a run of equal ones is passed over at once.
-    for (std::size_t i = 0; i < common;) {
-        i = firstDifference(pa.first(common), pb.first(common), i);
-        if (i == common) break;
-        note(i++);
-    }
-    const std::span<const std::uint8_t> longer = pa.size() > pb.size() ? pa : pb;
-    for (std::size_t i = common; i < longer.size(); ++i)
-        if (longer[i] != 0) note(i);
+    });
     return s;
 }
 
@@ -103,18 +107,11 @@ UnnamedChanges changesBeyondSeal(const BiosImage& before, const BiosImage& after
     sealImage(sealed);
     const std::uint16_t checksumAt = imageFacts(after).checksumOffset;
     UnnamedChanges out;
-    const std::span<const std::uint8_t> a = sealed.loadedBytes(), b = after.loadedBytes();
-    const std::size_t end = std::max(a.size(), b.size()), common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        if (i < common) {
-            // A run of equal bytes is passed over at once.
-            i = firstDifference(a.first(common), b.first(common), i);
-            if (i == end) break;
-        }
+    forEachDifferingByte(sealed, after, [&](std::size_t i) {
         const auto at = static_cast<std::uint16_t>(i);
-        if (at == checksumAt || sealed.readByte(at) == after.readByte(at)) continue;
+        if (at == checksumAt) return;
         if (out.count++ < kNamedByteChanges) out.first.push_back({at, before.readByte(at), after.readByte(at)});
-    }
+    });
     return out;
 }
 
@@ -547,21 +544,14 @@ void copyFonts(const SettingsMap& before, const SettingsMap& after, BiosImage& m
 // file of the new one stores) still does not hold as the new one does.
 ByteSummary bytesOutside(const BiosImage& before, const BiosImage& after, const BiosImage& merged) {
     ByteSummary s;
-    const std::span<const std::uint8_t> pa = before.loadedBytes(), pb = after.loadedBytes();
-    const std::size_t common = std::min(pa.size(), pb.size()), end = std::max(pa.size(), pb.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        if (i < common) {
-            i = firstDifference(pa.first(common), pb.first(common), i);
-            if (i == end) break;
-        }
+    forEachDifferingByte(before, after, [&](std::size_t i) {
         const auto at = static_cast<std::uint16_t>(i);
-        if (before.readByte(at) == after.readByte(at) || merged.readByte(at) == after.readByte(at)) continue;
+        if (merged.readByte(at) == after.readByte(at)) return;
         if (s.count++ == 0) s.first = static_cast<std::uint32_t>(i);
         s.last = static_cast<std::uint32_t>(i);
-    }
+    });
     return s;
 }
-
 
 }  // namespace
 

@@ -87,6 +87,29 @@ struct Session {
     }
 };
 
+// The dry run's warnings, as kesta -i gives them, under kesta-diff's name: held to follow the
+// report, as far as kHeldWarnings of them; past that each is written as it comes.
+class WarningLines final : public WarningSink {
+public:
+    static constexpr std::size_t kHeldWarnings = 4096;
+    explicit WarningLines(Platform& platform) : platform_(platform) {}
+    void setPath(std::string path) { path_ = std::move(path); }
+    void warning(const ValueWarning& w) override {
+        held_ += "kesta-diff: " + path_ + ":" + std::to_string(w.line) + ": warning: " + w.text + "\n";
+        if (++count_ > kHeldWarnings) flush();
+    }
+    void flush() {
+        if (!held_.empty()) platform_.errorWrite(held_);
+        held_.clear();
+    }
+
+private:
+    Platform& platform_;
+    std::string path_;
+    std::string held_;
+    std::size_t count_ = 0;
+};
+
 // How the report is to be written, and whether it was, while the files were compared.
 struct OutputPlan {
     Platform& platform;
@@ -98,6 +121,7 @@ struct OutputPlan {
     // JSON is written as the differences are found (a comparison that fails midway has written
     // part of it), where not all are held first.
     bool streamJson = false;
+    WarningLines* warnings = nullptr;
 };
 
 // The most differences held before the report is written: beyond them, the files are compared
@@ -238,32 +262,19 @@ ErrorCode runBiosFiles(BinaryFile& oldFile, BinaryFile& newFile, DiffReport& rep
     });
 }
 
-// The dry run's warnings, as kesta -i gives them, under kesta-diff's name.
-class WarningLines final : public WarningSink {
-public:
-    WarningLines(Platform& platform, std::string path) : platform_(platform), path_(std::move(path)) {}
-    void warning(const ValueWarning& w) override {
-        platform_.errorWrite("kesta-diff: " + path_ + ":" + std::to_string(w.line) + ": warning: " + w.text + "\n");
-    }
-
-private:
-    Platform& platform_;
-    std::string path_;
-};
-
 // kesta -i DATA BIOS: the data file is opened first, then the BIOS is loaded for an import.
 ErrorCode runDryRun(Session& s, BinaryFile& bios, BinaryFile& data, const std::string& dataPath, DiffReport& report,
                     OutputPlan& plan) {
     tools::LoadedBios loaded;
     if (ErrorCode rc = tools::loadBiosFile(bios, ImageUse::importData, loaded); rc != err::ok) return rc;
-    WarningLines warnings(plan.platform, dataPath);
+    plan.warnings->setPath(dataPath);
     return compareAndWrite(report, plan, [&](DiffReport& r, DifferenceSink& sink, bool first) {
         // Read piece by piece, as kesta -i reads it: a data file of any length in little memory.
         s.dataSource = std::make_unique<tools::FileByteSource>(data);
         s.reader = std::make_unique<DataFileReader>(*s.dataSource);
         s.failedReader = s.reader.get();
         BiosImage patched;
-        const ErrorCode rc = dryRun(loaded, *s.reader, patched, r, sink, first ? &warnings : nullptr);
+        const ErrorCode rc = dryRun(loaded, *s.reader, patched, r, sink, first ? plan.warnings : nullptr);
         if (rc == err::ok) s.failedReader = nullptr;
         return rc;
     });
@@ -325,15 +336,17 @@ int runDiffTool(Platform& platform, CauseSink& causes, int argc, const char* con
     report.newName = tools::baseName(newPath);
     Session s;
     tools::NamedFile oldFile, newFile;
+    WarningLines warnings(platform);
     OutputPlan plan {platform, o.json, console.terminal, o.verbose,
-                     tools::paletteFor(tools::colorWanted(o.color, console)), false};
+                     tools::paletteFor(tools::colorWanted(o.color, console)), false, false, &warnings};
     ErrorCode rc = tools::openNamedFile(oldPath, causes, oldFile);
     if (rc == err::ok) rc = tools::openNamedFile(newPath, causes, newFile);
-    // A dry run's warnings go out as kesta -i gives them, as they are found: also before a refusal.
+    // A dry run's warnings, as kesta -i gives them, follow the report: also a refusal.
     const std::string& dataPath = oldFile.kind == tools::FileKind::bios ? newPath : oldPath;
     if (rc == err::ok) rc = compareFiles(s, oldFile, newFile, dataPath, report, plan);
     if (rc != err::ok) {
         tools::reportFailure(platform, rc, s.line());
+        warnings.flush();
         return kTrouble;
     }
     const tools::Palette& palette = plan.palette;
@@ -341,6 +354,7 @@ int runDiffTool(Platform& platform, CauseSink& causes, int argc, const char* con
         platform.consoleWrite(o.json             ? renderJson(report)
                               : console.terminal ? renderText(visibleReport(report), palette, o.verbose)
                                                  : renderText(report, palette, o.verbose));
+    warnings.flush();
     return report.differs() ? kDiffers : kSame;
 }
 
