@@ -135,7 +135,18 @@ class HeldOrMeasured final : public DifferenceSink {
 public:
     HeldOrMeasured(DiffReport& report, const OutputPlan& plan) : report_(report), plan_(plan) {}
     void difference(Difference&& d) override {
-        if (!plan_.json) layout_.take(plan_.visible ? visibleDifference(d) : d, report_, plan_.verbose);
+        if (!plan_.json) {
+            if (plan_.visible && !shownMade_) {
+                // The report's head as the terminal shows it, made at the first difference,
+                // when the report holds every fact that the text's lines depend on.
+                shown_ = visibleReport(report_);
+                shownMade_ = true;
+            }
+            if (plan_.visible)
+                layout_.take(visibleDifference(d), shown_, plan_.verbose);
+            else
+                layout_.take(d, report_, plan_.verbose);
+        }
         if (overflowed_) return;
         if (report_.differences.size() < kHeldDifferences) {
             report_.differences.push_back(std::move(d));
@@ -151,6 +162,8 @@ private:
     DiffReport& report_;
     const OutputPlan& plan_;
     TextLayout layout_;
+    DiffReport shown_;
+    bool shownMade_ = false;
     bool overflowed_ = false;
 };
 

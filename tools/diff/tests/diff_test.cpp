@@ -545,6 +545,9 @@ TEST(Bounds, ImagesOfManyValuesAreComparedWhole) {
     FakePlatform text, json;
     EXPECT_EQ(runDiff(text, {"--color=never", dir.file("B.BIN"), dir.file("C.BIN")}), kDiffers);
     EXPECT_EQ(text.console, renderText(whole, tools::paletteFor(false)));
+    FakePlatform terminal;
+    EXPECT_EQ(runDiff(terminal, {"--color=always", dir.file("B.BIN"), dir.file("C.BIN")}, true), kDiffers);
+    EXPECT_EQ(terminal.console, renderText(visibleReport(whole), tools::paletteFor(true)));
     EXPECT_EQ(runDiff(json, {"--json", dir.file("B.BIN"), dir.file("C.BIN")}), kDiffers);
     EXPECT_EQ(json.console, renderJson(whole));
 
