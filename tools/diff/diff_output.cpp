@@ -11,6 +11,7 @@
 #include "datafile/values.h"
 #include "hex_text.h"
 #include "json_writer.h"
+#include "settings/settings.h"
 
 namespace kesta::diff {
 
@@ -21,9 +22,16 @@ using tools::Palette;
 
 constexpr std::size_t kWidestAligned = 24;  // a longer old value gets the line to itself
 
+// A string as kesta-get lists it and kesta-set reads it: each line end \n, other bytes escaped.
 std::string shown(const std::string& value, bool present, ValueForm form) {
     if (!present) return "(none)";
-    return form == ValueForm::string ? tools::jsonString(value) : value;
+    if (form != ValueForm::string) return value;
+    std::string stored;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\n' && (i == 0 || value[i - 1] != '\r')) stored += '\r';
+        stored += value[i];
+    }
+    return escapeText(stored);
 }
 
 std::string rowOf(const std::vector<std::string_view>& rows, int r) {

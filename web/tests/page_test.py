@@ -241,7 +241,8 @@ class PageTest(unittest.TestCase):
         data = self.write("<img src=x onerror=alert(1)>.TXT", edited)
         self.import_in_page(data)
         self.assertIn("successfully", self.find("#import-report").text)
-        self.assertIn('<img src=x onerror=\\"document.title=1\\"><b>bold</b>', self.find("#changes").text)
+        # kesta-diff shows the text as kesta-get lists it: the escape byte as \x1b, the line end as \n.
+        self.assertIn('<img src=x onerror="document.title=1"><b>bold</b>\\x1b[31m\\n', self.find("#changes").text)
         shown = self.row("CUSTOMER_SIGN_ON_MSG").find_element(By.TAG_NAME, "code").get_attribute("textContent")
         self.assertTrue(shown.startswith('<img src=x onerror="document.title=1"><b>bold</b>'), shown)
         name = "<b>NAME<b>.BIN"
