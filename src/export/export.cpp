@@ -56,11 +56,11 @@ void writeIdentification(const ExportContext& ex, const ExportRequest& request) 
     // The version text runs to the first CR or LF; a NUL before it ends the
     // text that is written.
     std::string version = ex.image.readText(ex.dir.versionTextOffset, true, kWindowSize);
-    ex.out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart, "BIOS TYPE/VERSION\t: ", version, "\n"});
-    ex.out.writeLine({grammar::kCommentStart, "KESTA VERSION\t\t: ", kProgramVersion, "\n"});
-    ex.out.writeLine({grammar::kCommentStart, "BIOS SUPPORTED BY KESTA\t: ", ex.dir.chipList, "\n"});
-    ex.out.writeLine({grammar::kCommentStart, "OUTPUT DATA FROM\t: ", request.sourceLabel, "\n"});
-    ex.out.writeLine({grammar::kCommentStart, "CREATED AT\t\t: ", formatCreationTime(request.createdAt), "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "\n", grammar::kCommentStart, "BIOS TYPE/VERSION", grammar::kIdentificationSeparator, version, "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "KESTA VERSION\t", grammar::kIdentificationSeparator, kProgramVersion, "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "BIOS SUPPORTED BY KESTA", grammar::kIdentificationSeparator, ex.dir.chipList, "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "OUTPUT DATA FROM", grammar::kIdentificationSeparator, request.sourceLabel, "\n"});
+    ex.out.writeLine({grammar::kCommentStart, "CREATED AT\t", grammar::kIdentificationSeparator, formatCreationTime(request.createdAt), "\n"});
     ex.out.writeLine({grammar::kCommentStart, "\n", "\n", "\n"});
 }
 
