@@ -48,17 +48,20 @@ std::string reasons(const AppliedSettings& a) {
     return text;
 }
 
-// The sample with its HEX_BYTE entry moved onto the DEC_BYTE values at 1008h.
-std::vector<std::uint8_t> overlappingSample() {
+// The sample with its HEX_BYTE entry's values moved to `offset`, onto another table's bytes.
+std::vector<std::uint8_t> sampleWithHexBytesAt(std::uint16_t offset) {
     std::vector<std::uint8_t> bytes = test::readBytes(kSample);
     BiosImage image;
     image.assign(bytes);
     std::uint16_t at = static_cast<std::uint16_t>(oemItemTableOffset(image) + 2);
     while (bytes[at] != 0xFF && bytes[at] != itemTypeCode(ItemType::HEX_BYTE)) at = static_cast<std::uint16_t>(at + 5);
-    bytes[at + 1u] = 0x08;
-    bytes[at + 2u] = 0x10;
+    bytes[at + 1u] = static_cast<std::uint8_t>(offset);
+    bytes[at + 2u] = static_cast<std::uint8_t>(offset >> 8);
     return bytes;
 }
+
+// The HEX_BYTE values on the DEC_BYTE values at 1008h.
+std::vector<std::uint8_t> overlappingSample() { return sampleWithHexBytesAt(0x1008); }
 
 TEST(Settings, TextsEscapeBothWays) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -249,46 +252,31 @@ TEST(Settings, ValuesOnSharedBytesAreRefusedUnlessTheListGivesThemTheSameBytes) 
 }
 
 TEST(Settings, AnEditOnTheBytesThatNameAnotherSettingIsRefused) {
-    // The last glyph of the 8x14 supplement font's records, moved by hand over the code byte
-    // of its first record: the edit would rename a glyph.
+    // The HEX_BYTE values moved onto a supplement glyph's code byte, and onto a register's index
+    // byte: USER_OPTION_1 lies there, and an edit of it would rename the other setting.
+    struct Case {
+        const char* other;
+        std::uint16_t MapValue::*nameByte;
+        const char* value;
+    };
+    const std::vector<Case> cases = {
+        {"FONT_8X14S/1dh", &MapValue::codeAt, "41"},
+        {"PANEL/1/ER31", &MapValue::indexAt, "3f"},
+    };
     Loaded l;
     load(l, test::readBytes(kSample));
-    const MapValue first = found(l, "FONT_8X14S/1dh");
-    ASSERT_NE(first.codeAt, 0);
-    std::vector<std::uint8_t> bytes = test::readBytes(kSample);
-    BiosImage image;
-    image.assign(bytes);
-    std::uint16_t at = static_cast<std::uint16_t>(oemItemTableOffset(image) + 2);
-    while (bytes[at] != itemTypeCode(ItemType::HEX_BYTE)) at = static_cast<std::uint16_t>(at + 5);
-    bytes[at + 1u] = static_cast<std::uint8_t>(first.codeAt);
-    bytes[at + 2u] = static_cast<std::uint8_t>(first.codeAt >> 8);
-    Loaded moved;
-    load(moved, bytes);
-    const AppliedSettings a = apply(moved, {{"USER_OPTION_1", "41"}});
-    ASSERT_EQ(a.refusals.size(), 1u);
-    EXPECT_NE(a.refusals[0].reason.find("which tells the name or the mask of FONT_8X14S/1dh"), std::string::npos)
-        << a.refusals[0].reason;
-}
-
-TEST(Settings, AnEditOnARegistersIndexIsRefused) {
-    // The HEX_BYTE values moved onto the index byte of a register: an edit there would rename it.
-    Loaded l;
-    load(l, test::readBytes(kSample));
-    const MapValue reg = found(l, "PANEL/1/ER31");
-    ASSERT_NE(reg.indexAt, 0);
-    std::vector<std::uint8_t> bytes = test::readBytes(kSample);
-    BiosImage image;
-    image.assign(bytes);
-    std::uint16_t at = static_cast<std::uint16_t>(oemItemTableOffset(image) + 2);
-    while (bytes[at] != itemTypeCode(ItemType::HEX_BYTE)) at = static_cast<std::uint16_t>(at + 5);
-    bytes[at + 1u] = static_cast<std::uint8_t>(reg.indexAt);
-    bytes[at + 2u] = static_cast<std::uint8_t>(reg.indexAt >> 8);
-    Loaded moved;
-    load(moved, bytes);
-    const AppliedSettings a = apply(moved, {{"USER_OPTION_1", "3f"}});
-    ASSERT_EQ(a.refusals.size(), 1u) << reasons(a);
-    EXPECT_NE(a.refusals[0].reason.find("which tells the name or the mask of PANEL/1/ER31"), std::string::npos)
-        << a.refusals[0].reason;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.other);
+        const std::uint16_t at = found(l, c.other).*c.nameByte;
+        ASSERT_NE(at, 0);
+        Loaded moved;
+        load(moved, sampleWithHexBytesAt(at));
+        const AppliedSettings a = apply(moved, {{"USER_OPTION_1", c.value}});
+        ASSERT_EQ(a.refusals.size(), 1u) << reasons(a);
+        EXPECT_NE(a.refusals[0].reason.find(std::string("which tells the name or the mask of ") + c.other),
+                  std::string::npos)
+            << a.refusals[0].reason;
+    }
 }
 
 TEST(Settings, UnknownNamesAreRefusedWithTheNearestOnesAndOptionalOnesLeftOut) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bios/register_layout.h"
+#include "core/ascii_case.h"
 
 namespace kesta {
 
@@ -18,19 +19,8 @@ constexpr std::string_view kParameterSection = "PARM";
 constexpr std::string_view kFontSection = "FONT";
 constexpr std::uint32_t kParameterValues = 63;  // the values of one 64-byte parameter entry
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lower(c);
-    return out;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
 
 // A value's name, written into its own characters.
 struct NameWriter {
@@ -102,8 +92,8 @@ void registerName(const BiosImage& image, const RegisterOffsets& r, int k, Out& 
 std::uint32_t registerKey(const BiosImage& image, const RegisterOffsets& r, int k) {
     const std::string_view label = registerLabel(image, r);
     const unsigned index = r.indexAt != 0 ? image.readByte(r.indexAt) : static_cast<unsigned>(k + 1);
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(lower(label[0]))) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(lower(label[1]))) << 16 | (index & 0xFFFF);
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(asciiLower(label[0]))) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(asciiLower(label[1]))) << 16 | (index & 0xFFFF);
 }
 
 // The number of the turn in a name "ER31.2", taken off the name; 1 without one.
@@ -122,17 +112,12 @@ unsigned takeTurn(std::string_view& item) {
 
 // "41h" as a character code.
 bool glyphCode(std::string_view item, unsigned& code) {
-    if (item.size() != 3 || lower(item[2]) != 'h') return false;
+    if (item.size() != 3 || asciiLower(item[2]) != 'h') return false;
     const auto [end, ec] = std::from_chars(item.data(), item.data() + 2, code, 16);
     return ec == std::errc {} && end == item.data() + 2;
 }
 
 }  // namespace
-
-void MapValue::setName(std::string_view text) {
-    nameSize = static_cast<std::uint8_t>(std::min(text.size(), nameChars.size()));
-    std::copy_n(text.begin(), nameSize, nameChars.begin());
-}
 
 std::string parameterEntryWord(std::string_view entry) {
     constexpr std::string_view kStandard = "standard mode ", kExtended = "extended ";
@@ -176,7 +161,7 @@ ErrorCode SettingsMap::build(const BiosImage& image, const Directory& dir) {
             const auto u = static_cast<unsigned char>(c);
             return u <= ' ' || u >= 0x7F || c == '=' || c == '#' || c == '"' || c == '\\';
         });
-        groupByPlace_.emplace(lowerCase(g.place), groups_.size());
+        groupByPlace_.emplace(asciiLowerCase(g.place), groups_.size());
         groups_.push_back(std::move(g));
         return groups_.size() - 1;
     };
@@ -532,13 +517,13 @@ const std::vector<SettingsMap::RegisterKey>& SettingsMap::registerKeys(std::size
 }
 
 std::size_t SettingsMap::findGroup(std::string_view place) const {
-    auto it = groupByPlace_.find(lowerCase(place));
+    auto it = groupByPlace_.find(asciiLowerCase(place));
     return it == groupByPlace_.end() ? groups_.size() : it->second;
 }
 
 bool SettingsMap::findInGroup(std::size_t group, std::string_view typed, unsigned turn, MapValue& out) const {
     const MapGroup& g = groups_[group];
-    const std::string lowered = lowerCase(typed);
+    const std::string lowered = asciiLowerCase(typed);
     const std::string_view item = lowered;
     const std::uint32_t values = valueCount(g);
     const auto take = [&](std::uint32_t ordinal) {
@@ -553,7 +538,7 @@ bool SettingsMap::findInGroup(std::size_t group, std::string_view typed, unsigne
         const ItemTypeInfo& info = ItemTypeTable[static_cast<std::size_t>(g.table)];
         for (std::size_t i = 0; i < info.itemNames.size(); ++i)
             if (sameIgnoringCase(item, info.itemNames[i])) return take(static_cast<std::uint32_t>(i));
-        const unsigned n = numberAfter(item, lowerCase(info.otherKeyword) + "_");
+        const unsigned n = numberAfter(item, asciiLowerCase(info.otherKeyword) + "_");
         return n != 0 && take(static_cast<std::uint32_t>(info.namedCount) + n - 1);
     }
     case MapSection::registers: {
@@ -563,7 +548,7 @@ bool SettingsMap::findInGroup(std::size_t group, std::string_view typed, unsigne
         if (turn == 1) {
             for (std::uint32_t k = 0; k < fields; ++k)
                 if (sameIgnoringCase(item, rg.groupFields[k].fieldName)) return take(k);
-            if (const unsigned n = numberAfter(item, lowerCase(g.section) + lowerCase(kOtherByte)); n != 0)
+            if (const unsigned n = numberAfter(item, asciiLowerCase(g.section) + asciiLowerCase(kOtherByte)); n != 0)
                 return n <= others && take(fields + n - 1);
         }
         // A register: its label and index, "ER31", looked up by its entry, turn, label and
@@ -575,7 +560,7 @@ bool SettingsMap::findInGroup(std::size_t group, std::string_view typed, unsigne
         if (ec != std::errc {} || end != digits.data() + digits.size()) return false;
         std::string canonical;
         appendIndex(canonical, index);
-        if (lowerCase(canonical) != digits) return false;
+        if (asciiLowerCase(canonical) != digits) return false;
         const std::uint64_t key = static_cast<std::uint64_t>(g.index) << 48 | static_cast<std::uint64_t>(turn) << 32 |
                                   static_cast<std::uint32_t>(static_cast<unsigned char>(item[0])) << 24 |
                                   static_cast<std::uint32_t>(static_cast<unsigned char>(item[1])) << 16 | index;

@@ -84,7 +84,6 @@ struct MapValue {
     std::uint16_t codeAt = 0;
 
     [[nodiscard]] std::string_view name() const { return {nameChars.data(), nameSize}; }
-    void setName(std::string_view text);
 };
 
 // Told of each value of a walk, in the data file's order; false stops the walk.

@@ -10,6 +10,7 @@
 
 #include "bios/mode_timing.h"
 #include "bios/write_back.h"
+#include "core/ascii_case.h"
 #include "core/messages.h"
 #include "datafile/grammar.h"
 #include "datafile/value_notes.h"
@@ -29,12 +30,13 @@ constexpr std::size_t kMostNearestSearches = 20;
 // How many times the edits left are stored and read back again after a refusal.
 constexpr int kMostRounds = 8;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lower(c);
-    return out;
+// A decimal value as typed, [+-]digits, as a number; past a million it stops counting, which
+// no field holds.
+long long typedNumber(std::string_view typed) {
+    long long n = 0;
+    std::size_t i = !typed.empty() && (typed.front() == '+' || typed.front() == '-') ? 1 : 0;
+    for (; i < typed.size() && n < 1000000; ++i) n = n * 10 + (typed[i] - '0');
+    return !typed.empty() && typed.front() == '-' ? -n : n;
 }
 
 std::string_view withoutBrackets(std::string_view value) {
@@ -110,6 +112,14 @@ std::string importRefusal(ErrorCode code) {
     return "the import refuses it: " + messageText(code) + " (kesta's code " + std::to_string(codeNumber(code)) + ")";
 }
 
+// The import refuses the value's line: its code and message; false, as a prepare gives it.
+bool refusedByImport(Problem& p, ErrorCode rc) {
+    p.kind = Refusal::refused;
+    p.code = rc;
+    p.reason = importRefusal(rc);
+    return false;
+}
+
 // Binary digits: 0, 1, x or X, with '-' between them where the export writes it and, in a
 // binary word, one blank between its two bytes.
 bool binaryDigits(std::string_view text, std::string& digits, Problem& p, std::string_view form) {
@@ -148,22 +158,19 @@ bool readsAsTyped(ItemType type, std::string_view typed, std::uint16_t value, st
     case ItemType::DEC_WORD: {
         const bool byte = type == ItemType::DEC_BYTE;
         std::string lowered(typed);
-        for (char& c : lowered) c = lower(c);
+        for (char& c : lowered) c = asciiLower(c);
         if (lowered == "ff" && byte) return value == 0xFF;
         if (lowered == "ffff" && !byte) return value == 0xFFFF;
-        long long n = 0;
-        std::size_t i = typed.front() == '+' || typed.front() == '-' ? 1 : 0;
-        for (; i < typed.size() && n < 1000000; ++i) n = n * 10 + (typed[i] - '0');
-        if (typed.front() == '-') n = -n;
+        const long long n = typedNumber(typed);
         return byte ? n == value : static_cast<std::uint16_t>(n) == value && n >= -32768 && n <= 32767;
     }
     case ItemType::HEX_BYTE:
     case ItemType::HEX_WORD: {
         unsigned n = 0;
-        for (char c : typed) n = n * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : lower(c) - 'a' + 10);
+        for (char c : typed) n = n * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : asciiLower(c) - 'a' + 10);
         return n == value;
     }
-    case ItemType::Y_OR_N: return (lower(typed.front()) == 'y') == (value != 0);
+    case ItemType::Y_OR_N: return (asciiLower(typed.front()) == 'y') == (value != 0);
     case ItemType::STRING: break;
     }
     return false;
@@ -257,9 +264,9 @@ bool prepareValue(const BiosImage& image, const SettingsMap& map, Pending& e, Pr
     case ItemType::DEC_BYTE:
     case ItemType::DEC_WORD: {
         const bool byte = v.type == ItemType::DEC_BYTE;
-        const std::string lowered = lowerCase(typed);
+        const std::string lowered = asciiLowerCase(typed);
         const bool special = lowered == (byte ? "ff" : "ffff");
-        std::size_t i = typed.front() == '+' || typed.front() == '-' ? 1 : 0;
+        const std::size_t i = typed.front() == '+' || typed.front() == '-' ? 1 : 0;
         const bool number = i < typed.size() && typed.find_first_not_of("0123456789", i) == std::string_view::npos;
         if (!special && !number) {
             p.reason = byte ? "a decimal byte is a number from 0 to 255 (ff for FFh), such as 2, +2 or 02"
@@ -267,9 +274,7 @@ bool prepareValue(const BiosImage& image, const SettingsMap& map, Pending& e, Pr
             return false;
         }
         if (number) {
-            long long n = 0;
-            for (; i < typed.size() && n < 1000000; ++i) n = n * 10 + (typed[i] - '0');
-            if (typed.front() == '-') n = -n;
+            const long long n = typedNumber(typed);
             if (byte ? (n < 0 || n > 255) : (n < -32768 || n > 32767)) {
                 p.kind = Refusal::notAsTyped;
                 p.reason = byte ? "a decimal byte holds 0 to 255" : "a decimal word is written from -32768 to 32767 (ffff for FFFFh)";
@@ -291,7 +296,7 @@ bool prepareValue(const BiosImage& image, const SettingsMap& map, Pending& e, Pr
         break;
     }
     case ItemType::Y_OR_N: {
-        const std::string lowered = lowerCase(typed);
+        const std::string lowered = asciiLowerCase(typed);
         if (lowered != "y" && lowered != "n" && lowered != "yes" && lowered != "no") {
             p.reason = "a Y or N field is Y or N (YES or NO)";
             return false;
@@ -304,10 +309,7 @@ bool prepareValue(const BiosImage& image, const SettingsMap& map, Pending& e, Pr
         return false;
     }
     if (rc != err::ok) {
-        p.kind = Refusal::refused;
-        p.code = rc;
-        p.reason = importRefusal(rc);
-        return false;
+        return refusedByImport(p, rc);
     }
     if (parsed.note != ValueNote::none) {
         p.kind = Refusal::notAsTyped;
@@ -350,10 +352,7 @@ bool prepareGlyph(Pending& e, Problem& p) {
     }
     e.bytes.assign(v.length, 0);
     if (ErrorCode rc = importTypedGlyph(rows, e.bytes); rc != err::ok) {
-        p.kind = Refusal::refused;
-        p.code = rc;
-        p.reason = importRefusal(rc);
-        return false;
+        return refusedByImport(p, rc);
     }
     e.expected = joined + "]";
     return true;
@@ -415,18 +414,14 @@ bool prepareText(Pending& e, Problem& p) {
         rc = importTypedBracketedText(stored, v.room, read);
     }
     if (rc == err::tooManyStringChars) {
-        p.kind = Refusal::refused;
-        p.code = rc;
-        p.reason = importRefusal(rc) + ": this string has room for " + std::to_string(v.room == 0 ? 0 : v.room - 1) +
+        refusedByImport(p, rc);
+        p.reason += ": this string has room for " + std::to_string(v.room == 0 ? 0 : v.room - 1) +
                    " bytes" + (v.textBlock ? " (each line end \\n takes two)" : "") + ", and the text takes " +
                    std::to_string(stored.size());
         return false;
     }
     if (rc != err::ok) {
-        p.kind = Refusal::refused;
-        p.code = rc;
-        p.reason = importRefusal(rc);
-        return false;
+        return refusedByImport(p, rc);
     }
     if (read != stored) {
         p.reason = "the import would store " + escapeText(read);
@@ -643,7 +638,7 @@ template <class Keep>
 bool expandTiming(const BiosImage& image, const SettingsMap& map, const SettingEdit& edit, std::vector<SettingEdit>& out,
                   Keep& keep, std::size_t index) {
     const std::size_t slash = edit.name.rfind('/');
-    if (slash == std::string::npos || lowerCase(edit.name.substr(slash + 1)) != lowerCase(kTimingSetting)) return false;
+    if (slash == std::string::npos || asciiLowerCase(edit.name.substr(slash + 1)) != asciiLowerCase(kTimingSetting)) return false;
     const std::size_t g = map.findGroup(std::string_view(edit.name).substr(0, slash));
     if (g == map.groups().size() || map.groups()[g].kind != MapSection::parameters) return false;
     const MapGroup& group = map.groups()[g];

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bios/vga_registers.h"
+#include "core/ascii_case.h"
 #include "datafile/values.h"
 
 namespace kesta {
@@ -16,12 +17,12 @@ namespace {
 
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lower(c);
-    return out;
+// A hexadecimal digit's value, or -1.
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 // The characters that a list of settings would read otherwise within a SETTING.
@@ -63,8 +64,8 @@ struct Nearest {
     std::size_t limit;
     std::vector<std::pair<std::size_t, std::string>> found;
     void consider(std::string_view candidate, std::string_view alsoItem = {}) {
-        std::size_t d = editDistance(wanted, lowerCase(candidate));
-        if (!alsoItem.empty()) d = std::min(d, editDistance(wanted, lowerCase(alsoItem)));
+        std::size_t d = editDistance(wanted, asciiLowerCase(candidate));
+        if (!alsoItem.empty()) d = std::min(d, editDistance(wanted, asciiLowerCase(alsoItem)));
         if (d > limit) return;
         if (std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.second == candidate; })) return;
         found.emplace_back(d, std::string(candidate));
@@ -223,12 +224,6 @@ bool splitSettingLine(std::string_view line, std::string& setting, std::string& 
         value.assign(line.substr(eq + 1));
         return true;
     }
-    auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     for (std::size_t i = 1; i < line.size(); ++i) {
         const char c = line[i];
         if (c == '"') {
@@ -258,7 +253,7 @@ std::vector<std::string> nearestSettings(const SettingsMap& map, std::string_vie
     // it would take time that grows with its square.
     constexpr std::size_t kLongestMeasured = 128;
     if (name.size() > kLongestMeasured) return {};
-    Nearest nearest {lowerCase(name), std::max<std::size_t>(2, name.size() / 3), {}};
+    Nearest nearest {asciiLowerCase(name), std::max<std::size_t>(2, name.size() / 3), {}};
     const std::size_t slash = name.rfind('/');
     const bool alone = slash == std::string_view::npos;
     if (!alone) {
@@ -269,10 +264,10 @@ std::vector<std::string> nearestSettings(const SettingsMap& map, std::string_vie
         } else {
             // The same name in the groups whose places are near the one given.
             const std::string item(name.substr(slash + 1));
-            const std::string wantedPlace = lowerCase(place);
+            const std::string wantedPlace = asciiLowerCase(place);
             const std::size_t limit = std::max<std::size_t>(2, place.size() / 3);
             for (const MapGroup& other : map.groups()) {
-                if (editDistance(wantedPlace, lowerCase(other.place)) > limit) continue;
+                if (editDistance(wantedPlace, asciiLowerCase(other.place)) > limit) continue;
                 MapValue v;
                 if (map.find(other.place + "/" + item, v)) nearest.consider(map.settingOf(v));
             }
@@ -343,12 +338,6 @@ std::string escapeText(std::string_view stored) {
 
 bool unescapeText(std::string_view value, std::string& text) {
     text.clear();
-    auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] != '\\') {
             text += value[i];
